@@ -1,38 +1,15 @@
 #include "platform/forms/Dispatch.h"
 
 #include "platform/forms/Abort.h"
-
-#include <QDebug>
+#include "platform/forms/Application.h"
 
 #include <stdexcept>
 
 namespace orvex::forms {
 
-namespace {
-TExceptionEvent& exceptionEvent()
-{
-    static TExceptionEvent event;
-    return event;
-}
+void SetExceptionEvent(TExceptionEvent handler) { Application().OnException = std::move(handler); }
 
-void report(QObject* sender, const std::exception& e) noexcept
-{
-    try {
-        if (const auto& handler = exceptionEvent())
-            handler(sender, e);
-        else
-            qWarning("%s", e.what());
-    } catch (...) {
-        // The exception event itself failed: nothing sensible is left to
-        // tell the user, and nothing may escape into Qt.
-        qWarning("exception while reporting an exception: %s", e.what());
-    }
-}
-} // namespace
-
-void SetExceptionEvent(TExceptionEvent handler) { exceptionEvent() = std::move(handler); }
-
-const TExceptionEvent& ExceptionEvent() { return exceptionEvent(); }
+const TExceptionEvent& ExceptionEvent() { return Application().OnException; }
 
 bool Dispatch(QObject* sender, const std::function<void()>& action) noexcept
 {
@@ -42,10 +19,10 @@ bool Dispatch(QObject* sender, const std::function<void()>& action) noexcept
     } catch (const EAbort&) {
         return false;
     } catch (const std::exception& e) {
-        report(sender, e);
+        Application().HandleException(sender, e);
         return false;
     } catch (...) {
-        report(sender, std::runtime_error("unknown error"));
+        Application().HandleException(sender, std::runtime_error("unknown error"));
         return false;
     }
 }

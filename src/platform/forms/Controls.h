@@ -1,0 +1,156 @@
+#pragma once
+// Controls with event properties. Each event is a plain function value
+// that a window can read, replace and fire; handlers that the user's
+// actions start run through Dispatch, so an exception never unwinds into
+// Qt. Enter and exit fire on focus moves inside a form (the form routes
+// them: OnExit of the old control, then OnEnter of the new one); key-down
+// and key-press fire before the control's own key handling.
+//
+// A control of our own derives from TControlOf<QtWidget> and may override
+// the Do... functions (calling the base to fire the event).
+
+#include "platform/forms/Events.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+
+class QHBoxLayout;
+
+namespace orvex::forms {
+
+class TControl {
+public:
+    virtual ~TControl() = default;
+
+    TNotifyEvent OnClick;
+    TNotifyEvent OnEnter;
+    TNotifyEvent OnExit;
+    TNotifyEvent OnChange;
+    TKeyEvent OnKeyDown;
+    TKeyPressEvent OnKeyPress;
+    int Tag = 0;
+
+    virtual QWidget* Widget() = 0;
+
+    // Fires OnClick as a click by the user would; exceptions go to the caller.
+    virtual void Click();
+
+    // Called by the form and the key routing; each fires its event and lets
+    // exceptions go to the caller. A derived control overrides them to add
+    // its own handling (calling the base where the event should fire).
+    virtual void DoEnter();
+    virtual void DoExit();
+    virtual void DoKeyDown(int& Key, Qt::KeyboardModifiers Shift);
+    virtual void DoKeyPress(QChar& Key);
+    virtual void DoChange();
+
+protected:
+    // Runs f through Dispatch with this control as sender.
+    void Fire(void (TControl::*f)());
+};
+
+// The event-carrying control behind a widget, or nullptr.
+TControl* AsControl(QObject* object);
+
+template <class QtWidget>
+class TControlOf : public QtWidget, public TControl {
+public:
+    using QtWidget::QtWidget;
+    QWidget* Widget() override { return this; }
+};
+
+// Push button: OnClick on a click, Space or Click().
+class TButton : public TControlOf<QPushButton> {
+public:
+    explicit TButton(const QString& Caption = {}, QWidget* Parent = nullptr);
+    QString Caption() const { return text(); }
+    void SetCaption(const QString& Caption) { setText(Caption); }
+};
+
+// Flat toolbar button with its caption under the glyph place; never takes
+// the focus.
+class TSpeedButton : public TControlOf<QToolButton> {
+public:
+    explicit TSpeedButton(const QString& Caption = {}, QWidget* Parent = nullptr);
+    QString Caption() const { return text(); }
+    void SetCaption(const QString& Caption) { setText(Caption); }
+    QString Hint() const { return toolTip(); }
+    void SetHint(const QString& Hint) { setToolTip(Hint); }
+};
+
+// Single-line edit: OnChange whenever the text changes (also from code).
+class TEdit : public TControlOf<QLineEdit> {
+public:
+    explicit TEdit(QWidget* Parent = nullptr);
+    QString Text() const { return text(); }
+    void SetText(const QString& Text) { setText(Text); }
+};
+
+// Multi-line text: OnChange whenever the text changes.
+class TMemo : public TControlOf<QPlainTextEdit> {
+public:
+    explicit TMemo(QWidget* Parent = nullptr);
+    QString Text() const { return toPlainText(); }
+    void SetText(const QString& Text) { setPlainText(Text); }
+};
+
+class TLabel : public TControlOf<QLabel> {
+public:
+    explicit TLabel(const QString& Caption = {}, QWidget* Parent = nullptr);
+    QString Caption() const { return text(); }
+    void SetCaption(const QString& Caption) { setText(Caption); }
+};
+
+class TPanel : public TControlOf<QFrame> {
+public:
+    explicit TPanel(QWidget* Parent = nullptr);
+};
+
+// Check box: OnClick whenever Checked changes (also from code).
+class TCheckBox : public TControlOf<QCheckBox> {
+public:
+    explicit TCheckBox(const QString& Caption = {}, QWidget* Parent = nullptr);
+    bool Checked() const { return isChecked(); }
+    void SetChecked(bool Checked) { setChecked(Checked); }
+};
+
+// Option button: OnClick when it becomes checked.
+class TRadioButton : public TControlOf<QRadioButton> {
+public:
+    explicit TRadioButton(const QString& Caption = {}, QWidget* Parent = nullptr);
+    bool Checked() const { return isChecked(); }
+    void SetChecked(bool Checked) { setChecked(Checked); }
+};
+
+// Drop-down list, pick only: OnChange when the user picks an item (mouse
+// or keys); setting ItemIndex from code fires nothing.
+class TComboBox : public TControlOf<QComboBox> {
+public:
+    explicit TComboBox(QWidget* Parent = nullptr);
+    int ItemIndex() const { return currentIndex(); }
+    void SetItemIndex(int Index) { setCurrentIndex(Index); }
+    QString Text() const { return currentText(); }
+};
+
+// A row of toolbar buttons, left to right; hidden buttons take no place.
+class TToolBar : public TControlOf<QFrame> {
+public:
+    explicit TToolBar(QWidget* Parent = nullptr);
+    // Adds a button (or any other widget) after the ones added before; the
+    // toolbar takes ownership of it.
+    void Add(QWidget* Control);
+    // A fixed gap (a divider) of the given width.
+    void AddDivider(int Width = 8);
+
+private:
+    QHBoxLayout* m_layout;
+};
+
+} // namespace orvex::forms
