@@ -1,0 +1,67 @@
+#include "host/db/HostSchema.h"
+
+#include <sqlite3.h>
+
+namespace orvex::host {
+
+namespace schema_text {
+const char* tables();
+const char* indexes();
+const char* views();
+const char* messages();
+const char* session();
+} // namespace schema_text
+
+const char* schemaSql(SchemaPart part)
+{
+    switch (part) {
+    case SchemaPart::Tables: return schema_text::tables();
+    case SchemaPart::Indexes: return schema_text::indexes();
+    case SchemaPart::Views: return schema_text::views();
+    case SchemaPart::Messages: return schema_text::messages();
+    }
+    throw HostDatabaseError("unknown schema part");
+}
+
+void check(sqlite3* db, int rc, const char* what)
+{
+    if (rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE)
+        return;
+    throw HostDatabaseError(std::string(what) + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
+}
+
+void execScript(sqlite3* db, const char* sql)
+{
+    char* message = nullptr;
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &message);
+    if (rc != SQLITE_OK) {
+        std::string text = message ? message : sqlite3_errstr(rc);
+        sqlite3_free(message);
+        throw HostDatabaseError(text);
+    }
+}
+
+void createSchemaPart(sqlite3* db, SchemaPart part)
+{
+    execScript(db, schemaSql(part));
+}
+
+void createHostSchema(sqlite3* db)
+{
+    execScript(db, "BEGIN");
+    try {
+        for (auto part : {SchemaPart::Tables, SchemaPart::Indexes, SchemaPart::Views, SchemaPart::Messages})
+            createSchemaPart(db, part);
+        execScript(db, "COMMIT");
+    } catch (...) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+void createSessionObjects(sqlite3* db)
+{
+    execScript(db, schema_text::session());
+}
+
+} // namespace orvex::host

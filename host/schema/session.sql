@@ -1,0 +1,32 @@
+-- Orvex host database: objects private to one database session.
+-- Created as TEMP tables on every connection the host prepares: each
+-- connection sees only its own rows, and they vanish when it closes.
+
+-- orvex.orvex_session: session parameters handed from the host to the
+-- report library ('*BDE*' followed by the parameter's name).
+CREATE TEMP TABLE IF NOT EXISTS orvex__orvex_session (
+    name        TEXT    NOT NULL,
+    c_value     TEXT,
+    n_value     REAL
+);
+
+-- ORVEX.CLAUSULA_IN: lists of filter values under a key, one typed value
+-- per row.
+CREATE TEMP TABLE IF NOT EXISTS orvex__clausula_in (
+    chave       INTEGER NOT NULL,
+    numero      REAL,
+    data        DATE,
+    caracter    TEXT
+);
+CREATE INDEX IF NOT EXISTS temp.orvex__clausula_in_chave ON orvex__clausula_in (chave);
+
+-- ORVEX_FIS.INCONSISTENCIA_CONTABILIZACAO: the inconsistencies of this
+-- session's last failed accounting posting.
+CREATE TEMP TABLE IF NOT EXISTS orvex_fis__inconsistencia_contabilizacao (
+    codigo_empresa  INTEGER,
+    data            DATE,
+    chave           INTEGER,
+    especie         TEXT,
+    documento       TEXT,
+    descricao_erro  TEXT
+);

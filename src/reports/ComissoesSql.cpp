@@ -1,0 +1,213 @@
+#include "reports/ComissoesSql.h"
+
+namespace orvex::reports {
+
+namespace {
+
+// The sales-team filter, on the team code column given.
+QString TeamClause(const QString& column)
+{
+    return QStringLiteral("   and ((:filtrar_equipe = 0) or ((:filtrar_equipe = 1) and (%1 in "
+                          "(select c.caracter from orvex.clausula_in c where c.chave = 10))))")
+        .arg(column);
+}
+
+// Branch 1: invoice items of the orders of the user's teams, invoiced in the
+// period.
+QStringList InvoicedBranch()
+{
+    return {
+        QStringLiteral("        select fu.codigo_equipe_venda,"),
+        QStringLiteral("               fu.descricao_equipe_venda,"),
+        QStringLiteral("               pd.codigo_representante,"),
+        QStringLiteral("               rp.razao_social nome_representante,"),
+        QStringLiteral("               ip.comissao,"),
+        QStringLiteral("               pd.sequencial_pedido,"),
+        QStringLiteral("               nvl(ip.sequencial_tabela_preco,pd.sequencial_tabela_preco) sequencial_tabela_preco,"),
+        QStringLiteral("               tp.numero_tabela,"),
+        QStringLiteral("               isp.quantidade quantidade_faturado,"),
+        QStringLiteral("               isp.peso peso_faturado,"),
+        QStringLiteral("               0 quantidade_recebido,"),
+        QStringLiteral("               0 peso_recebido,"),
+        QStringLiteral("               nvl((decode(isp.tipo_unidade_medida,'U', isp.quantidade, isp.peso) * isp.valor_unitario),0) valor_faturado,"),
+        QStringLiteral("               0 valor_recebido,"),
+        QStringLiteral("               0 valor_comissao"),
+        QStringLiteral("          from ORVEX_FIN.REPRESENTANTE re,"),
+        QStringLiteral("               ORVEX_FIN.CLIENTE c,"),
+        QStringLiteral("               ORVEX_VEN.PRODUTO pr,"),
+        QStringLiteral("               ORVEX_VEN.ITEM_SAIDA_PRODUTO isp,"),
+        QStringLiteral("               ORVEX_FIN.REGIAO_VENDA rv,"),
+        QStringLiteral("               ORVEX_VEN.PEDIDO pd,"),
+        QStringLiteral("               ORVEX_VEN.ITEM_PEDIDO ip,"),
+        QStringLiteral("               ORVEX_FIS.EMPRESA emp,"),
+        QStringLiteral("               ORVEX_MAT.NOTA_SAIDA ns,"),
+        QStringLiteral("               ORVEX_FIN.REPRESENTANTE rp,"),
+        QStringLiteral("               ORVEX_VEN.TABELA_PRECO tp,"),
+        QStringLiteral("               (select evu.id_equipe_venda,"),
+        QStringLiteral("                       evu.visualiza_pedido_equipe,"),
+        QStringLiteral("                       e.codigo_equipe_venda,"),
+        QStringLiteral("                       e.descricao descricao_equipe_venda"),
+        QStringLiteral("                  from ORVEX_RH.FUNCIONARIO f,"),
+        QStringLiteral("                       ORVEX_VEN.EQUIPE_VENDA_USUARIO evu,"),
+        QStringLiteral("                       ORVEX_VEN.EQUIPE_VENDA e"),
+        QStringLiteral("                 where f.username   = user"),
+        QStringLiteral("                   and evu.username = f.username"),
+        QStringLiteral("                   and e.id_equipe_venda = evu.id_equipe_venda) fu"),
+        QStringLiteral("         where ns.codigo_empresa           = emp.codigo_empresa"),
+        QStringLiteral("           and ns.sequencial_nota_saida    = isp.sequencial_nota_saida"),
+        QStringLiteral("           and ns.sequencial_pedido        = pd.sequencial_pedido"),
+        QStringLiteral("           and pd.codigo_representante     = re.codigo_representante"),
+        QStringLiteral("           and ns.codigo_cliente           = c.codigo_cliente"),
+        QStringLiteral("           and isp.sequencial_produto      = pr.sequencial_produto"),
+        QStringLiteral("           and pd.sequencial_regiao_venda  = rv.sequencial_regiao_venda"),
+        QStringLiteral("           and rp.codigo_representante     = pd.codigo_representante"),
+        QStringLiteral("           and ip.sequencial_pedido        = pd.sequencial_pedido"),
+        QStringLiteral("           and ip.sequencial_produto       = isp.sequencial_produto"),
+        QStringLiteral("           and tp.sequencial_tabela_preco  = nvl(ip.sequencial_tabela_preco,pd.sequencial_tabela_preco)"),
+        QStringLiteral("           and ns.situacao not in ('C','R')"),
+        QStringLiteral("           and pd.id_equipe_venda          is not null"),
+        QStringLiteral("           and pd.id_equipe_venda          = fu.id_equipe_venda"),
+        QStringLiteral("           and pd.usuario_digitacao        = decode(fu.visualiza_pedido_equipe,1,pd.usuario_digitacao,user)"),
+        QStringLiteral("           and pd.codigo_empresa = :codigo_empresa"),
+        QStringLiteral("           and pd.codigo_representante = decode(:codigo_representante,0, pd.codigo_representante, :codigo_representante)"),
+        QStringLiteral("           and pd.data_faturamento between :data_inicial and :data_final"),
+        QStringLiteral("        ") + TeamClause(QStringLiteral("fu.codigo_equipe_venda")),
+    };
+}
+
+// Branch 2: settlements, one row per order with current-account movements
+// dated in the period.
+QStringList SettledBranch()
+{
+    return {
+        QStringLiteral("        select v.codigo_equipe_venda,"),
+        QStringLiteral("               v.descricao_equipe_venda,"),
+        QStringLiteral("               v.codigo_representante,"),
+        QStringLiteral("               v.nome_representante,"),
+        QStringLiteral("               v.comissao,"),
+        QStringLiteral("               v.sequencial_pedido,"),
+        QStringLiteral("               v.sequencial_tabela_preco,"),
+        QStringLiteral("               t.numero_tabela,"),
+        QStringLiteral("               0 quantidade_faturado,"),
+        QStringLiteral("               0 peso_faturado,"),
+        QStringLiteral("               v.quantidade_recebido,"),
+        QStringLiteral("               v.peso_recebido,"),
+        QStringLiteral("               0 valor_faturado,"),
+        QStringLiteral("               sum(case when ec.operacao = 'C' then c.valor_base else c.valor_base * (-1) end) valor_recebido,"),
+        QStringLiteral("               sum(case when ec.operacao = 'C' then c.valor else c.valor * (-1)end) valor_comissao"),
+        QStringLiteral("          from ORVEX_FIN.CONTA_CORRENTE_AGENTE c,"),
+        QStringLiteral("               orvex_ven.v_pedidos_faturados v,"),
+        QStringLiteral("               ORVEX_FIN.ESPECIE_COMISSAO ec,"),
+        QStringLiteral("               ORVEX_VEN.TABELA_PRECO t"),
+        QStringLiteral("         where c.sequencial_especie_comissao = ec.sequencial_especie_comissao"),
+        QStringLiteral("           and c.sequencial_pedido = v.sequencial_pedido"),
+        QStringLiteral("           and v.sequencial_tabela_preco = t.sequencial_tabela_preco"),
+        QStringLiteral("           and c.sequencial_titulo_liberacao = v.sequencial_titulo_receber"),
+        QStringLiteral("           and v.codigo_empresa = :codigo_empresa"),
+        QStringLiteral("           and v.codigo_representante = decode(:codigo_representante,0, v.codigo_representante, :codigo_representante)"),
+        QStringLiteral("           and c.data between :data_inicial and :data_final"),
+        QStringLiteral("        ") + TeamClause(QStringLiteral("v.codigo_equipe_venda")),
+        QStringLiteral("         group by v.codigo_equipe_venda,"),
+        QStringLiteral("                  v.descricao_equipe_venda,"),
+        QStringLiteral("                  v.codigo_representante,"),
+        QStringLiteral("                  v.nome_representante,"),
+        QStringLiteral("                  v.comissao,"),
+        QStringLiteral("                  v.sequencial_pedido,"),
+        QStringLiteral("                  v.sequencial_tabela_preco,"),
+        QStringLiteral("                  t.numero_tabela,"),
+        QStringLiteral("                  v.quantidade_faturado,"),
+        QStringLiteral("                  v.peso_faturado,"),
+        QStringLiteral("                  v.quantidade_recebido,"),
+        QStringLiteral("                  v.peso_recebido"),
+    };
+}
+
+// Level Z: both branches summed per team, agent, rate and price table, so
+// that invoicing and settlement of the same combination meet in one row.
+// Ends with the alias z.
+QStringList SummedByRateAndTable()
+{
+    QStringList lines{
+        QStringLiteral("  from (select x.codigo_equipe_venda,"),
+        QStringLiteral("               x.descricao_equipe_venda,"),
+        QStringLiteral("               x.codigo_representante,"),
+        QStringLiteral("               x.nome_representante,"),
+        QStringLiteral("               x.comissao,"),
+        QStringLiteral("               x.sequencial_tabela_preco,"),
+        QStringLiteral("               x.numero_tabela,"),
+        QStringLiteral("               sum(x.valor_faturado) valor_faturado,"),
+        QStringLiteral("               sum(x.quantidade_faturado) quantidade_faturado,"),
+        QStringLiteral("               sum(x.peso_faturado) peso_faturado,"),
+        QStringLiteral("               sum(x.quantidade_recebido) quantidade_recebido,"),
+        QStringLiteral("               sum(x.peso_recebido) peso_recebido,"),
+        QStringLiteral("               sum(x.valor_recebido) valor_recebido,"),
+        QStringLiteral("               sum(x.valor_comissao) valor_comissao"),
+        QStringLiteral("          from ("),
+    };
+    lines += InvoicedBranch();
+    lines += QStringLiteral("        union all");
+    lines += SettledBranch();
+    lines += QStringList{
+        QStringLiteral("               ) x"),
+        QStringLiteral("         group by x.codigo_equipe_venda,"),
+        QStringLiteral("                  x.descricao_equipe_venda,"),
+        QStringLiteral("                  x.codigo_representante,"),
+        QStringLiteral("                  x.nome_representante,"),
+        QStringLiteral("                  x.comissao,"),
+        QStringLiteral("                  x.sequencial_tabela_preco,"),
+        QStringLiteral("                  x.numero_tabela) z"),
+    };
+    return lines;
+}
+
+} // namespace
+
+QStringList ComissoesRelatorioSql()
+{
+    QStringList lines{
+        QStringLiteral("select z.codigo_equipe_venda,"),
+        QStringLiteral("       z.codigo_equipe_venda id_equipe_venda,"),
+        QStringLiteral("       z.descricao_equipe_venda equipe,"),
+        QStringLiteral("       z.codigo_representante,"),
+        QStringLiteral("       z.codigo_representante||' '||z.nome_representante agente,"),
+        QStringLiteral("       z.comissao aliquota_comissao,"),
+        QStringLiteral("       z.sequencial_tabela_preco,"),
+        QStringLiteral("       z.numero_tabela,"),
+        QStringLiteral("       z.quantidade_faturado,"),
+        QStringLiteral("       z.peso_faturado,"),
+        QStringLiteral("       z.valor_faturado,"),
+        QStringLiteral("       z.quantidade_recebido,"),
+        QStringLiteral("       z.peso_recebido,"),
+        QStringLiteral("       z.valor_recebido,"),
+        QStringLiteral("       z.valor_comissao,"),
+        QStringLiteral("       count(*)over(partition by z.codigo_equipe_venda, z.codigo_representante "
+                       "order by z.codigo_equipe_venda, z.codigo_representante) quantidade_aliquotas"),
+    };
+    lines += SummedByRateAndTable();
+    lines += QStringLiteral(" order by to_number(z.codigo_equipe_venda), z.codigo_representante, z.numero_tabela");
+    return lines;
+}
+
+QStringList ComissoesResumoSql()
+{
+    QStringList lines{
+        QStringLiteral("select z.numero_tabela,"),
+        QStringLiteral("       sum(z.quantidade_faturado) quantidade_faturado,"),
+        QStringLiteral("       sum(z.peso_faturado) peso_faturado,"),
+        QStringLiteral("       sum(z.valor_faturado) valor_faturado,"),
+        QStringLiteral("       sum(z.quantidade_recebido) quantidade_recebido,"),
+        QStringLiteral("       sum(z.peso_recebido) peso_recebido,"),
+        QStringLiteral("       sum(z.valor_recebido) valor_recebido,"),
+        QStringLiteral("       sum(z.valor_comissao) valor_comissao,"),
+        QStringLiteral("       case when sum(z.valor_recebido) = 0 then 0 else (sum(z.valor_comissao) / "
+                       "sum(z.valor_recebido))*100 end aliquota_comissao"),
+    };
+    lines += SummedByRateAndTable();
+    lines += QStringList{
+        QStringLiteral(" group by z.numero_tabela"),
+        QStringLiteral(" order by sum(z.valor_recebido) desc"),
+    };
+    return lines;
+}
+
+} // namespace orvex::reports
