@@ -1,0 +1,684 @@
+#include "controls/NumEdit.h"
+
+#include "platform/forms/Dispatch.h"
+#include "platform/forms/FormatSettings.h"
+#include "platform/forms/Sound.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFocusEvent>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFrame>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <memory>
+#include <string>
+
+namespace orvex::controls {
+
+using forms::Dispatch;
+using forms::FormatSettings;
+
+namespace {
+
+// QLineEdit keeps this many pixels free on each side of its text.
+constexpr int kLineEditMargin = 2;
+
+constexpr char16_t kCopy = 3;
+constexpr char16_t kBackspace = 8;
+constexpr char16_t kPaste = 22;
+constexpr char16_t kCut = 24;
+
+Qt::Alignment QtAlignment(TAlignment a)
+{
+    switch (a) {
+    case TAlignment::taLeftJustify:
+        return Qt::AlignLeft | Qt::AlignVCenter;
+    case TAlignment::taCenter:
+        return Qt::AlignHCenter | Qt::AlignVCenter;
+    case TAlignment::taRightJustify:
+        break;
+    }
+    return Qt::AlignRight | Qt::AlignVCenter;
+}
+
+// The characters a key stands for when it is typed: its text, or the
+// control character of Backspace, Enter, Escape, Tab, a clipboard key or
+// Ctrl+letter. Empty for keys that only move or edit (arrows, Home, Delete,
+// function keys) and for Alt/Meta combinations, which belong to the window.
+QString TypedCharacters(const QKeyEvent* e)
+{
+    if (e->matches(QKeySequence::Copy))
+        return QString(QChar(kCopy));
+    if (e->matches(QKeySequence::Paste))
+        return QString(QChar(kPaste));
+    if (e->matches(QKeySequence::Cut))
+        return QString(QChar(kCut));
+    const auto mods = e->modifiers() & ~(Qt::KeypadModifier | Qt::GroupSwitchModifier);
+    if (mods & (Qt::AltModifier | Qt::MetaModifier))
+        return {};
+    const bool ctrl = mods & Qt::ControlModifier;
+    switch (e->key()) {
+    case Qt::Key_Backspace:
+        return QString(QChar(ctrl ? 127 : kBackspace));
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return QString(QChar(ctrl ? 10 : 13));
+    case Qt::Key_Escape:
+        return QString(QChar(27));
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return QString(QChar(9));
+    default:
+        break;
+    }
+    if (ctrl) {
+        if (e->key() >= Qt::Key_A && e->key() <= Qt::Key_Z)
+            return QString(QChar(e->key() - Qt::Key_A + 1));
+        return {};
+    }
+    const QString text = e->text();
+    for (const QChar c : text)
+        if (!c.isPrint())
+            return {};
+    return text;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Number texts
+
+Extended TNumEdit::TextToValue(const QString& S)
+{
+    const QChar separator = FormatSettings().DecimalSeparator;
+    std::string accumulator = "0";
+    bool hasSeparator = false;
+    for (const QChar c : S) {
+        if (c >= u'0' && c <= u'9') {
+            accumulator += char(c.unicode());
+        } else if (c == separator && !hasSeparator) {
+            accumulator += '.';
+            hasSeparator = true;
+        }
+    }
+    Extended result = 0;
+    const char* first = accumulator.data();
+    const char* last = first + accumulator.size();
+    const auto [end, error] = std::from_chars(first, last, result);
+    if (error == std::errc::result_out_of_range) {
+        // Too small reads as 0; too large as the largest finite number.
+        const auto integerEnd = accumulator.find('.');
+        const bool large = accumulator.substr(0, integerEnd).find_first_not_of('0') != std::string::npos;
+        result = large ? std::numeric_limits<Extended>::max() : 0;
+    } else if (error != std::errc()) {
+        result = 0;
+    }
+    (void)end;
+    if (accumulator != "0" && !S.isEmpty() && S.front() == u'-')
+        result = -result;
+    return result;
+}
+
+QString TNumEdit::FormatValue(Extended X, int Decimals, bool Grouped)
+{
+    if (std::isnan(X))
+        X = 0;
+    else if (std::isinf(X))
+        X = X > 0 ? std::numeric_limits<Extended>::max() : std::numeric_limits<Extended>::lowest();
+    Decimals = std::max(Decimals, 0);
+
+    // The 20 significant digits and the decimal exponent of X.
+    constexpr int kPrecision = 20;
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.*Le", kPrecision - 1, std::fabs(X));
+    std::string digits;
+    const char* p = buffer;
+    for (; *p && *p != 'e'; ++p)
+        if (*p >= '0' && *p <= '9')
+            digits += *p;
+    int exponent = *p == 'e' ? std::atoi(p + 1) : 0;
+    if (digits.find_first_not_of('0') == std::string::npos)
+        exponent = 0;
+
+    // Round half away from zero to Decimals places: the digits kept are the
+    // integer digits (exponent + 1) plus the decimals.
+    const long long kept = static_cast<long long>(exponent) + 1 + Decimals;
+    if (kept < 0) {
+        digits.clear();
+    } else if (kept < static_cast<long long>(digits.size())) {
+        const bool up = digits[static_cast<size_t>(kept)] >= '5';
+        digits.resize(static_cast<size_t>(kept));
+        if (up) {
+            int i = static_cast<int>(digits.size()) - 1;
+            for (; i >= 0 && digits[static_cast<size_t>(i)] == '9'; --i)
+                digits[static_cast<size_t>(i)] = '0';
+            if (i >= 0) {
+                ++digits[static_cast<size_t>(i)];
+            } else {
+                digits.insert(digits.begin(), '1');
+                ++exponent;
+            }
+        }
+    }
+    // digits now stands for 0.d1d2... x 10^(exponent + 1).
+    const long long integerCount = static_cast<long long>(exponent) + 1;
+    auto digitAt = [&](long long position) -> char {
+        return position >= 0 && position < static_cast<long long>(digits.size()) ? digits[static_cast<size_t>(position)] : '0';
+    };
+    QString integerPart;
+    for (long long i = 0; i < integerCount; ++i)
+        integerPart += QChar(digitAt(i));
+    while (integerPart.size() > 1 && integerPart.front() == u'0')
+        integerPart.remove(0, 1);
+    if (integerPart.isEmpty())
+        integerPart = QStringLiteral("0");
+    QString fraction;
+    fraction.reserve(Decimals);
+    for (long long i = 0; i < Decimals; ++i)
+        fraction += QChar(digitAt(integerCount + i));
+
+    const auto settings = FormatSettings();
+    QString result;
+    if (Grouped) {
+        for (qsizetype i = 0; i < integerPart.size(); ++i) {
+            if (i > 0 && (integerPart.size() - i) % 3 == 0)
+                result += settings.ThousandSeparator;
+            result += integerPart[i];
+        }
+    } else {
+        result = integerPart;
+    }
+    if (Decimals > 0)
+        result += settings.DecimalSeparator + fraction;
+    const bool zero = digits.find_first_not_of('0') == std::string::npos;
+    if (X < 0 && !zero)
+        result.prepend(u'-');
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// Properties
+
+TNumEdit::TNumEdit(QWidget* Parent)
+    : QLineEdit(Parent)
+{
+    QLineEdit::setAlignment(QtAlignment(FAlignment));
+    // Text reaches the field only as typed or pasted through the filtering.
+    setAcceptDrops(false);
+    setAttribute(Qt::WA_InputMethodEnabled, false);
+    connect(this, &QLineEdit::textChanged, this, [this] { Dispatch(this, [this] { DoChange(); }); });
+}
+
+TNumEdit::~TNumEdit() = default;
+
+void TNumEdit::SetAlignment(TAlignment Value)
+{
+    if (Value == FAlignment)
+        return;
+    FAlignment = Value;
+    QLineEdit::setAlignment(QtAlignment(Value));
+    if (hasFocus())
+        selectAll();
+    update();
+}
+
+void TNumEdit::SetDecimals(std::uint8_t Value)
+{
+    FDecimals = Value;
+    SetValue(this->Value());
+}
+
+void TNumEdit::SetShowSeparator(bool Value)
+{
+    if (Value == FShowSeparator)
+        return;
+    FShowSeparator = Value;
+    update();
+}
+
+void TNumEdit::SetDesigning(bool Value)
+{
+    FDesigning = Value;
+    update();
+}
+
+Extended TNumEdit::Value() const
+{
+    const QString s = text();
+    if (!objectName().isEmpty() && s == objectName())
+        return 0;
+    return TextToValue(s);
+}
+
+QString TNumEdit::FixedText(Extended X) const
+{
+    if (FDesigning && X == 0)
+        return objectName();
+    return FormatValue(X, FDecimals, false);
+}
+
+void TNumEdit::SetValue(Extended X)
+{
+    setText(FixedText(X));
+    if (hasFocus())
+        selectAll();
+    update();
+}
+
+// ---------------------------------------------------------------------------
+// Events
+
+void TNumEdit::DoChange()
+{
+    if (OnChange)
+        OnChange(this);
+}
+
+void TNumEdit::DoClick()
+{
+    if (OnClick)
+        OnClick(this);
+}
+
+void TNumEdit::DoEnter()
+{
+    if (OnEnter)
+        OnEnter(this);
+}
+
+void TNumEdit::DoExit()
+{
+    if (OnExit)
+        OnExit(this);
+}
+
+void TNumEdit::DoKeyDown(int& Key, Qt::KeyboardModifiers Shift)
+{
+    if (OnKeyDown)
+        OnKeyDown(this, Key, Shift);
+}
+
+void TNumEdit::DoKeyPress(QChar& Key)
+{
+    if (OnKeyPress)
+        OnKeyPress(this, Key);
+}
+
+// ---------------------------------------------------------------------------
+// Keys
+
+int TNumEdit::SelStart() const { return hasSelectedText() ? selectionStart() : cursorPosition(); }
+
+int TNumEdit::SelLength() const { return hasSelectedText() ? selectionLength() : 0; }
+
+void TNumEdit::keyPressEvent(QKeyEvent* e)
+{
+    int key = e->key();
+    if (!Dispatch(this, [&] { DoKeyDown(key, e->modifiers()); }) || key == 0) {
+        e->accept();
+        return;
+    }
+    const QString typed = TypedCharacters(e);
+    if (typed.isEmpty()) {
+        QLineEdit::keyPressEvent(e);
+        return;
+    }
+    for (const QChar c : typed)
+        KeyPress(c);
+    e->accept();
+}
+
+void TNumEdit::inputMethodEvent(QInputMethodEvent* e)
+{
+    // Composed text is typed like keys; the preview of a composition is not
+    // shown.
+    for (const QChar c : e->commitString())
+        KeyPress(c);
+    e->accept();
+}
+
+void TNumEdit::KeyPress(QChar Key)
+{
+    if (!Dispatch(this, [&] { DoKeyPress(Key); }) || Key.isNull())
+        return;
+    ApplyKey(Key);
+}
+
+void TNumEdit::ApplyKey(QChar Key)
+{
+    if (isReadOnly()) {
+        // A read-only field only copies.
+        if (Key == QChar(kCopy))
+            copy();
+        else
+            forms::Beep();
+        return;
+    }
+    QChar k = Key;
+    if (!k.isNull())
+        FilterKey(k);
+    if (k == u'-')
+        ToggleSign(k);
+    if (k == FormatSettings().DecimalSeparator)
+        JumpToDecimals(k);
+    if (!k.isNull())
+        LimitDecimals(k);
+    if (!k.isNull())
+        TypeKey(k);
+}
+
+void TNumEdit::FilterKey(QChar& Key)
+{
+    const QChar separator = FormatSettings().DecimalSeparator;
+    if (Key == u',' || Key == u'.')
+        Key = separator;
+    const char16_t c = Key.unicode();
+    const bool allowed = c == kCopy || c == kBackspace || c == kPaste || c == kCut || c == u',' || c == u'-' || c == u'.'
+        || (c >= u'0' && c <= u'9');
+    const bool signOk = !(Value() < 0) || SelStart() != 0 || SelLength() > 0 || Key == u'-';
+    const bool separatorOk = Key != separator || FDecimals > 0;
+    if (!(allowed && signOk && separatorOk)) {
+        forms::Beep();
+        Key = QChar();
+    }
+}
+
+void TNumEdit::ToggleSign(QChar& Key)
+{
+    const QString s = text();
+    if (SelLength() == s.size())
+        return; // the whole text (or nothing) is there: "-" is typed over it
+    const int position = SelStart();
+    const Extended value = Value();
+    if (value > 0)
+        setText(u'-' + s);
+    else if (value < 0)
+        setText(s.mid(1));
+    setCursorPosition(std::max(0, position + int(text().size() - s.size())));
+    Key = QChar();
+}
+
+void TNumEdit::JumpToDecimals(QChar& Key)
+{
+    const QString s = text();
+    const bool whole = SelLength() == s.size();
+    if (whole)
+        return;
+    const auto separatorAt = s.indexOf(FormatSettings().DecimalSeparator);
+    if (separatorAt >= 0) {
+        setCursorPosition(int(separatorAt) + 1);
+        Key = QChar();
+        return;
+    }
+    const int position = SelStart();
+    if (position + FDecimals < s.size()) {
+        setText(s.left(position + FDecimals));
+        setCursorPosition(position);
+    }
+}
+
+void TNumEdit::LimitDecimals(QChar& Key)
+{
+    // Only keys that add text make room in a full decimal part: Backspace,
+    // copy and cut add nothing, and pushing a digit out for them would lose
+    // it.
+    if (Key == QChar(kBackspace) || Key == QChar(kCopy) || Key == QChar(kCut))
+        return;
+    const QString s = text();
+    const auto separatorAt = s.indexOf(FormatSettings().DecimalSeparator);
+    if (separatorAt < 0)
+        return;
+    const int p = int(separatorAt) + 1; // 1-based position of the separator
+    const int caret = SelStart();
+    if (caret < p || s.size() - p < FDecimals || SelLength() != 0)
+        return;
+    if (caret < s.size()) {
+        setText(s.left(s.size() - 1));
+        setCursorPosition(caret);
+    } else {
+        forms::Beep();
+        Key = QChar();
+    }
+}
+
+void TNumEdit::TypeKey(QChar Key)
+{
+    switch (Key.unicode()) {
+    case kCopy:
+        copy();
+        break;
+    case kCut:
+        cut();
+        break;
+    case kBackspace:
+        backspace();
+        break;
+    case kPaste: {
+        // A single-line edit takes the clipboard text up to its first line
+        // break.
+        QString clip = QGuiApplication::clipboard()->text();
+        for (qsizetype i = 0; i < clip.size(); ++i) {
+            if (clip[i] == u'\r' || clip[i] == u'\n') {
+                clip.truncate(i);
+                break;
+            }
+        }
+        InsertFitting(clip);
+        break;
+    }
+    default:
+        InsertFitting(QString(Key));
+        break;
+    }
+}
+
+QRect TNumEdit::TextArea() const
+{
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    QRect r = style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
+    r = r.marginsRemoved(textMargins());
+    return r.adjusted(kLineEditMargin, 0, -kLineEditMargin, 0);
+}
+
+void TNumEdit::InsertFitting(const QString& Text)
+{
+    if (Text.isEmpty())
+        return;
+    const QString s = text();
+    const int start = SelStart();
+    const int length = SelLength();
+    const int available = TextArea().width();
+    const QFontMetrics metrics = fontMetrics();
+    auto fits = [&](qsizetype count) {
+        QString result = s;
+        result.replace(start, length, Text.left(count));
+        return metrics.horizontalAdvance(result) + 1 <= available; // + 1 for the caret
+    };
+    // The longest head of Text that still fits the visible width.
+    qsizetype low = 0;
+    qsizetype high = Text.size();
+    while (low < high) {
+        const qsizetype middle = (low + high + 1) / 2;
+        if (fits(middle))
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    if (low > 0)
+        insert(Text.left(low));
+}
+
+// ---------------------------------------------------------------------------
+// Focus and mouse
+
+void TNumEdit::focusInEvent(QFocusEvent* e)
+{
+    m_clickFocused = e->reason() == Qt::MouseFocusReason;
+    if (m_entered) {
+        // The focus comes back (window activated again, popup closed, or
+        // taken back after a failed range check): not a new entry.
+        QLineEdit::focusInEvent(e);
+        return;
+    }
+    m_entered = true;
+    setText(FixedText(Value()));
+    QLineEdit::focusInEvent(e);
+    Dispatch(this, [this] { DoEnter(); });
+    selectAll();
+}
+
+void TNumEdit::focusOutEvent(QFocusEvent* e)
+{
+    QLineEdit::focusOutEvent(e);
+    m_clickFocused = false;
+    const auto reason = e->reason();
+    if (!m_entered || m_exiting || reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) {
+        // Another window or a popup took the focus for a while; the field
+        // is not left.
+        update();
+        return;
+    }
+    if (!isVisible() || !isEnabled()) {
+        // The field cannot hold the focus any more: no check, no events.
+        m_entered = false;
+        update();
+        return;
+    }
+    m_exiting = true;
+    const bool passed = CheckRange();
+    m_exiting = false;
+    if (!passed)
+        return;
+    m_entered = false;
+    update();
+    Dispatch(this, [this] { DoExit(); });
+}
+
+bool TNumEdit::CheckRange()
+{
+    if (FMaxValue == 0 && FMinValue == 0)
+        return true;
+    const Extended value = Value();
+    if (FMinValue <= value && value <= FMaxValue)
+        return true;
+    // Take the focus back first, so that a message shown by the handler
+    // returns it here and the control the focus was going to never enters.
+    setFocus(Qt::OtherFocusReason);
+    if (OnOutOfRange)
+        Dispatch(this, [this] { OnOutOfRange(this); });
+    else
+        forms::Beep();
+    selectAll();
+    setFocus(Qt::OtherFocusReason);
+    return false;
+}
+
+void TNumEdit::mousePressEvent(QMouseEvent* e)
+{
+    const bool selectAfter = m_clickFocused && e->button() == Qt::LeftButton;
+    m_clickFocused = false;
+    m_leftPressed = e->button() == Qt::LeftButton;
+    QLineEdit::mousePressEvent(e);
+    if (selectAfter)
+        selectAll();
+}
+
+void TNumEdit::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::MiddleButton) {
+        // No pasting of the selection: text comes in through the filtering.
+        e->accept();
+        return;
+    }
+    QLineEdit::mouseReleaseEvent(e);
+    const bool click = m_leftPressed && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint());
+    if (e->button() == Qt::LeftButton)
+        m_leftPressed = false;
+    if (click)
+        Dispatch(this, [this] { DoClick(); });
+}
+
+void TNumEdit::contextMenuEvent(QContextMenuEvent* e)
+{
+    std::unique_ptr<QMenu> menu(createStandardContextMenu());
+    // Cut and paste from the menu follow the same rules as their keys.
+    for (QAction* action : menu->actions()) {
+        char16_t key = 0;
+        if (action->objectName() == QLatin1String("edit-paste"))
+            key = kPaste;
+        else if (action->objectName() == QLatin1String("edit-cut"))
+            key = kCut;
+        if (key == 0)
+            continue;
+        action->disconnect();
+        connect(action, &QAction::triggered, this, [this, key] { ApplyKey(QChar(key)); });
+    }
+    menu->exec(e->globalPos());
+}
+
+// ---------------------------------------------------------------------------
+// Drawing
+
+QPoint TNumEdit::GetTextMargins() const
+{
+    // Where the edit itself puts its text: inside the style's frame and the
+    // text margins, vertically centred on the font's height.
+    const QRect area = TextArea();
+    const int height = fontMetrics().height();
+    return QPoint(area.left() - rect().left(), area.top() - rect().top() + (area.height() - height + 1) / 2);
+}
+
+void TNumEdit::paintEvent(QPaintEvent* e)
+{
+    QPoint offset;
+    const bool copy = redirected(&offset) != nullptr; // painted into another device
+    if (hasFocus() && !copy) {
+        QLineEdit::paintEvent(e);
+        return;
+    }
+    const Extended value = Value();
+    QString shown;
+    if (FDesigning && value == 0)
+        shown = objectName();
+    else
+        shown = FormatValue(value, FDecimals, FShowSeparator);
+
+    QPainter painter(this);
+    painter.setFont(font());
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &option, &painter, this);
+    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text));
+
+    const QRect r = rect();
+    const QPoint margins = GetTextMargins();
+    const int width = painter.fontMetrics().horizontalAdvance(shown);
+    int x = margins.x();
+    switch (FAlignment) {
+    case TAlignment::taLeftJustify:
+        break;
+    case TAlignment::taRightJustify:
+        x = r.left() + r.width() - width - margins.x() - 1;
+        break;
+    case TAlignment::taCenter:
+        x = (r.left() + r.left() + r.width() - width) / 2;
+        break;
+    }
+    const QRect clip = r.adjusted(margins.x() - kLineEditMargin, 0, -(margins.x() - kLineEditMargin), 0);
+    painter.setClipRect(clip);
+    painter.drawText(QPoint(x, margins.y() + painter.fontMetrics().ascent()), shown);
+}
+
+} // namespace orvex::controls
