@@ -1,0 +1,205 @@
+#include "platform/db/Connection.h"
+
+#include "platform/db/Driver.h"
+#include "platform/db/Engine.h"
+#include "platform/db/Error.h"
+
+#include <sqlite3.h>
+
+namespace orvex::db {
+
+namespace engine {
+
+DatabaseError errorFor(sqlite3* db, int rc, StatementKind kind)
+{
+    const QString detail = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    const int extended = db ? sqlite3_extended_errcode(db) : rc;
+    // Server errors raised by functions (ours and the host's) travel as they are.
+    if (detail.startsWith(QLatin1String("ORA-")))
+        return DatabaseError(detail);
+    switch (extended) {
+    case SQLITE_CONSTRAINT_UNIQUE:
+    case SQLITE_CONSTRAINT_PRIMARYKEY:
+        return DatabaseError(QStringLiteral("ORA-00001: unique constraint violated (%1)").arg(detail));
+    case SQLITE_CONSTRAINT_NOTNULL:
+        return DatabaseError(QStringLiteral("ORA-01400: cannot insert NULL (%1)").arg(detail));
+    case SQLITE_CONSTRAINT_FOREIGNKEY:
+        return DatabaseError(kind == StatementKind::Delete
+                                 ? QStringLiteral("ORA-02292: integrity constraint violated - child record found")
+                                 : QStringLiteral("ORA-02291: integrity constraint violated - parent key not found"));
+    case SQLITE_CONSTRAINT_CHECK:
+        return DatabaseError(QStringLiteral("ORA-02290: check constraint violated (%1)").arg(detail));
+    default:
+        break;
+    }
+    switch (rc & 0xff) {
+    case SQLITE_ERROR:
+        if (detail.startsWith(QLatin1String("no such table")) || detail.startsWith(QLatin1String("no such view")))
+            return DatabaseError(QStringLiteral("ORA-00942: table or view does not exist"));
+        if (detail.startsWith(QLatin1String("no such column")) || detail.startsWith(QLatin1String("no such function"))) {
+            const QString name = detail.section(QLatin1String(": "), 1).toUpper();
+            return DatabaseError(QStringLiteral("ORA-00904: \"%1\": invalid identifier").arg(name));
+        }
+        if (detail.startsWith(QLatin1String("wrong number of arguments")))
+            return DatabaseError(QStringLiteral("ORA-00909: invalid number of arguments (%1)").arg(detail));
+        if (detail.contains(QLatin1String("syntax error")) || detail.startsWith(QLatin1String("incomplete input")))
+            return DatabaseError(QStringLiteral("ORA-00900: invalid SQL statement (%1)").arg(detail));
+        return DatabaseError(QStringLiteral("ORA-00604: error occurred at recursive SQL level 1 (%1)").arg(detail));
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return DatabaseError(QStringLiteral("ORA-00054: resource busy (%1)").arg(detail));
+    case SQLITE_CONSTRAINT:
+        return DatabaseError(QStringLiteral("ORA-02290: check constraint violated (%1)").arg(detail));
+    case SQLITE_NOMEM:
+        return DatabaseError(QStringLiteral("ORA-04030: out of process memory (%1)").arg(detail));
+    case SQLITE_READONLY:
+        return DatabaseError(QStringLiteral("ORA-16000: database open for read-only access (%1)").arg(detail));
+    case SQLITE_RANGE:
+        return DatabaseError(QStringLiteral("ORA-01036: illegal variable name/number (%1)").arg(detail));
+    case SQLITE_MISUSE:
+        return DatabaseError(QStringLiteral("ORA-03114: not connected to ORACLE (%1)").arg(detail));
+    case SQLITE_CANTOPEN:
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+    case SQLITE_IOERR:
+    case SQLITE_FULL:
+        return DatabaseError(QStringLiteral("ORA-03113: end-of-file on communication channel (%1)").arg(detail));
+    default:
+        return DatabaseError(QStringLiteral("ORA-00604: error occurred at recursive SQL level 1 (%1)").arg(detail));
+    }
+}
+
+} // namespace engine
+
+namespace {
+
+void check(sqlite3* db, int rc)
+{
+    if (rc != SQLITE_OK)
+        throw engine::errorFor(db, rc);
+}
+
+void configure(sqlite3* db)
+{
+    // A double-quoted name is a name, never a text literal.
+    check(db, sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr));
+    check(db, sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr));
+    sqlite3_busy_timeout(db, 5000);
+    // LIKE compares case-sensitively, as on the server. Set before the
+    // functions: the pragma drops a user like().
+    check(db, sqlite3_exec(db,
+                           "PRAGMA case_sensitive_like = ON;"
+                           "PRAGMA foreign_keys = ON;"
+                           "CREATE TEMP VIEW IF NOT EXISTS dual AS SELECT 'X' AS DUMMY;",
+                           nullptr, nullptr, nullptr));
+    engine::registerOracleFunctions(db);
+}
+
+} // namespace
+
+std::unique_ptr<Connection> Connection::open(const QString& path)
+{
+    return open(path, std::make_shared<Driver>());
+}
+
+std::unique_ptr<Connection> Connection::open(const QString& path, std::shared_ptr<Driver> driver)
+{
+    if (path.isEmpty())
+        throw DatabaseError(QStringLiteral("ORA-12154: TNS:could not resolve the connect identifier specified"));
+    sqlite3* db = nullptr;
+    const QByteArray file = path.toUtf8();
+    const int rc = sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        const DatabaseError e = engine::errorFor(db, rc);
+        sqlite3_close_v2(db);
+        throw e;
+    }
+    try {
+        configure(db);
+    } catch (...) {
+        sqlite3_close_v2(db);
+        throw;
+    }
+    return std::unique_ptr<Connection>(new Connection(db, path, driver ? std::move(driver) : std::make_shared<Driver>()));
+}
+
+Connection::Connection(sqlite3* db, QString path, std::shared_ptr<Driver> driver)
+    : m_db(db), m_path(std::move(path)), m_driver(std::move(driver)), m_alive(std::make_shared<int>(0))
+{
+}
+
+Connection::~Connection() { close(); }
+
+void Connection::close()
+{
+    if (!m_db)
+        return;
+    // Statements still open elsewhere keep the engine connection alive until
+    // they are finalised (close_v2); this object is done with it now.
+    sqlite3_close_v2(m_db);
+    m_db = nullptr;
+    m_alive.reset();
+    m_translations.clear();
+}
+
+void Connection::registerSchema(const QString& schema)
+{
+    m_dialect.schemas.insert(schema.trimmed().toLower());
+    m_translations.clear();
+}
+
+void Connection::registerPseudoColumn(const QString& word, const QString& sqliteFunction)
+{
+    m_dialect.pseudoColumns.insert(word.trimmed().toLower(), sqliteFunction.trimmed());
+    m_translations.clear();
+}
+
+void Connection::registerParameterless(const QString& dottedName)
+{
+    m_dialect.parameterless.insert(dottedName.trimmed().toLower());
+    m_translations.clear();
+}
+
+std::shared_ptr<const Translation> Connection::translate(const QString& oracleText)
+{
+    const auto it = m_translations.constFind(oracleText);
+    if (it != m_translations.constEnd())
+        return *it;
+    auto tr = std::make_shared<const Translation>(TranslateOracle(oracleText, m_dialect));
+    // Searches and sorts make new texts all the time: keep the cache small.
+    if (m_translations.size() >= 256)
+        m_translations.clear();
+    m_translations.insert(oracleText, tr);
+    return tr;
+}
+
+void Connection::execute(const QString& oracleText)
+{
+    if (!m_db)
+        throw DatabaseError(QStringLiteral("ORA-03114: not connected to ORACLE"));
+    const auto tr = translate(oracleText);
+    if (!tr->parameters.isEmpty())
+        throw DatabaseError(QStringLiteral("ORA-01008: not all variables bound: %1").arg(tr->parameters.first()));
+    for (const TranslatedStatement& st : tr->statements) {
+        const QByteArray sql = st.sql.toUtf8();
+        sqlite3_stmt* stmt = nullptr;
+        int rc = m_driver->prepare(m_db, sql.constData(), int(sql.size()), &stmt);
+        if (rc != SQLITE_OK) {
+            const DatabaseError e = engine::errorFor(m_db, rc);
+            if (stmt)
+                m_driver->finalize(stmt);
+            throw e;
+        }
+        do
+            rc = m_driver->step(stmt);
+        while (rc == SQLITE_ROW);
+        if (rc != SQLITE_DONE) {
+            const DatabaseError e = engine::errorFor(m_db, rc);
+            m_driver->finalize(stmt);
+            throw e;
+        }
+        m_driver->finalize(stmt);
+    }
+}
+
+} // namespace orvex::db

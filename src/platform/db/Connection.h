@@ -1,0 +1,74 @@
+#pragma once
+// One open engine connection (SQLite) and what the host tells the Oracle
+// dialect translator about its database. A host hands the library an open
+// Connection* as its database handle; the host program and the library
+// each carry their own copy of this code, so a Connection keeps all of its
+// state in itself, none in statics.
+
+#include "platform/db/Translator.h"
+
+#include <QHash>
+#include <QString>
+
+#include <memory>
+
+struct sqlite3;
+
+namespace orvex::db {
+
+class Driver;
+
+class Connection {
+public:
+    // Opens (and creates when missing) the SQLite database at path; ":memory:"
+    // gives a private in-memory database. Raises DatabaseError on failure.
+    static std::unique_ptr<Connection> open(const QString& path);
+    // As open(), running every engine call through driver (tests).
+    static std::unique_ptr<Connection> open(const QString& path, std::shared_ptr<Driver> driver);
+    ~Connection();
+
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // The engine connection; nullptr once closed.
+    sqlite3* native() const { return m_db; }
+    bool isOpen() const { return m_db != nullptr; }
+    const QString& path() const { return m_path; }
+    // Closes the engine connection; every later statement raises
+    // "ORA-03114: not connected to ORACLE". Statements still prepared on it
+    // are finalised first.
+    void close();
+
+    // What the translator needs to know about the host's database (see
+    // Translator.h). Registering clears the translations made so far.
+    void registerSchema(const QString& schema);
+    void registerPseudoColumn(const QString& word, const QString& sqliteFunction);
+    void registerParameterless(const QString& dottedName);
+    const Dialect& dialect() const { return m_dialect; }
+
+    // The translation of an Oracle-dialect statement text, made once per
+    // text and connection. Raises DatabaseError for a text it cannot read.
+    std::shared_ptr<const Translation> translate(const QString& oracleText);
+
+    // Runs a statement text without parameters (all its pieces); rows are
+    // discarded. For set-up code; queries use Query.
+    void execute(const QString& oracleText);
+
+    Driver& driver() const { return *m_driver; }
+    const std::shared_ptr<Driver>& sharedDriver() const { return m_driver; }
+    // Expires when the connection closes or is destroyed: a query that
+    // outlives its connection reports "not connected" instead of crashing.
+    std::weak_ptr<void> liveness() const { return m_alive; }
+
+private:
+    Connection(sqlite3* db, QString path, std::shared_ptr<Driver> driver);
+
+    sqlite3* m_db = nullptr;
+    QString m_path;
+    std::shared_ptr<Driver> m_driver;
+    Dialect m_dialect;
+    QHash<QString, std::shared_ptr<const Translation>> m_translations;
+    std::shared_ptr<int> m_alive;
+};
+
+} // namespace orvex::db

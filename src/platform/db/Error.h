@@ -1,0 +1,24 @@
+#pragma once
+// Every failure of the database engine raises a DatabaseError whose text
+// reads as the server's own, for example
+// "ORA-00942: table or view does not exist".
+
+#include <QString>
+
+#include <stdexcept>
+
+namespace orvex::db {
+
+class DatabaseError : public std::runtime_error {
+public:
+    explicit DatabaseError(const QString& message);
+    // The message as the user-facing text (UTF-16).
+    QString message() const { return m_message; }
+    // The "ORA-nnnnn" code at the start of the message, or 0.
+    int oraCode() const;
+
+private:
+    QString m_message;
+};
+
+} // namespace orvex::db

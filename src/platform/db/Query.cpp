@@ -1,0 +1,931 @@
+#include "platform/db/Query.h"
+
+#include "platform/db/Connection.h"
+#include "platform/db/Database.h"
+#include "platform/db/DateTime.h"
+#include "platform/db/Driver.h"
+#include "platform/db/Engine.h"
+#include "platform/db/Error.h"
+#include "platform/db/Format.h"
+#include "platform/db/Tokenizer.h"
+#include "platform/db/Translator.h"
+
+#define SQLITE_ENABLE_COLUMN_METADATA 1
+#include <sqlite3.h>
+
+#include <cmath>
+
+namespace orvex::db {
+
+namespace {
+
+// Frees a statement on every path unless released.
+class StatementGuard {
+public:
+    StatementGuard(Driver& driver, sqlite3_stmt* stmt) : m_driver(driver), m_stmt(stmt) {}
+    ~StatementGuard()
+    {
+        if (m_stmt)
+            m_driver.finalize(m_stmt);
+    }
+    StatementGuard(const StatementGuard&) = delete;
+    StatementGuard& operator=(const StatementGuard&) = delete;
+    sqlite3_stmt* release()
+    {
+        sqlite3_stmt* s = m_stmt;
+        m_stmt = nullptr;
+        return s;
+    }
+
+private:
+    Driver& m_driver;
+    sqlite3_stmt* m_stmt;
+};
+
+engine::StatementKind kindOf(const QString& sql)
+{
+    return sql.trimmed().startsWith(QLatin1String("DELETE"), Qt::CaseInsensitive) ? engine::StatementKind::Delete
+                                                                                   : engine::StatementKind::Other;
+}
+
+FieldType declaredType(const char* decl)
+{
+    if (!decl)
+        return FieldType::Unknown;
+    const QByteArray t = QByteArray(decl).toUpper();
+    if (t.contains("DATE") || t.contains("TIME"))
+        return FieldType::DateTime;
+    if (t.contains("BOOL"))
+        return FieldType::Boolean;
+    if (t.contains("BIGINT") || t.contains("INT64"))
+        return FieldType::LargeInt;
+    if (t.contains("INT"))
+        return FieldType::Integer;
+    if (t.contains("CHAR") || t.contains("CLOB") || t.contains("TEXT"))
+        return FieldType::String;
+    if (t.contains("BLOB") || t.contains("RAW") || t.contains("BINARY"))
+        return FieldType::Blob;
+    // NUMBER, NUMERIC, DECIMAL, REAL, FLOAT, DOUBLE: the server's numbers
+    // read as floating point.
+    return FieldType::Float;
+}
+
+QString columnText(sqlite3_stmt* stmt, int i)
+{
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+    return p ? QString::fromUtf8(p, sqlite3_column_bytes(stmt, i)) : QString();
+}
+
+std::optional<double> columnDate(sqlite3_stmt* stmt, int i)
+{
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+    return p ? DateTimeFromStorageText(p, sqlite3_column_bytes(stmt, i)) : std::nullopt;
+}
+
+[[noreturn]] void notAValue(const QString& text, const QString& field, const char* kind)
+{
+    throw DatabaseError(QStringLiteral("'%1' is not a valid %2 value for field '%3'").arg(text, QLatin1String(kind), field));
+}
+
+double textToFloat(const QString& text, const QString& field)
+{
+    QString t = text.trimmed();
+    if (t.isEmpty())
+        return 0.0;
+    bool ok = false;
+    double v = t.toDouble(&ok);
+    if (!ok && !t.contains(QLatin1Char('.')))
+        v = QString(t).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+    if (!ok)
+        notAValue(text, field, "floating point");
+    return v;
+}
+
+} // namespace
+
+// ------------------------------------------------------------------ SqlLines
+
+void SqlLines::changed()
+{
+    if (m_owner)
+        m_owner->Close();
+}
+
+void SqlLines::Add(const QString& line)
+{
+    changed();
+    m_lines << line;
+}
+
+void SqlLines::Insert(int index, const QString& line)
+{
+    if (index < 0 || index > m_lines.size())
+        throw DatabaseError(QStringLiteral("List index out of bounds (%1)").arg(index));
+    changed();
+    m_lines.insert(index, line);
+}
+
+void SqlLines::Delete(int index)
+{
+    if (index < 0 || index >= m_lines.size())
+        throw DatabaseError(QStringLiteral("List index out of bounds (%1)").arg(index));
+    changed();
+    m_lines.removeAt(index);
+}
+
+void SqlLines::Clear()
+{
+    changed();
+    m_lines.clear();
+}
+
+const QString& SqlLines::operator[](int index) const
+{
+    if (index < 0 || index >= m_lines.size())
+        throw DatabaseError(QStringLiteral("List index out of bounds (%1)").arg(index));
+    return m_lines[index];
+}
+
+void SqlLines::setLine(int index, const QString& line)
+{
+    if (index < 0 || index >= m_lines.size())
+        throw DatabaseError(QStringLiteral("List index out of bounds (%1)").arg(index));
+    changed();
+    m_lines[index] = line;
+}
+
+int SqlLines::IndexOf(const QString& line) const
+{
+    for (int i = 0; i < m_lines.size(); ++i)
+        if (m_lines[i].compare(line, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QString SqlLines::Text() const
+{
+    QString out;
+    for (const QString& l : m_lines) {
+        out += l;
+        out += QLatin1Char('\n');
+    }
+    return out;
+}
+
+void SqlLines::setText(const QString& text)
+{
+    changed();
+    m_lines.clear();
+    QString t = text;
+    t.remove(QLatin1Char('\r'));
+    if (t.endsWith(QLatin1Char('\n')))
+        t.chop(1);
+    if (!text.isEmpty())
+        m_lines = t.split(QLatin1Char('\n'));
+}
+
+// --------------------------------------------------------------------- Param
+
+void Param::setAsFloat(double v)
+{
+    m_type = ParamType::Float;
+    m_value = Value::fromDouble(v);
+}
+
+void Param::setAsInteger(int v)
+{
+    m_type = ParamType::Integer;
+    m_value = Value::fromInt32(v);
+}
+
+void Param::setAsLargeInt(std::int64_t v)
+{
+    m_type = ParamType::Integer;
+    m_value = Value::fromInt64(v);
+}
+
+void Param::setAsString(const QString& v)
+{
+    m_type = ParamType::String;
+    m_value = Value::fromString(v);
+}
+
+void Param::setAsDateTime(double dayCount)
+{
+    m_type = ParamType::DateTime;
+    m_value = Value::fromDate(dayCount);
+}
+
+void Param::setAsDate(double dayCount)
+{
+    m_type = ParamType::Date;
+    m_value = Value::fromDate(dayCount >= 0 ? std::floor(dayCount) : std::ceil(dayCount));
+}
+
+void Param::setAsBoolean(bool v)
+{
+    m_type = ParamType::Boolean;
+    m_value = Value::fromBool(v);
+}
+
+void Param::setValue(const Value& v)
+{
+    if (v.type() == VarType::Array)
+        throw DatabaseError(QStringLiteral("ORA-01484: arrays can only be bound to PL/SQL statements (%1)").arg(m_name));
+    m_type = ParamType::Value;
+    m_value = v;
+}
+
+void Param::Clear()
+{
+    m_type = ParamType::Value;
+    m_value = Value::Null();
+}
+
+// ----------------------------------------------------------------- ParamList
+
+Param& ParamList::operator[](int index)
+{
+    if (index < 0 || index >= Count())
+        throw DatabaseError(QStringLiteral("List index out of bounds (%1)").arg(index));
+    return *m_items[size_t(index)];
+}
+
+const Param& ParamList::operator[](int index) const
+{
+    if (index < 0 || index >= Count())
+        throw DatabaseError(QStringLiteral("List index out of bounds (%1)").arg(index));
+    return *m_items[size_t(index)];
+}
+
+Param* ParamList::FindParam(const QString& name) const
+{
+    for (const auto& p : m_items)
+        if (p->Name().compare(name, Qt::CaseInsensitive) == 0)
+            return p.get();
+    return nullptr;
+}
+
+Param& ParamList::ParamByName(const QString& name) const
+{
+    if (Param* p = FindParam(name))
+        return *p;
+    throw DatabaseError(QStringLiteral("ORA-01036: illegal variable name/number: %1").arg(name));
+}
+
+// --------------------------------------------------------------------- Field
+
+const Value* Field::cached() const
+{
+    if (m_query->m_edits.isEmpty() || !m_query->m_rowValid)
+        return nullptr;
+    const auto it = m_query->m_edits.constFind((std::int64_t(m_query->m_recNo) << 16) | m_index);
+    return it == m_query->m_edits.constEnd() ? nullptr : &*it;
+}
+
+// SQLITE_NULL when there is no current row.
+int Field::storageClass() const
+{
+    if (!m_query->m_rowValid || !m_query->m_stmt)
+        return SQLITE_NULL;
+    return sqlite3_column_type(m_query->m_stmt, m_index);
+}
+
+FieldType Field::DataType() const
+{
+    if (m_type != FieldType::Unknown)
+        return m_type;
+    switch (storageClass()) {
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+        m_type = FieldType::Float;
+        break;
+    case SQLITE_TEXT:
+        m_type = columnDate(m_query->m_stmt, m_index) ? FieldType::DateTime : FieldType::String;
+        break;
+    case SQLITE_BLOB:
+        m_type = FieldType::Blob;
+        break;
+    default:
+        break;
+    }
+    return m_type;
+}
+
+bool Field::IsNull() const
+{
+    if (const Value* c = cached())
+        return c->isClear();
+    return storageClass() == SQLITE_NULL;
+}
+
+Value Field::AsValue() const
+{
+    if (const Value* c = cached())
+        return *c;
+    sqlite3_stmt* st = m_query->m_stmt;
+    const int sc = storageClass();
+    if (sc == SQLITE_NULL)
+        return Value::Null();
+    switch (DataType()) {
+    case FieldType::DateTime:
+        if (const auto d = columnDate(st, m_index))
+            return Value::fromDate(*d);
+        if (sc == SQLITE_TEXT)
+            return Value::fromString(columnText(st, m_index));
+        return Value::fromDate(sqlite3_column_double(st, m_index));
+    case FieldType::Integer:
+        if (sc == SQLITE_INTEGER) {
+            const auto v = sqlite3_column_int64(st, m_index);
+            if (v >= INT32_MIN && v <= INT32_MAX)
+                return Value::fromInt32(int(v));
+            return Value::fromInt64(v);
+        }
+        break;
+    case FieldType::LargeInt:
+        if (sc == SQLITE_INTEGER)
+            return Value::fromInt64(sqlite3_column_int64(st, m_index));
+        break;
+    case FieldType::Boolean:
+        if (sc == SQLITE_INTEGER)
+            return Value::fromBool(sqlite3_column_int64(st, m_index) != 0);
+        break;
+    case FieldType::Blob:
+        if (sc == SQLITE_BLOB)
+            return Value::fromString(QString::fromLatin1(AsBytes()));
+        break;
+    default:
+        break;
+    }
+    if (sc == SQLITE_INTEGER || sc == SQLITE_FLOAT)
+        return Value::fromDouble(sqlite3_column_double(st, m_index));
+    if (sc == SQLITE_BLOB)
+        return Value::fromString(QString::fromLatin1(AsBytes()));
+    return Value::fromString(columnText(st, m_index));
+}
+
+double Field::AsFloat() const
+{
+    if (const Value* c = cached())
+        return c->isClear() ? 0.0 : c->toDouble();
+    const int sc = storageClass();
+    switch (sc) {
+    case SQLITE_NULL:
+        return 0.0;
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(m_query->m_stmt, m_index);
+    default:
+        if (const auto d = columnDate(m_query->m_stmt, m_index))
+            return *d;
+        return textToFloat(columnText(m_query->m_stmt, m_index), m_name);
+    }
+}
+
+std::int64_t Field::AsLargeInt() const
+{
+    if (const Value* c = cached())
+        return c->isClear() ? 0 : c->toInt64();
+    const int sc = storageClass();
+    if (sc == SQLITE_NULL)
+        return 0;
+    if (sc == SQLITE_INTEGER)
+        return sqlite3_column_int64(m_query->m_stmt, m_index);
+    const double d = AsFloat();
+    const double r = std::round(d);
+    if (!std::isfinite(r) || std::fabs(r) >= 9.2e18)
+        notAValue(AsString(), m_name, "integer");
+    return std::int64_t(r);
+}
+
+int Field::AsInteger() const
+{
+    const std::int64_t v = AsLargeInt();
+    if (v < INT32_MIN || v > INT32_MAX)
+        notAValue(QString::number(v), m_name, "integer");
+    return int(v);
+}
+
+double Field::AsDateTime() const
+{
+    if (const Value* c = cached())
+        return c->isClear() ? 0.0 : c->toDateTime();
+    const int sc = storageClass();
+    if (sc == SQLITE_NULL)
+        return 0.0;
+    if (sc == SQLITE_TEXT) {
+        if (const auto d = columnDate(m_query->m_stmt, m_index))
+            return *d;
+        const QString t = columnText(m_query->m_stmt, m_index);
+        try {
+            return Value::fromString(t).toDateTime();
+        } catch (const ValueError&) {
+            notAValue(t, m_name, "date and time");
+        }
+    }
+    return AsFloat();
+}
+
+bool Field::AsBoolean() const
+{
+    if (const Value* c = cached())
+        return !c->isClear() && c->toBool();
+    const int sc = storageClass();
+    if (sc == SQLITE_NULL)
+        return false;
+    if (sc == SQLITE_TEXT) {
+        const QString t = columnText(m_query->m_stmt, m_index).trimmed();
+        if (t.isEmpty())
+            return false;
+        const QChar c = t[0].toUpper();
+        if (c == u'T' || c == u'Y' || c == u'S')
+            return true;
+        if (c == u'F' || c == u'N')
+            return false;
+        return textToFloat(t, m_name) != 0.0;
+    }
+    return sqlite3_column_double(m_query->m_stmt, m_index) != 0.0;
+}
+
+QByteArray Field::AsBytes() const
+{
+    if (const Value* c = cached())
+        return c->toString().toUtf8();
+    if (storageClass() == SQLITE_NULL)
+        return QByteArray();
+    const void* p = sqlite3_column_blob(m_query->m_stmt, m_index);
+    return QByteArray(static_cast<const char*>(p), sqlite3_column_bytes(m_query->m_stmt, m_index));
+}
+
+QString Field::AsString() const
+{
+    if (const Value* c = cached())
+        return c->toString();
+    const int sc = storageClass();
+    if (sc == SQLITE_NULL)
+        return QString();
+    const FieldType type = DataType();
+    if (type == FieldType::DateTime) {
+        if (const auto d = columnDate(m_query->m_stmt, m_index))
+            return FormatDateTime(QString(), *d, CurrentDisplaySettings());
+    }
+    if (type == FieldType::Boolean && sc == SQLITE_INTEGER)
+        return sqlite3_column_int64(m_query->m_stmt, m_index) ? QStringLiteral("True") : QStringLiteral("False");
+    if (sc == SQLITE_INTEGER)
+        return QString::number(sqlite3_column_int64(m_query->m_stmt, m_index));
+    if (sc == SQLITE_FLOAT)
+        return FormatFloat(QString(), sqlite3_column_double(m_query->m_stmt, m_index), CurrentDisplaySettings());
+    if (sc == SQLITE_BLOB)
+        return QString::fromLatin1(AsBytes());
+    return columnText(m_query->m_stmt, m_index);
+}
+
+QString Field::DisplayText() const
+{
+    if (IsNull())
+        return QString();
+    const FieldType type = DataType();
+    const DisplaySettings s = CurrentDisplaySettings();
+    switch (type) {
+    case FieldType::Float:
+    case FieldType::Integer:
+    case FieldType::LargeInt:
+        if (!m_format.isEmpty())
+            return FormatFloat(m_format, AsFloat(), s);
+        if (type == FieldType::Float)
+            return FormatFloat(QString(), AsFloat(), s);
+        return AsString();
+    case FieldType::DateTime:
+        return FormatDateTime(m_format, AsDateTime(), s);
+    default:
+        return AsString();
+    }
+}
+
+void Field::SetCachedValue(const Value& v)
+{
+    if (!m_query->m_active || !m_query->m_rowValid)
+        throw DatabaseError(QStringLiteral("No current record"));
+    m_query->m_edits.insert((std::int64_t(m_query->m_recNo) << 16) | m_index, v);
+}
+
+bool Field::HasCachedValue() const { return cached() != nullptr; }
+
+// --------------------------------------------------------------------- Query
+
+Query::Query(const QString& databaseName) : m_alias(databaseName) { m_sql.m_owner = this; }
+
+Query::~Query()
+{
+    releaseStatement();
+    if (m_db)
+        m_db->detach(this);
+}
+
+void Query::setDatabaseName(const QString& alias)
+{
+    Close();
+    m_alias = alias;
+}
+
+ParamList& Query::Params()
+{
+    syncParams();
+    return m_params;
+}
+
+Param& Query::ParamByName(const QString& name)
+{
+    syncParams();
+    return m_params.ParamByName(name);
+}
+
+// The parameters follow the statement text: names in order of first
+// appearance; a name kept from the previous text keeps its value.
+void Query::syncParams()
+{
+    const QString text = m_sql.Text();
+    if (m_paramsValid && text == m_paramsText)
+        return;
+    std::vector<std::unique_ptr<Param>> next;
+    try {
+        for (const Token& t : Tokenize(text)) {
+            if (t.kind != TokenKind::Parameter)
+                continue;
+            const QString name = ParameterName(text, t).toString();
+            const bool seen = std::any_of(next.begin(), next.end(), [&](const std::unique_ptr<Param>& p) {
+                return p->Name().compare(name, Qt::CaseInsensitive) == 0;
+            });
+            if (seen)
+                continue;
+            auto p = std::unique_ptr<Param>(new Param(name));
+            if (const Param* old = m_params.FindParam(name)) {
+                p->m_type = old->m_type;
+                p->m_value = old->m_value;
+            }
+            next.push_back(std::move(p));
+        }
+    } catch (const DatabaseError&) {
+        // An unreadable text has no parameters; Open reports the error.
+        next.clear();
+    }
+    m_params.m_items = std::move(next);
+    m_paramsText = text;
+    m_paramsValid = true;
+}
+
+Connection& Query::connection()
+{
+    Database* db = Session::Default().findDatabase(m_alias);
+    if (!db)
+        throw DatabaseError(QStringLiteral("Unknown database alias '%1'").arg(m_alias));
+    if (!db->Connected())
+        db->Open();
+    Connection* conn = db->Handle();
+    if (!conn || !conn->isOpen())
+        throw DatabaseError(QStringLiteral("ORA-03114: not connected to ORACLE"));
+    return *conn;
+}
+
+sqlite3_stmt* Query::prepareAndBind(Connection& conn, int statementIndex)
+{
+    const TranslatedStatement& ts = m_translation->statements[size_t(statementIndex)];
+    Driver& driver = conn.driver();
+    const QByteArray sql = ts.sql.toUtf8();
+    sqlite3_stmt* raw = nullptr;
+    const int rc = driver.prepare(conn.native(), sql.constData(), int(sql.size()), &raw);
+    StatementGuard guard(driver, raw);
+    if (rc != SQLITE_OK)
+        throw engine::errorFor(conn.native(), rc, kindOf(ts.sql));
+    if (!raw)
+        throw DatabaseError(QStringLiteral("ORA-00900: invalid SQL statement"));
+    syncParams();
+    for (size_t slot = 0; slot < ts.parameterOfSlot.size(); ++slot) {
+        const QString& name = m_translation->parameters[ts.parameterOfSlot[slot]];
+        const Param* p = m_params.FindParam(name);
+        if (!p || !p->Bound())
+            throw DatabaseError(QStringLiteral("ORA-01008: not all variables bound: %1").arg(name));
+        const int k = int(slot) + 1;
+        const Value& v = p->m_value;
+        int brc = SQLITE_OK;
+        if (v.isClear()) {
+            brc = driver.bindNull(raw, k);
+        } else if (v.type() == VarType::Date) {
+            const QString t = DateTimeToStorageText(v.toDateTime());
+            brc = driver.bindText16(raw, k, reinterpret_cast<const char16_t*>(t.utf16()), int(t.size()));
+        } else if (v.type() == VarType::Boolean) {
+            brc = driver.bindInt64(raw, k, v.toBool() ? 1 : 0);
+        } else if (v.isInteger()) {
+            brc = driver.bindInt64(raw, k, v.toInt64());
+        } else if (v.isNumeric()) {
+            // Whole numbers go as integers, so that they compare with text
+            // and integer columns as the server's numbers do.
+            const double d = v.toDouble();
+            if (d == std::trunc(d) && std::fabs(d) < 9007199254740992.0)
+                brc = driver.bindInt64(raw, k, std::int64_t(d));
+            else
+                brc = driver.bindDouble(raw, k, d);
+        } else {
+            const QString t = v.toString();
+            // The server's empty text is NULL.
+            brc = t.isEmpty() ? driver.bindNull(raw, k)
+                              : driver.bindText16(raw, k, reinterpret_cast<const char16_t*>(t.utf16()), int(t.size()));
+        }
+        if (brc != SQLITE_OK)
+            throw engine::errorFor(conn.native(), brc);
+    }
+    return guard.release();
+}
+
+void Query::releaseStatement() noexcept
+{
+    if (m_stmt && m_driver)
+        m_driver->finalize(m_stmt);
+    m_stmt = nullptr;
+    m_rowValid = false;
+}
+
+void Query::checkAlive() const
+{
+    if (m_alive.expired() || !m_conn || !m_conn->isOpen())
+        throw DatabaseError(QStringLiteral("ORA-03114: not connected to ORACLE"));
+}
+
+void Query::checkActive(const char* what) const
+{
+    if (!m_active)
+        throw DatabaseError(QStringLiteral("Cannot perform this operation on a closed dataset (%1)").arg(QLatin1String(what)));
+}
+
+void Query::buildFields()
+{
+    const int n = sqlite3_column_count(m_stmt);
+    std::vector<std::unique_ptr<Field>> next;
+    next.reserve(size_t(n));
+    m_fieldIndex.clear();
+    for (int i = 0; i < n; ++i) {
+        const char* rawName = sqlite3_column_name(m_stmt, i);
+        QString name = rawName ? QString::fromUtf8(rawName) : QString();
+        // A table column selected without an alias is named as the server
+        // names it: in capitals.
+        if (const char* origin = sqlite3_column_origin_name(m_stmt, i); origin && rawName && std::strcmp(origin, rawName) == 0)
+            name = name.toUpper();
+        const FieldType declared = declaredType(sqlite3_column_decltype(m_stmt, i));
+        std::unique_ptr<Field> field;
+        // Fields of the previous opening keep their label and format.
+        for (auto& old : m_fields) {
+            if (old && old->m_name.compare(name, Qt::CaseInsensitive) == 0) {
+                field = std::move(old);
+                break;
+            }
+        }
+        if (field) {
+            field->m_index = i;
+            field->m_name = name;
+            field->m_type = declared;
+        } else {
+            field = std::unique_ptr<Field>(new Field(this, i, name, declared));
+        }
+        const QString key = name.toUpper();
+        if (!m_fieldIndex.contains(key))
+            m_fieldIndex.insert(key, i);
+        next.push_back(std::move(field));
+    }
+    m_fields = std::move(next);
+}
+
+void Query::Open()
+{
+    if (m_active)
+        return;
+    Connection& conn = connection();
+    const auto tr = conn.translate(m_sql.Text());
+    if (!tr->returnsRows || tr->statements.size() != 1)
+        throw DatabaseError(QStringLiteral("The statement returns no rows: run it with ExecSQL"));
+    m_translation = tr;
+    m_conn = &conn;
+    m_alive = conn.liveness();
+    m_driver = conn.sharedDriver();
+    m_stmt = prepareAndBind(conn, 0);
+    try {
+        buildFields();
+        m_edits.clear();
+        m_recNo = -1;
+        m_recordCount = -1;
+        m_bof = true;
+        m_eof = false;
+        m_active = true;
+        stepRow();
+    } catch (...) {
+        m_active = false;
+        releaseStatement();
+        throw;
+    }
+    m_db = Session::Default().findDatabase(m_alias);
+    if (m_db)
+        m_db->attach(this);
+    if (AfterOpen)
+        AfterOpen(*this);
+}
+
+void Query::ExecSQL()
+{
+    Close();
+    Connection& conn = connection();
+    const auto tr = conn.translate(m_sql.Text());
+    m_translation = tr;
+    m_driver = conn.sharedDriver();
+    m_rowsAffected = 0;
+    for (size_t i = 0; i < tr->statements.size(); ++i) {
+        StatementGuard guard(conn.driver(), prepareAndBind(conn, int(i)));
+        sqlite3_stmt* stmt = guard.release();
+        StatementGuard owner(conn.driver(), stmt);
+        int rc;
+        do
+            rc = conn.driver().step(stmt);
+        while (rc == SQLITE_ROW);
+        if (rc != SQLITE_DONE)
+            throw engine::errorFor(conn.native(), rc, kindOf(tr->statements[i].sql));
+        m_rowsAffected += sqlite3_changes(conn.native());
+    }
+}
+
+void Query::Close()
+{
+    if (!m_active && !m_stmt)
+        return;
+    releaseStatement();
+    m_active = false;
+    m_eof = m_bof = true;
+    m_recNo = -1;
+    m_recordCount = -1;
+    m_edits.clear();
+    if (m_db)
+        m_db->detach(this);
+    m_db = nullptr;
+    m_conn = nullptr;
+}
+
+void Query::databaseClosing() noexcept
+{
+    m_db = nullptr; // the database empties its list itself
+    Close();
+}
+
+void Query::stepRow()
+{
+    checkAlive();
+    const int rc = m_driver->step(m_stmt);
+    if (rc == SQLITE_ROW) {
+        ++m_recNo;
+        m_rowValid = true;
+        return;
+    }
+    m_rowValid = false;
+    m_eof = true;
+    if (rc != SQLITE_DONE)
+        throw engine::errorFor(m_conn->native(), rc);
+}
+
+void Query::restart()
+{
+    checkAlive();
+    m_driver->reset(m_stmt); // an error of the last step shows again here; the next step reports it
+    m_recNo = -1;
+    m_rowValid = false;
+    m_bof = true;
+    m_eof = false;
+    stepRow();
+}
+
+void Query::First()
+{
+    checkActive("First");
+    if (m_rowValid && m_recNo == 0) {
+        m_bof = true;
+        return;
+    }
+    restart();
+}
+
+void Query::Next()
+{
+    checkActive("Next");
+    if (m_eof)
+        return;
+    stepRow();
+    if (m_rowValid)
+        m_bof = false;
+}
+
+void Query::setRecNo(int recNo)
+{
+    checkActive("RecNo");
+    if (recNo < 1)
+        recNo = 1;
+    const int target = recNo - 1;
+    if (m_rowValid && target == m_recNo)
+        return;
+    if (!m_rowValid || target < m_recNo)
+        restart();
+    while (m_rowValid && m_recNo < target)
+        stepRow();
+    if (!m_rowValid && m_recNo >= 0) {
+        // Past the end: stay on the last record.
+        const int last = m_recNo;
+        restart();
+        while (m_rowValid && m_recNo < last)
+            stepRow();
+        m_eof = true;
+    }
+    m_bof = m_rowValid && m_recNo == 0;
+}
+
+void Query::Prior()
+{
+    checkActive("Prior");
+    if (!m_rowValid && m_recNo < 0)
+        return;
+    if (m_recNo <= 0) {
+        m_bof = true;
+        return;
+    }
+    const bool wasEof = m_eof && !m_rowValid;
+    setRecNo(wasEof ? m_recNo + 1 : m_recNo);
+    m_eof = false;
+}
+
+void Query::Last()
+{
+    checkActive("Last");
+    const int count = RecordCount();
+    if (count == 0)
+        return;
+    setRecNo(count);
+    m_eof = true;
+}
+
+int Query::RecordCount()
+{
+    checkActive("RecordCount");
+    if (m_recordCount >= 0)
+        return m_recordCount;
+    checkAlive();
+    const TranslatedStatement& ts = m_translation->statements.front();
+    auto counting = std::make_shared<Translation>();
+    counting->parameters = m_translation->parameters;
+    counting->returnsRows = true;
+    counting->statements.push_back(TranslatedStatement{QStringLiteral("SELECT count(*) FROM (") + ts.sql + QStringLiteral("\n)"),
+                                                       ts.parameterOfSlot});
+    const auto keep = m_translation;
+    m_translation = counting;
+    sqlite3_stmt* raw = nullptr;
+    try {
+        raw = prepareAndBind(*m_conn, 0);
+    } catch (...) {
+        m_translation = keep;
+        throw;
+    }
+    m_translation = keep;
+    StatementGuard guard(*m_driver, raw);
+    const int rc = m_driver->step(raw);
+    if (rc != SQLITE_ROW)
+        throw engine::errorFor(m_conn->native(), rc);
+    m_recordCount = int(sqlite3_column_int64(raw, 0));
+    return m_recordCount;
+}
+
+Field& Query::Fields(int index) const
+{
+    if (index < 0 || index >= FieldCount())
+        throw DatabaseError(QStringLiteral("Field index out of range (%1)").arg(index));
+    return *m_fields[size_t(index)];
+}
+
+Field* Query::FindField(const QString& name) const
+{
+    const auto it = m_fieldIndex.constFind(name.toUpper());
+    return it == m_fieldIndex.constEnd() ? nullptr : m_fields[size_t(*it)].get();
+}
+
+Field& Query::FieldByName(const QString& name) const
+{
+    if (Field* f = FindField(name))
+        return *f;
+    throw DatabaseError(QStringLiteral("Field '%1' not found").arg(name));
+}
+
+QStringList Query::FieldNames() const
+{
+    QStringList out;
+    for (const auto& f : m_fields)
+        out << f->FieldName();
+    return out;
+}
+
+QString Query::translatedText()
+{
+    return connection().translate(m_sql.Text())->text();
+}
+
+} // namespace orvex::db

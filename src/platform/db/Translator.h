@@ -1,0 +1,51 @@
+#pragma once
+// The Oracle-dialect translator: a pure function from a statement text
+// (and what the host registered about its database) to SQLite text and
+// the map of its named parameters. Built on Tokenizer.h.
+
+#include <QSet>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace orvex::db {
+
+// What a host registers about its database; every key in lower case.
+struct Dialect {
+    // Schema words: a dotted name that starts with one of them is flattened,
+    // each "." becoming "__" (ORVEX.PKG_ORVEX.GET_EMPRESA ->
+    // orvex__pkg_orvex__get_empresa).
+    QSet<QString> schemas;
+    // Bare words that become calls of a SQLite function (user -> orvex_user()).
+    QHash<QString, QString> pseudoColumns;
+    // Dotted package functions called without parentheses, which the
+    // translator calls with "()".
+    QSet<QString> parameterless;
+};
+
+// One SQLite statement of a translation. Slot k (1-based, "?k" in sql)
+// takes the value of parameter parameterOfSlot[k-1] of the translation.
+struct TranslatedStatement {
+    QString sql;
+    std::vector<int> parameterOfSlot;
+};
+
+struct Translation {
+    // One statement, or one per call of an anonymous block.
+    std::vector<TranslatedStatement> statements;
+    // Distinct parameter names in order of first appearance, as first
+    // written (":Empresa" -> "Empresa"); they match without regard to case.
+    QStringList parameters;
+    // The statement reads rows (SELECT / WITH / VALUES).
+    bool returnsRows = false;
+    // The statement text with every statement joined by ";\n" (for display).
+    QString text() const;
+};
+
+// Raises DatabaseError ("ORA-00900: invalid SQL statement", "ORA-01756:
+// quoted string not properly terminated", ...) for texts it cannot read.
+Translation TranslateOracle(const QString& oracleText, const Dialect& dialect);
+
+} // namespace orvex::db
