@@ -1,0 +1,175 @@
+#include "platform/report/Devices.h"
+
+#include "platform/report/ReportError.h"
+#include "platform/report/TextMetrics.h"
+
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QSaveFile>
+
+#include <vector>
+
+namespace orvex::report {
+
+namespace {
+
+QPageSize pageSizeOf(const Document& doc)
+{
+    const QSizeF portrait(std::min(doc.PageWidth, doc.PageHeight), std::max(doc.PageWidth, doc.PageHeight));
+    const QPageSize::PageSizeId id = QPageSize::id(portrait, QPageSize::Millimeter, QPageSize::FuzzyMatch);
+    if (id != QPageSize::Custom)
+        return QPageSize(id);
+    return QPageSize(portrait, QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
+}
+
+} // namespace
+
+void PaintPage(QPainter& painter, const Document& doc, int index, double pxPerMm)
+{
+    const Page& page = doc.page(index);
+    const double dpi = painter.device() ? painter.device()->logicalDpiY() : 96.0;
+    const double s = pxPerMm / 100.0; // item units are hundredths of a millimetre
+    std::vector<QFont> fonts;
+    fonts.reserve(std::size_t(doc.fontCount()));
+    for (int i = 0; i < doc.fontCount(); ++i) {
+        const FontSpec& f = doc.font(i);
+        fonts.push_back(MakeFont(f, f.Size * pxPerMm * 25.4 / dpi));
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    int currentFont = -1;
+    QRgb currentColor = 0;
+    for (const DisplayItem& it : page.items()) {
+        const QRectF box(it.x * s, it.y * s, it.w * s, it.h * s);
+        switch (it.kind) {
+        case ItemKind::Text: {
+            if (currentFont != it.style) {
+                currentFont = it.style;
+                painter.setFont(fonts[it.style]);
+            }
+            const QRgb color = doc.font(it.style).Color;
+            if (painter.pen().style() == Qt::NoPen || currentColor != color) {
+                currentColor = color;
+                painter.setPen(QColor::fromRgba(color));
+            }
+            Qt::Alignment a = Qt::AlignTop;
+            a |= it.align() == Align::Right ? Qt::AlignRight
+                 : it.align() == Align::Center ? Qt::AlignHCenter
+                                              : Qt::AlignLeft;
+            painter.drawText(box, int(a) | Qt::TextSingleLine | Qt::TextDontClip, page.text(it));
+            break;
+        }
+        case ItemKind::Line: {
+            const PenSpec& p = doc.pen(it.style);
+            painter.setPen(QPen(QColor::fromRgba(p.Color), std::max(0.5, p.Width * 25.4 / 72.0 * pxPerMm),
+                                Qt::SolidLine, Qt::FlatCap));
+            currentColor = 0;
+            painter.drawLine(box.topLeft(), box.bottomRight());
+            break;
+        }
+        case ItemKind::Rect: {
+            if (it.style == DisplayItem::NoPen) {
+                painter.setPen(Qt::NoPen);
+            } else {
+                const PenSpec& p = doc.pen(it.style);
+                painter.setPen(QPen(QColor::fromRgba(p.Color), p.Width * 25.4 / 72.0 * pxPerMm));
+            }
+            currentColor = 0;
+            painter.setBrush(qAlpha(it.ref) ? QBrush(QColor::fromRgba(it.ref)) : QBrush(Qt::NoBrush));
+            painter.drawRect(box);
+            painter.setBrush(Qt::NoBrush);
+            break;
+        }
+        case ItemKind::Image:
+            painter.drawImage(box, doc.image(int(it.ref)));
+            break;
+        }
+    }
+    painter.restore();
+}
+
+QImage RenderPage(const Document& doc, int index, double zoomPercent, double dpi)
+{
+    const double pxPerMm = dpi / 25.4 * zoomPercent / 100.0;
+    QImage img(QSize(int(std::ceil(doc.PageWidth * pxPerMm)), int(std::ceil(doc.PageHeight * pxPerMm))),
+               QImage::Format_ARGB32_Premultiplied);
+    const int dpm = int(std::lround(dpi / 0.0254));
+    img.setDotsPerMeterX(dpm);
+    img.setDotsPerMeterY(dpm);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    PaintPage(p, doc, index, pxPerMm);
+    return img;
+}
+
+void PdfDevice::write(const Document& doc, const QString& fileName)
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        throw ReportError(QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(fileName, file.errorString()));
+    {
+        QPdfWriter writer(&file);
+        writer.setTitle(doc.Title);
+        writer.setCreator(QStringLiteral("Orvex"));
+        writer.setPageSize(pageSizeOf(doc));
+        writer.setPageOrientation(doc.Landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+        QPainter painter;
+        if (!painter.begin(&writer))
+            throw ReportError(QStringLiteral("Não foi possível gravar o arquivo %1").arg(fileName));
+        const double pxPerMm = writer.resolution() / 25.4;
+        for (int i = 0; i < doc.pageCount(); ++i) {
+            if (i > 0)
+                writer.newPage();
+            PaintPage(painter, doc, i, pxPerMm);
+        }
+        painter.end();
+    }
+    if (!file.commit())
+        throw ReportError(QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(fileName, file.errorString()));
+}
+
+bool PrinterDevice::available()
+{
+    return !QPrinterInfo::defaultPrinter().isNull() || !QPrinterInfo::availablePrinters().isEmpty();
+}
+
+PrinterDevice::PrinterDevice()
+{
+    // Without a printer QPrinter quietly becomes a PDF printer with no file.
+    if (!available())
+        throw ReportError(QStringLiteral("Nenhuma impressora está instalada. Instale uma impressora para imprimir o relatório."));
+    QPrinterInfo info = QPrinterInfo::defaultPrinter();
+    if (info.isNull())
+        info = QPrinterInfo::availablePrinters().constFirst();
+    m_printer = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+}
+
+PrinterDevice::~PrinterDevice() = default;
+
+void PrinterDevice::print(const Document& doc, int from, int to)
+{
+    QPrinter& printer = *m_printer;
+    printer.setDocName(doc.Title);
+    printer.setPageSize(pageSizeOf(doc));
+    printer.setPageOrientation(doc.Landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    printer.setFullPage(true);
+    const int first = from > 0 ? from - 1 : 0;
+    const int last = to > 0 ? std::min(to, doc.pageCount()) - 1 : doc.pageCount() - 1;
+    QPainter painter;
+    if (!painter.begin(&printer))
+        throw ReportError(QStringLiteral("Não foi possível imprimir na impressora %1").arg(printer.printerName()));
+    const double pxPerMm = printer.resolution() / 25.4;
+    for (int i = first; i <= last; ++i) {
+        if (i > first)
+            printer.newPage();
+        PaintPage(painter, doc, i, pxPerMm);
+    }
+    painter.end();
+}
+
+} // namespace orvex::report

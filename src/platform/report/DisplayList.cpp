@@ -1,0 +1,219 @@
+#include "platform/report/DisplayList.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvex::report {
+
+namespace {
+
+std::uint16_t hundredths(double mm)
+{
+    const double v = std::round(mm * 100.0);
+    return std::uint16_t(std::clamp(v, 0.0, 65535.0));
+}
+
+constexpr std::uint8_t PageVarShift = 2;
+
+QString pageVariableText(PageVar var, int number, int count)
+{
+    switch (var) {
+    case PageVar::PageNumber: return QString::number(number);
+    case PageVar::PageCount: return QString::number(count);
+    case PageVar::PageNofM:
+        return QStringLiteral("Página %1 de %2").arg(number).arg(count);
+    }
+    return {};
+}
+
+} // namespace
+
+std::uint32_t Page::addString(const QString& s)
+{
+    const QByteArray utf8 = s.toUtf8();
+    const auto len = std::uint16_t(std::min<qsizetype>(utf8.size(), 0xffff));
+    const auto offset = std::uint32_t(m_strings.size());
+    m_strings.push_back(char(len & 0xff));
+    m_strings.push_back(char(len >> 8));
+    m_strings.append(utf8.constData(), len);
+    return offset;
+}
+
+QString Page::text(const DisplayItem& item) const
+{
+    if (item.kind != ItemKind::Text || item.ref + 2 > m_strings.size())
+        return {};
+    const auto* p = reinterpret_cast<const unsigned char*>(m_strings.data()) + item.ref;
+    const int len = p[0] | (p[1] << 8);
+    return QString::fromUtf8(reinterpret_cast<const char*>(p + 2), len);
+}
+
+std::size_t Page::memoryBytes() const
+{
+    return sizeof(Page) + m_items.capacity() * sizeof(DisplayItem) + m_strings.capacity();
+}
+
+std::vector<TextRun> Document::texts(int pageIndex) const
+{
+    std::vector<TextRun> out;
+    const Page& p = page(pageIndex);
+    for (const DisplayItem& it : p.items()) {
+        if (it.kind != ItemKind::Text)
+            continue;
+        out.push_back(TextRun{p.text(it), it.left(), it.top(), it.width(), it.height(), it.align(),
+                              font(it.style)});
+    }
+    return out;
+}
+
+std::size_t Document::memoryBytes() const
+{
+    std::size_t total = sizeof(Document) + m_pages.capacity() * sizeof(Page);
+    for (const Page& p : m_pages)
+        total += p.memoryBytes() - sizeof(Page);
+    total += m_fonts.capacity() * sizeof(FontSpec) + m_pens.capacity() * sizeof(PenSpec);
+    for (const QImage& img : m_images)
+        total += std::size_t(img.sizeInBytes());
+    return total;
+}
+
+std::uint16_t Document::internFont(const FontSpec& f)
+{
+    const auto it = std::find(m_fonts.begin(), m_fonts.end(), f);
+    if (it != m_fonts.end())
+        return std::uint16_t(it - m_fonts.begin());
+    m_fonts.push_back(f);
+    return std::uint16_t(m_fonts.size() - 1);
+}
+
+std::uint16_t Document::internPen(const PenSpec& p)
+{
+    const auto it = std::find(m_pens.begin(), m_pens.end(), p);
+    if (it != m_pens.end())
+        return std::uint16_t(it - m_pens.begin());
+    m_pens.push_back(p);
+    return std::uint16_t(m_pens.size() - 1);
+}
+
+std::uint32_t Document::internImage(const QImage& image)
+{
+    // A logo loaded again for every page is the same picture: keep one copy.
+    for (std::size_t i = m_images.size(); i-- > 0;) {
+        if (m_images[i].cacheKey() == image.cacheKey() || m_images[i] == image)
+            return std::uint32_t(i);
+    }
+    m_images.push_back(image);
+    return std::uint32_t(m_images.size() - 1);
+}
+
+Page& Document::appendPage()
+{
+    m_pages.emplace_back();
+    return m_pages.back();
+}
+
+void Document::numberPages()
+{
+    const int count = pageCount();
+    for (int n = 0; n < count; ++n) {
+        Page& p = m_pages[std::size_t(n)];
+        for (DisplayItem& it : p.m_items) {
+            if (it.kind != ItemKind::Text || (it.flags >> PageVarShift) == 0)
+                continue;
+            const auto var = PageVar(it.flags >> PageVarShift);
+            it.ref = p.addString(pageVariableText(var, n + 1, count));
+            it.flags &= 3;
+        }
+        p.m_strings.shrink_to_fit();
+    }
+}
+
+void PageBuilder::text(double x, double y, double w, double h, const QString& s,
+                       const FontSpec& font, Align align)
+{
+    if (s.isEmpty())
+        return;
+    const std::string key = s.toStdString();
+    auto found = m_seen.find(key);
+    std::uint32_t ref;
+    if (found != m_seen.end()) {
+        ref = found->second;
+    } else {
+        ref = m_page.addString(s);
+        m_seen.emplace(key, ref);
+    }
+    m_page.m_items.push_back(DisplayItem{hundredths(x), hundredths(y), hundredths(w), hundredths(h),
+                                         ref, m_doc.internFont(font), ItemKind::Text,
+                                         std::uint8_t(align)});
+}
+
+void PageBuilder::pageVariable(double x, double y, double w, double h, PageVar var,
+                               const FontSpec& font, Align align)
+{
+    m_page.m_items.push_back(DisplayItem{
+        hundredths(x), hundredths(y), hundredths(w), hundredths(h), 0, m_doc.internFont(font),
+        ItemKind::Text, std::uint8_t(std::uint8_t(align) | (std::uint8_t(var) << PageVarShift))});
+}
+
+void PageBuilder::line(double x1, double y1, double x2, double y2, const PenSpec& pen)
+{
+    // Lines run right or down from their first point.
+    const double x = std::min(x1, x2), y = std::min(y1, y2);
+    m_page.m_items.push_back(DisplayItem{hundredths(x), hundredths(y),
+                                         hundredths(std::abs(x2 - x1)),
+                                         hundredths(std::abs(y2 - y1)), 0, m_doc.internPen(pen),
+                                         ItemKind::Line, 0});
+}
+
+void PageBuilder::rect(double x, double y, double w, double h, QRgb fill, const PenSpec* pen)
+{
+    m_page.m_items.push_back(DisplayItem{hundredths(x), hundredths(y), hundredths(w), hundredths(h),
+                                         fill, pen ? m_doc.internPen(*pen) : DisplayItem::NoPen,
+                                         ItemKind::Rect, 0});
+}
+
+void PageBuilder::image(double x, double y, double w, double h, const QImage& img)
+{
+    if (img.isNull())
+        return;
+    m_page.m_items.push_back(DisplayItem{hundredths(x), hundredths(y), hundredths(w), hundredths(h),
+                                         m_doc.internImage(img), 0, ItemKind::Image, 0});
+}
+
+void PageBuilder::finish()
+{
+    // Column rules of consecutive bands continue one another: draw each run
+    // as one line. A rule joins the latest rule of the same column and pen
+    // that ends where it starts.
+    auto& items = m_page.m_items;
+    std::unordered_map<std::uint64_t, std::size_t> open; // (x, pen, end y) -> item index
+    std::vector<DisplayItem> kept;
+    kept.reserve(items.size());
+    for (const DisplayItem& it : items) {
+        if (it.kind == ItemKind::Line && it.w == 0 && it.h > 0) {
+            const std::uint64_t key =
+                (std::uint64_t(it.x) << 32) | (std::uint64_t(it.style) << 16) | it.y;
+            auto f = open.find(key);
+            if (f != open.end()) {
+                DisplayItem& prev = kept[f->second];
+                prev.h = std::uint16_t(prev.h + it.h);
+                const std::size_t idx = f->second;
+                open.erase(f);
+                open[(std::uint64_t(prev.x) << 32) | (std::uint64_t(prev.style) << 16) |
+                     std::uint16_t(prev.y + prev.h)] = idx;
+                continue;
+            }
+            kept.push_back(it);
+            open[(std::uint64_t(it.x) << 32) | (std::uint64_t(it.style) << 16) |
+                 std::uint16_t(it.y + it.h)] = kept.size() - 1;
+            continue;
+        }
+        kept.push_back(it);
+    }
+    kept.shrink_to_fit();
+    items.swap(kept);
+    m_page.m_strings.shrink_to_fit();
+    m_seen.clear();
+}
+
+} // namespace orvex::report

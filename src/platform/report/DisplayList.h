@@ -1,0 +1,142 @@
+#pragma once
+// Generated pages as display lists in millimetres: texts with font, box and
+// alignment, lines, rectangles and images. Pages are compact (16 bytes an
+// item, texts in a per-page UTF-8 arena, fonts, pens and images shared by
+// the whole document), so that a long report stays small in memory.
+
+#include <QImage>
+#include <QRgb>
+#include <QString>
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace orvex::report {
+
+enum class Align : std::uint8_t { Left = 0, Center = 1, Right = 2 };
+
+struct FontSpec {
+    QString Name = QStringLiteral("Arial"); // as the layout names it
+    double Size = 8.0;                        // points
+    bool Bold = false;
+    bool Italic = false;
+    bool Underline = false;
+    QRgb Color = 0xff000000;
+
+    bool operator==(const FontSpec&) const = default;
+};
+
+struct PenSpec {
+    double Width = 0.75; // points
+    QRgb Color = 0xff000000;
+    bool operator==(const PenSpec&) const = default;
+};
+
+enum class ItemKind : std::uint8_t { Text, Line, Rect, Image };
+
+// Page variables resolved when the pages are numbered.
+enum class PageVar : std::uint8_t { PageNumber = 1, PageCount = 2, PageNofM = 3 };
+
+// One drawing instruction. Coordinates are hundredths of a millimetre from
+// the paper's top-left corner.
+struct DisplayItem {
+    std::uint16_t x, y, w, h;
+    // Text: offset of its string in the page's arena; Rect: fill colour
+    // (ARGB, alpha 0 = no fill); Image: index in the document's images.
+    std::uint32_t ref;
+    // Text: font index; Line and Rect: pen index (NoPen for none).
+    std::uint16_t style;
+    ItemKind kind;
+    // Text: alignment in the low two bits, a page variable (PageVar) in
+    // bits 2-3 until the pages are numbered.
+    std::uint8_t flags;
+
+    static constexpr std::uint16_t NoPen = 0xffff;
+    double left() const { return x / 100.0; }
+    double top() const { return y / 100.0; }
+    double width() const { return w / 100.0; }
+    double height() const { return h / 100.0; }
+    Align align() const { return Align(flags & 3); }
+};
+static_assert(sizeof(DisplayItem) == 16);
+
+class Page {
+public:
+    const std::vector<DisplayItem>& items() const { return m_items; }
+    QString text(const DisplayItem& item) const;
+    // Bytes held by this page (items and texts, with their reserves).
+    std::size_t memoryBytes() const;
+
+private:
+    friend class PageBuilder;
+    friend class Document;
+    std::uint32_t addString(const QString& s);
+    std::vector<DisplayItem> m_items;
+    std::string m_strings; // each string: 2-byte length, then UTF-8 bytes
+};
+
+// A text of a page, decoded for readers (tests, exports).
+struct TextRun {
+    QString Text;
+    double Left, Top, Width, Height;
+    Align Alignment;
+    FontSpec Font;
+};
+
+class Document {
+public:
+    double PageWidth = 210.0; // mm
+    double PageHeight = 297.0;
+    bool Landscape = false;
+    QString Title = QStringLiteral("Report");
+
+    int pageCount() const { return int(m_pages.size()); }
+    const Page& page(int index) const { return m_pages.at(std::size_t(index)); }
+    const FontSpec& font(int index) const { return m_fonts.at(std::size_t(index)); }
+    const PenSpec& pen(int index) const { return m_pens.at(std::size_t(index)); }
+    const QImage& image(int index) const { return m_images.at(std::size_t(index)); }
+    int fontCount() const { return int(m_fonts.size()); }
+
+    // The texts of a page in drawing order.
+    std::vector<TextRun> texts(int page) const;
+    // Bytes held by all pages and shared tables.
+    std::size_t memoryBytes() const;
+
+    // Building (the generator).
+    std::uint16_t internFont(const FontSpec& f);
+    std::uint16_t internPen(const PenSpec& p);
+    std::uint32_t internImage(const QImage& image);
+    Page& appendPage();
+    // Resolves the page variables ("Página N de M") once all pages exist.
+    void numberPages();
+
+private:
+    std::vector<Page> m_pages;
+    std::vector<FontSpec> m_fonts;
+    std::vector<PenSpec> m_pens;
+    std::vector<QImage> m_images;
+};
+
+// Appends items to one page, converting millimetres.
+class PageBuilder {
+public:
+    PageBuilder(Document& doc, Page& page) : m_doc(doc), m_page(page) {}
+    void text(double x, double y, double w, double h, const QString& s, const FontSpec& font,
+              Align align);
+    void pageVariable(double x, double y, double w, double h, PageVar var, const FontSpec& font,
+                      Align align);
+    void line(double x1, double y1, double x2, double y2, const PenSpec& pen);
+    void rect(double x, double y, double w, double h, QRgb fill, const PenSpec* pen);
+    void image(double x, double y, double w, double h, const QImage& img);
+    // Joins vertical rules that continue one another, then trims reserves.
+    void finish();
+
+private:
+    Document& m_doc;
+    Page& m_page;
+    std::unordered_map<std::string, std::uint32_t> m_seen; // strings already in this page
+};
+
+} // namespace orvex::report

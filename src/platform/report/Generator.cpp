@@ -1,0 +1,616 @@
+#include "platform/report/Generator.h"
+
+#include "platform/report/Formatting.h"
+#include "platform/report/ReportError.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvex::report {
+
+namespace {
+
+QString where(const Band& b, const Component* c = nullptr)
+{
+    QString w = QStringLiteral("band %1").arg(b.Name.isEmpty() ? QStringLiteral("(unnamed)") : b.Name);
+    if (c)
+        w += QStringLiteral(", component %1").arg(c->Name.isEmpty() ? QStringLiteral("(unnamed)") : c->Name);
+    return w;
+}
+
+QString reportName(const Report& r)
+{
+    return r.root().Name.isEmpty() ? QStringLiteral("(unnamed)") : r.root().Name;
+}
+
+bool isZero(const QVariant& v)
+{
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    return ok && d == 0.0;
+}
+
+} // namespace
+
+// ---- Cursor ---------------------------------------------------------------
+
+void Generator::Cursor::start()
+{
+    ahead.clear();
+    previous.clear();
+    consumed = false;
+    source->first();
+    fetch();
+}
+
+bool Generator::Cursor::fetch()
+{
+    if (source->eof())
+        return false;
+    Row row(static_cast<std::size_t>(fields));
+    for (int i = 0; i < fields; ++i)
+        row[std::size_t(i)] = source->value(i);
+    ahead.push_back(std::move(row));
+    source->next();
+    return true;
+}
+
+const Generator::Row* Generator::Cursor::peek(std::size_t k)
+{
+    while (ahead.size() <= k)
+        if (!fetch())
+            return nullptr;
+    return &ahead[k];
+}
+
+void Generator::Cursor::advance()
+{
+    previous = std::move(ahead.front());
+    ahead.pop_front();
+    if (ahead.empty())
+        fetch();
+}
+
+// ---- Set-up -----------------------------------------------------------------
+
+Generator::Generator(Report& root) : m_root(root) {}
+Generator::~Generator() = default;
+
+Pipeline* Generator::pipelineFor(Report& r, const QString& name, const QString& w)
+{
+    const QString n = name.isEmpty() ? r.DataPipeline : name;
+    if (n.isEmpty())
+        throw LayoutError(QStringLiteral("Report layout %1: %2: no pipeline to read the field from")
+                              .arg(reportName(r), w));
+    Pipeline& p = m_root.pipeline(n);
+    return &p;
+}
+
+void Generator::checkEvent(const QString& eventName, const QString& w)
+{
+    if (!eventName.isEmpty() && !m_root.handlerFor(eventName))
+        throw LayoutError(QStringLiteral("Report layout %1: %2: no handler bound for event %3")
+                              .arg(reportName(m_root), w, eventName));
+}
+
+void Generator::bindBand(Band& b)
+{
+    checkEvent(b.BeforePrint, where(b));
+    std::vector<Bound>& list = m_bound[&b];
+    Report& r = b.report();
+    for (const auto& cp : b.components()) {
+        Component* c = cp.get();
+        Bound bd{c};
+        if (c->kind() == ComponentKind::DBText || c->kind() == ComponentKind::DBMemo) {
+            auto* d = static_cast<DBText*>(c);
+            bd.pipeline = pipelineFor(r, d->DataPipeline, where(b, c));
+            bd.field = bd.pipeline->fieldIndex(d->DataField);
+            if (bd.field < 0)
+                throw LayoutError(QStringLiteral("Report layout %1: %2: pipeline %3 has no field \"%4\"")
+                                      .arg(reportName(r), where(b, c), bd.pipeline->name(), d->DataField));
+        } else if (c->kind() == ComponentKind::DBCalc) {
+            auto* d = static_cast<DBCalc*>(c);
+            if (d->CalcType == DBCalc::Calc::Sum) {
+                bd.pipeline = pipelineFor(r, d->DataPipeline, where(b, c));
+                bd.field = bd.pipeline->fieldIndex(d->DataField);
+                if (bd.field < 0)
+                    throw LayoutError(QStringLiteral("Report layout %1: %2: pipeline %3 has no field \"%4\"")
+                                          .arg(reportName(r), where(b, c), bd.pipeline->name(), d->DataField));
+            }
+            if (!d->ResetGroup.isEmpty()) {
+                bool found = false;
+                for (const auto& g : r.groups())
+                    found = found || g->Name.compare(d->ResetGroup, Qt::CaseInsensitive) == 0;
+                if (!found)
+                    throw LayoutError(QStringLiteral("Report layout %1: %2: unknown reset group \"%3\"")
+                                          .arg(reportName(r), where(b, c), d->ResetGroup));
+            }
+            m_calcs[&r].push_back(bd);
+        } else if (c->kind() == ComponentKind::SubReport) {
+            bindTree(static_cast<SubReport*>(c)->report());
+        }
+        list.push_back(bd);
+    }
+}
+
+void Generator::bindTree(Report& r)
+{
+    checkEvent(r.BeforePrint, QStringLiteral("report %1").arg(r.Name));
+    if (!r.DataPipeline.isEmpty()) {
+        Pipeline& p = m_root.pipeline(r.DataPipeline);
+        std::vector<int>& fields = m_groupFields[&r];
+        for (const auto& g : r.groups()) {
+            const int idx = p.fieldIndex(g->BreakField);
+            if (idx < 0)
+                throw LayoutError(QStringLiteral("Report layout %1: group %2: pipeline %3 has no field \"%4\"")
+                                      .arg(reportName(r), g->Name, p.name(), g->BreakField));
+            fields.push_back(idx);
+        }
+    }
+    for (const auto& b : r.bands())
+        bindBand(*b);
+}
+
+// ---- Pages ------------------------------------------------------------------
+
+double Generator::contentTop() const
+{
+    const Band* header = m_root.band(Band::Type::PageHeader);
+    return m_root.Page.MarginTop + (header && header->Visible ? header->Height : 0.0);
+}
+
+void Generator::startPage()
+{
+    Page& page = m_doc->appendPage();
+    m_builder = std::make_unique<PageBuilder>(*m_doc, page);
+    m_y = m_root.Page.MarginTop;
+    const Band* footer = m_root.band(Band::Type::PageFooter);
+    m_bottom = m_root.Page.PaperHeight - m_root.Page.MarginBottom - (footer ? footer->Height : 0.0);
+    forgetRepeated();
+    if (m_root.OnStatus)
+        m_root.OnStatus(QStringLiteral("Gerando página %1").arg(m_doc->pageCount()));
+    if (Band* header = m_root.band(Band::Type::PageHeader)) {
+        m_inPageBand = true;
+        printBand(*header, m_root.Page.MarginLeft);
+        m_inPageBand = false;
+    }
+    m_pageEmpty = true;
+}
+
+void Generator::finishPage()
+{
+    if (Band* footer = m_root.band(Band::Type::PageFooter)) {
+        m_inPageBand = true;
+        m_y = m_root.Page.PaperHeight - m_root.Page.MarginBottom - footer->Height;
+        printBand(*footer, m_root.Page.MarginLeft);
+        m_inPageBand = false;
+    }
+    m_builder->finish();
+}
+
+void Generator::newPage()
+{
+    finishPage();
+    startPage();
+}
+
+void Generator::breakIfShort(double needed)
+{
+    if (!m_pageEmpty && m_y + needed > m_bottom + 1e-9)
+        newPage();
+}
+
+// ---- Bands ------------------------------------------------------------------
+
+const TextMetrics& Generator::metrics(const FontSpec& f)
+{
+    for (auto& [spec, m] : m_metrics)
+        if (spec == f)
+            return *m;
+    m_metrics.emplace_back(f, std::make_unique<TextMetrics>(f));
+    return *m_metrics.back().second;
+}
+
+QString Generator::fieldText(const Bound& bd) const
+{
+    const auto* rec = bd.pipeline->record();
+    if (!rec || std::size_t(bd.field) >= rec->size())
+        return QString();
+    return DisplayText((*rec)[std::size_t(bd.field)],
+                       static_cast<const TextComponent*>(bd.component)->DisplayFormat);
+}
+
+double Generator::measureBand(Band& b, std::vector<Prepared>* prepared)
+{
+    double h = b.Height;
+    for (const Bound& bd : m_bound[&b]) {
+        const Component* c = bd.component;
+        if (!c->Visible)
+            continue;
+        if (c->kind() == ComponentKind::DBMemo) {
+            const auto* t = static_cast<const TextComponent*>(c);
+            const TextMetrics& m = metrics(t->Font);
+            QStringList lines = m.wrap(fieldText(bd), c->Width);
+            if (b.Stretch)
+                h = std::max(h, c->Top + std::max(c->Height, double(lines.size()) * m.lineHeight()));
+            if (prepared)
+                prepared->push_back(Prepared{&bd, std::move(lines)});
+        }
+    }
+    return h;
+}
+
+void Generator::printBand(Band& b, double x0)
+{
+    fire(b, b.BeforePrint);
+    if (!b.Visible)
+        return;
+    std::vector<Prepared> prepared;
+    const double h = measureBand(b, &prepared);
+    if (!m_inPageBand)
+        breakIfShort(h);
+    const double top = m_y;
+    const Page* startPage = &m_doc->page(m_doc->pageCount() - 1);
+    std::vector<const Bound*> subReports;
+    for (const Bound& bd : m_bound[&b]) {
+        if (!bd.component->Visible)
+            continue;
+        if (bd.component->kind() == ComponentKind::SubReport) {
+            subReports.push_back(&bd);
+            continue;
+        }
+        const Prepared* prep = nullptr;
+        for (const Prepared& p : prepared)
+            if (p.bound == &bd)
+                prep = &p;
+        place(bd, prep, x0, top, h);
+    }
+    m_y = top + h;
+    if (!m_inPageBand && h > 0)
+        m_pageEmpty = false;
+    for (const Bound* bd : subReports) {
+        // The sub-report flows from its place in the band on, over as many
+        // pages as it needs; the band ends below it.
+        const double bandEnd = m_y;
+        m_y = top + bd->component->Top;
+        runReport(static_cast<SubReport*>(bd->component)->report(), x0 + bd->component->Left);
+        if (&m_doc->page(m_doc->pageCount() - 1) == startPage)
+            m_y = std::max(m_y, bandEnd);
+    }
+}
+
+void Generator::place(const Bound& bd, const Prepared* prep, double x0, double y0, double bandHeight)
+{
+    Component* c = bd.component;
+    const double x = x0 + c->Left, y = y0 + c->Top;
+    const double stretchedH = c->StretchWithBand ? std::max(c->Height, bandHeight - c->Top) : c->Height;
+    switch (c->kind()) {
+    case ComponentKind::Label: {
+        auto* l = static_cast<Label*>(c);
+        m_builder->text(x, y, c->Width, c->Height, l->Caption, l->Font, l->Alignment);
+        break;
+    }
+    case ComponentKind::DBText: {
+        auto* d = static_cast<DBText*>(c);
+        const QString s = fieldText(bd);
+        if (d->SuppressRepeatedValues) {
+            auto it = m_lastPrinted.find(c);
+            if (it != m_lastPrinted.end() && it->second == s)
+                break;
+            m_lastPrinted[c] = s;
+        }
+        m_builder->text(x, y, c->Width, c->Height, s, d->Font, d->Alignment);
+        break;
+    }
+    case ComponentKind::DBMemo: {
+        auto* d = static_cast<DBMemo*>(c);
+        if (!prep)
+            break;
+        const double lh = metrics(d->Font).lineHeight();
+        for (qsizetype i = 0; i < prep->lines.size(); ++i)
+            m_builder->text(x, y + double(i) * lh, c->Width, lh, prep->lines[i], d->Font, d->Alignment);
+        break;
+    }
+    case ComponentKind::DBCalc: {
+        auto* d = static_cast<DBCalc*>(c);
+        m_builder->text(x, y, c->Width, c->Height, FormatNumber(d->DisplayFormat, d->Value()), d->Font,
+                        d->Alignment);
+        break;
+    }
+    case ComponentKind::Variable: {
+        auto* v = static_cast<Variable*>(c);
+        if (v->BlankWhenZero && isZero(v->Value))
+            break;
+        m_builder->text(x, y, c->Width, c->Height, DisplayText(v->Value, v->DisplayFormat), v->Font,
+                        v->Alignment);
+        break;
+    }
+    case ComponentKind::SystemVariable: {
+        auto* s = static_cast<SystemVariable*>(c);
+        switch (s->VarType) {
+        case SystemVariable::Var::PrintDate:
+            m_builder->text(x, y, c->Width, c->Height, PrintDateText(m_printTime), s->Font, s->Alignment);
+            break;
+        case SystemVariable::Var::PrintTime:
+            m_builder->text(x, y, c->Width, c->Height, PrintTimeText(m_printTime), s->Font, s->Alignment);
+            break;
+        case SystemVariable::Var::PrintDateTime:
+            m_builder->text(x, y, c->Width, c->Height, PrintDateTimeText(m_printTime), s->Font,
+                            s->Alignment);
+            break;
+        case SystemVariable::Var::PageNumber:
+            m_builder->pageVariable(x, y, c->Width, c->Height, PageVar::PageNumber, s->Font, s->Alignment);
+            break;
+        case SystemVariable::Var::PageCount:
+            m_builder->pageVariable(x, y, c->Width, c->Height, PageVar::PageCount, s->Font, s->Alignment);
+            break;
+        case SystemVariable::Var::PageNofM:
+            m_builder->pageVariable(x, y, c->Width, c->Height, PageVar::PageNofM, s->Font, s->Alignment);
+            break;
+        }
+        break;
+    }
+    case ComponentKind::Image: {
+        auto* im = static_cast<Image*>(c);
+        if (im->Picture.isNull())
+            break;
+        double w = c->Width, h = c->Height;
+        if (!im->Stretch || im->MaintainAspectRatio) {
+            const QSizeF natural(im->Picture.width() * 1000.0 / std::max(1, im->Picture.dotsPerMeterX()),
+                                 im->Picture.height() * 1000.0 / std::max(1, im->Picture.dotsPerMeterY()));
+            QSizeF size = natural;
+            if (im->MaintainAspectRatio || natural.width() > w || natural.height() > h)
+                size = natural.scaled(QSizeF(w, h), Qt::KeepAspectRatio);
+            if (im->Stretch && im->MaintainAspectRatio)
+                size = natural.scaled(QSizeF(w, h), Qt::KeepAspectRatio);
+            const double dx = im->Center ? (w - size.width()) / 2 : 0;
+            const double dy = im->Center ? (h - size.height()) / 2 : 0;
+            m_builder->image(x + dx, y + dy, size.width(), size.height(), im->Picture);
+        } else {
+            m_builder->image(x, y, w, h, im->Picture);
+        }
+        break;
+    }
+    case ComponentKind::Line: {
+        auto* l = static_cast<Line*>(c);
+        const double h = stretchedH;
+        switch (l->Where) {
+        case Line::Position::Top: m_builder->line(x, y, x + c->Width, y, l->Pen); break;
+        case Line::Position::Bottom: m_builder->line(x, y + h, x + c->Width, y + h, l->Pen); break;
+        case Line::Position::Left: m_builder->line(x, y, x, y + h, l->Pen); break;
+        case Line::Position::Right: m_builder->line(x + c->Width, y, x + c->Width, y + h, l->Pen); break;
+        }
+        break;
+    }
+    case ComponentKind::Shape: {
+        auto* s = static_cast<Shape*>(c);
+        m_builder->rect(x, y, c->Width, stretchedH, s->Brush, s->Outline ? &s->Pen : nullptr);
+        break;
+    }
+    case ComponentKind::SubReport: break;
+    }
+}
+
+void Generator::fire(ReportObject& sender, const QString& eventName)
+{
+    if (eventName.isEmpty())
+        return;
+    if (const EventHandler* h = m_root.handlerFor(eventName))
+        (*h)(sender);
+}
+
+// ---- Rows and groups --------------------------------------------------------
+
+void Generator::forgetRepeated()
+{
+    m_lastPrinted.clear();
+}
+
+void Generator::accumulate(Report& r)
+{
+    for (Bound& bd : m_calcs[&r]) {
+        auto* calc = static_cast<DBCalc*>(bd.component);
+        if (calc->CalcType == DBCalc::Calc::Count) {
+            calc->m_value += 1;
+            continue;
+        }
+        const auto* rec = bd.pipeline->record();
+        if (rec && std::size_t(bd.field) < rec->size())
+            calc->m_value += (*rec)[std::size_t(bd.field)].toDouble();
+    }
+}
+
+void Generator::resetCalcs(Report& r, const QString& group)
+{
+    for (Bound& bd : m_calcs[&r]) {
+        auto* calc = static_cast<DBCalc*>(bd.component);
+        if (calc->ResetGroup.compare(group, Qt::CaseInsensitive) == 0)
+            calc->m_value = 0;
+    }
+}
+
+double Generator::heightWithRecord(Band* b, Pipeline& pipe, const Row* row)
+{
+    if (!b || !b->Visible)
+        return 0;
+    const auto* saved = pipe.record();
+    pipe.setRecord(row);
+    const double h = measureBand(*b, nullptr);
+    pipe.setRecord(saved);
+    return h;
+}
+
+// Whether row a and row b belong to the same instance of group g.
+static bool sameGroup(const std::vector<int>& fields, std::size_t g, const std::vector<QVariant>& a,
+                      const std::vector<QVariant>& b)
+{
+    for (std::size_t i = 0; i <= g; ++i)
+        if (a[std::size_t(fields[i])] != b[std::size_t(fields[i])])
+            return false;
+    return true;
+}
+
+void Generator::keepGroupTogether(Report& r, Pipeline& pipe, Cursor& c, std::size_t g)
+{
+    const auto& groups = r.groups();
+    const std::vector<int>& fields = m_groupFields[&r];
+    Band* detail = r.band(Band::Type::Detail);
+    const Row* first = c.peek(0);
+    double total = 0;
+    for (std::size_t i = g; i < groups.size(); ++i)
+        total += heightWithRecord(groups[i]->Header, pipe, first) + heightWithRecord(groups[i]->Footer, pipe, first);
+    const Row* prev = nullptr;
+    for (std::size_t k = 0;; ++k) {
+        const Row* row = c.peek(k);
+        if (!row || !sameGroup(fields, g, *first, *row))
+            break;
+        if (prev) {
+            // Inner groups that break inside this one print a footer and a header.
+            for (std::size_t i = g + 1; i < groups.size(); ++i)
+                if (!sameGroup(fields, i, *prev, *row)) {
+                    for (std::size_t j = i; j < groups.size(); ++j)
+                        total += heightWithRecord(groups[j]->Header, pipe, row) +
+                                 heightWithRecord(groups[j]->Footer, pipe, prev);
+                    break;
+                }
+        }
+        total += heightWithRecord(detail, pipe, row);
+        prev = row;
+    }
+    // Only when the group fits a fresh page: a longer group starts where it is.
+    if (total <= m_bottom - contentTop() + 1e-9)
+        breakIfShort(total);
+}
+
+void Generator::preventOrphans(Report& r, Pipeline& pipe, Cursor& c, std::size_t g)
+{
+    const auto& groups = r.groups();
+    const std::vector<int>& fields = m_groupFields[&r];
+    Band* detail = r.band(Band::Type::Detail);
+    const Row* first = c.peek(0);
+    double needed = heightWithRecord(detail, pipe, first);
+    for (std::size_t i = g; i < groups.size(); ++i)
+        needed += heightWithRecord(groups[i]->Header, pipe, first);
+    const Row* second = c.peek(1);
+    first = c.peek(0); // peeking may have moved the buffer
+    if (second && sameGroup(fields, g, *first, *second)) {
+        needed += heightWithRecord(detail, pipe, second);
+    } else {
+        for (std::size_t i = g; i < groups.size(); ++i)
+            needed += heightWithRecord(groups[i]->Footer, pipe, first);
+    }
+    breakIfShort(needed);
+}
+
+void Generator::runRows(Report& r, Pipeline& pipe, double x0)
+{
+    Cursor& cursor = cursorFor(r, pipe);
+    const auto& groups = r.groups();
+    const std::vector<int>& fields = m_groupFields[&r];
+    Band* detail = r.band(Band::Type::Detail);
+
+    bool first = true;
+    while (!cursor.eof()) {
+        std::size_t level = groups.size();
+        if (first) {
+            level = 0;
+        } else {
+            for (std::size_t g = 0; g < groups.size(); ++g)
+                if (!sameGroup(fields, g, cursor.previous, cursor.ahead.front())) {
+                    level = g;
+                    break;
+                }
+        }
+        if (!first && level < groups.size()) {
+            pipe.setRecord(&cursor.previous);
+            for (std::size_t g = groups.size(); g-- > level;)
+                printBand(*groups[g]->Footer, x0);
+        }
+        if (level < groups.size()) {
+            forgetRepeated();
+            for (std::size_t g = level; g < groups.size(); ++g) {
+                resetCalcs(r, groups[g]->Name);
+                if (groups[g]->KeepTogether)
+                    keepGroupTogether(r, pipe, cursor, g);
+                if (groups[g]->PreventOrphans)
+                    preventOrphans(r, pipe, cursor, g);
+                pipe.setRecord(&cursor.ahead.front());
+                printBand(*groups[g]->Header, x0);
+            }
+        }
+        pipe.setRecord(&cursor.ahead.front());
+        accumulate(r);
+        if (detail)
+            printBand(*detail, x0);
+        cursor.advance();
+        pipe.setRecord(&cursor.previous);
+        first = false;
+    }
+    if (!first) {
+        pipe.setRecord(&cursor.previous);
+        for (std::size_t g = groups.size(); g-- > 0;)
+            printBand(*groups[g]->Footer, x0);
+    }
+    // The summary and later bands see the last row.
+    pipe.setRecord(first ? nullptr : &cursor.previous);
+    cursor.consumed = true;
+}
+
+Generator::Cursor& Generator::cursorFor(Report& r, Pipeline& pipe)
+{
+    std::unique_ptr<Cursor>& c = m_cursors[&r];
+    if (!c) {
+        c = std::make_unique<Cursor>();
+        c->source = pipe.source();
+        c->fields = int(pipe.source()->fieldNames().size());
+        c->start();
+    } else if (c->consumed) {
+        // A sub-report printed again reads its rows again.
+        c->start();
+    }
+    return *c;
+}
+
+void Generator::runReport(Report& r, double x0)
+{
+    fire(r, r.BeforePrint);
+    for (auto& cp : m_calcs[&r])
+        static_cast<DBCalc*>(cp.component)->m_value = 0;
+    if (Band* title = r.band(Band::Type::Title))
+        printBand(*title, x0);
+    if (!r.DataPipeline.isEmpty())
+        runRows(r, m_root.pipeline(r.DataPipeline), x0);
+    if (Band* summary = r.band(Band::Type::Summary))
+        printBand(*summary, x0);
+}
+
+std::shared_ptr<Document> Generator::run()
+{
+    // Sources and names are checked before anything is printed.
+    for (Pipeline* p : m_root.usedPipelines())
+        p->attach();
+    bindTree(m_root);
+
+    m_doc = std::make_shared<Document>();
+    m_doc->PageWidth = m_root.Page.PaperWidth;
+    m_doc->PageHeight = m_root.Page.PaperHeight;
+    m_doc->Landscape = m_root.Page.Landscape;
+    m_doc->Title = m_root.Page.DocumentName;
+    m_printTime = m_root.PrintDateTime.isValid() ? m_root.PrintDateTime : QDateTime::currentDateTime();
+
+    // The first page header shows the first row.
+    if (!m_root.DataPipeline.isEmpty()) {
+        Pipeline& p = m_root.pipeline(m_root.DataPipeline);
+        Cursor& c = cursorFor(m_root, p);
+        p.setRecord(c.eof() ? nullptr : &c.ahead.front());
+    }
+    startPage();
+    runReport(m_root, m_root.Page.MarginLeft);
+    finishPage();
+    m_doc->numberPages();
+    for (Pipeline* p : m_root.usedPipelines())
+        p->setRecord(nullptr);
+    return m_doc;
+}
+
+} // namespace orvex::report

@@ -1,0 +1,98 @@
+#pragma once
+// The page generator: walks a report's pipelines and bands and lays the
+// bands out on pages as display lists. Rows in, pages out; handlers are
+// called before each band instance prints.
+
+#include "platform/report/Report.h"
+#include "platform/report/TextMetrics.h"
+
+#include <deque>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace orvex::report {
+
+class Generator {
+public:
+    explicit Generator(Report& root);
+    ~Generator();
+    std::shared_ptr<Document> run();
+
+private:
+    using Row = std::vector<QVariant>;
+
+    // Rows of one pipeline with read-ahead (groups kept together need to
+    // see their rows before printing them).
+    struct Cursor {
+        RowSource* source = nullptr;
+        int fields = 0;
+        std::deque<Row> ahead; // ahead[0] is the current row
+        Row previous;
+        bool consumed = false; // read to its end once
+        void start();
+        bool fetch();
+        bool eof() const { return ahead.empty(); }
+        const Row* peek(std::size_t k);
+        void advance();
+    };
+
+    // A component with its resolved field.
+    struct Bound {
+        Component* component;
+        Pipeline* pipeline = nullptr;
+        int field = -1;
+    };
+    // A text component's lines, as the band prints them.
+    struct Prepared {
+        const Bound* bound;
+        QStringList lines; // memos
+    };
+
+    void bindTree(Report& r);
+    void bindBand(Band& b);
+    Pipeline* pipelineFor(Report& r, const QString& name, const QString& where);
+    void checkEvent(const QString& eventName, const QString& where);
+    void fire(ReportObject& sender, const QString& eventName);
+
+    void startPage();
+    void finishPage();
+    void newPage();
+    double contentTop() const;
+
+    void runReport(Report& r, double x0);
+    void runRows(Report& r, Pipeline& pipe, double x0);
+    Cursor& cursorFor(Report& r, Pipeline& pipe);
+    void printBand(Band& b, double x0);
+    double measureBand(Band& b, std::vector<Prepared>* prepared);
+    void place(const Bound& bd, const Prepared* prep, double x0, double y0, double bandHeight);
+    QString fieldText(const Bound& bd) const;
+    const TextMetrics& metrics(const FontSpec& f);
+
+    double heightWithRecord(Band* b, Pipeline& pipe, const Row* row);
+    void keepGroupTogether(Report& r, Pipeline& pipe, Cursor& c, std::size_t g);
+    void preventOrphans(Report& r, Pipeline& pipe, Cursor& c, std::size_t g);
+    void breakIfShort(double needed);
+
+    void accumulate(Report& r);
+    void resetCalcs(Report& r, const QString& group);
+    void forgetRepeated();
+
+    Report& m_root;
+    std::shared_ptr<Document> m_doc;
+    std::unique_ptr<PageBuilder> m_builder;
+    double m_y = 0;
+    double m_bottom = 0;
+    bool m_pageEmpty = true;
+    bool m_inPageBand = false;
+    QDateTime m_printTime;
+
+    std::unordered_map<const Band*, std::vector<Bound>> m_bound;
+    std::unordered_map<const Report*, std::vector<Bound>> m_calcs;
+    std::unordered_map<const Report*, std::vector<int>> m_groupFields;
+    std::unordered_map<const Component*, QString> m_lastPrinted; // suppressed repeats
+    std::vector<std::pair<FontSpec, std::unique_ptr<TextMetrics>>> m_metrics;
+    std::unordered_map<const Report*, std::unique_ptr<Cursor>> m_cursors;
+};
+
+} // namespace orvex::report
