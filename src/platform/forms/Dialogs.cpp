@@ -105,6 +105,8 @@ TMessageBoxLog::TMessageBoxLog()
 {
     SetMessageBoxHandler([this](const TMessageBoxRequest& request) {
         m_shown.push_back(request);
+        if (request.Buttons == TMsgDlgButtons::Ok)
+            return mrOk;
         if (!m_answers.empty()) {
             const TModalResult answer = m_answers.front();
             m_answers.pop_front();

@@ -57,8 +57,8 @@ using TMessageBoxHandler = std::function<TModalResult(const TMessageBoxRequest&)
 void SetMessageBoxHandler(TMessageBoxHandler handler);
 
 // For tests: while it lives, records every message box instead of showing
-// it and answers with the queued answers (then mrOk for an OK box, mrNo
-// for a question).
+// it. OK boxes answer mrOk; questions take the queued answers in order,
+// then mrNo.
 class TMessageBoxLog {
 public:
     TMessageBoxLog();
