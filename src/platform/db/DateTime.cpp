@@ -5,7 +5,9 @@
 namespace orvex::db {
 
 namespace {
-const QDate kEpoch(1899, 12, 30);
+// 30/12/1899 as a Julian day: a constant, so that date-times work in
+// static initialisers of other files too.
+constexpr qint64 kEpochJulianDay = 2415019;
 constexpr qint64 kMsPerDay = 86400000;
 
 bool digits(const char16_t* s, int n, int& out)
@@ -24,7 +26,7 @@ double DateTimeFromQDateTime(const QDateTime& dt)
 {
     if (!dt.isValid())
         return 0.0;
-    const qint64 days = kEpoch.daysTo(dt.date());
+    const qint64 days = dt.date().toJulianDay() - kEpochJulianDay;
     const double frac = double(dt.time().msecsSinceStartOfDay()) / double(kMsPerDay);
     // Before the epoch the fraction still counts forward in the day, with
     // the whole-day part negative (-1.25 is 29/12/1899 06:00).
@@ -42,7 +44,7 @@ QDateTime QDateTimeFromDateTime(double dayCount)
         ms -= kMsPerDay;
         whole += dayCount >= 0 ? 1 : -1;
     }
-    return QDateTime(kEpoch.addDays(qint64(whole)), QTime::fromMSecsSinceStartOfDay(int(ms)));
+    return QDateTime(QDate::fromJulianDay(kEpochJulianDay + qint64(whole)), QTime::fromMSecsSinceStartOfDay(int(ms)));
 }
 
 QString DateTimeToStorageText(double dayCount)
@@ -110,7 +112,7 @@ std::optional<double> DateTimeFromStorageText(const QString& text)
     if (!date.isValid() || h > 23 || mi > 59 || se > 59)
         return std::nullopt;
     const double frac = (double(h) * 3600000.0 + mi * 60000.0 + se * 1000.0 + msFrac) / double(kMsPerDay);
-    const qint64 days = kEpoch.daysTo(date);
+    const qint64 days = date.toJulianDay() - kEpochJulianDay;
     return days >= 0 ? double(days) + frac : double(days) - frac;
 }
 
