@@ -1,0 +1,51 @@
+#pragma once
+// A private in-memory host database for the tests: the host schema, the
+// session objects and the host functions on an engine connection, as the
+// host prepares the connection it hands to the library.
+
+#include "host/db/HostFunctions.h"
+#include "host/db/HostSchema.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Driver.h"
+
+#include <sqlite3.h>
+
+#include <memory>
+#include <string>
+
+namespace orvex::test {
+
+struct HostDatabase {
+    std::unique_ptr<db::Connection> connection;
+    std::shared_ptr<host::HostSession> session;
+
+    explicit HostDatabase(std::shared_ptr<db::Driver> driver = nullptr, const QString& user = QStringLiteral("demo"))
+    {
+        connection = driver ? db::Connection::open(QStringLiteral(":memory:"), std::move(driver))
+                            : db::Connection::open(QStringLiteral(":memory:"));
+        sqlite3* native = connection->native();
+        host::createHostSchema(native);
+        host::createSessionObjects(native);
+        session = host::registerHostFunctions(native, user);
+        for (const char* schema : {"ORVEX", "ORVEX_FIS", "ORVEX_VEN", "ORVEX_FIN", "ORVEX_MAT", "ORVEX_RH"})
+            connection->registerSchema(QString::fromLatin1(schema));
+        connection->registerPseudoColumn(QStringLiteral("USER"), QStringLiteral("orvex_user"));
+        connection->registerParameterless(QStringLiteral("ORVEX.PKG_ORVEX.GET_EMPRESA"));
+    }
+
+    sqlite3* native() const { return connection->native(); }
+
+    // Runs host statements straight on SQLite (fixture data).
+    void exec(const std::string& sql) const { host::execScript(native(), sql.c_str()); }
+
+    // Statements still prepared on the connection.
+    int openStatements() const
+    {
+        int n = 0;
+        for (sqlite3_stmt* s = sqlite3_next_stmt(native(), nullptr); s; s = sqlite3_next_stmt(native(), s))
+            ++n;
+        return n;
+    }
+};
+
+} // namespace orvex::test

@@ -1,0 +1,147 @@
+// The shared data module: the grid pack's translation file beside the
+// host's executable, and what a login of the module's own sets up in the
+// session (role, national-language settings, current company).
+
+#include "data/HostDatabase.h"
+#include "data/U_Datamodule_Library.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+
+using orvex::test::HostDatabase;
+
+namespace {
+
+TEST(DataModuleTest, TranslationFileSelectsTheSecondLanguageClampedToTheFile)
+{
+    const struct {
+        const char* name;
+        std::optional<QByteArray> file; // nullopt: no file
+        bool active;
+        int index;
+        QString gridText; // the text of key "Grid.NoData" as the localiser gives it
+    } cases[] = {
+        {"no file", std::nullopt, false, -1, QStringLiteral("<built-in>")},
+        {"one language", QByteArray("[Portuguese]\nGrid.NoData=<Sem dados>\n"), true, 0, QStringLiteral("<Sem dados>")},
+        {"three languages",
+            QByteArray("; grid texts\n[Portuguese]\nGrid.NoData=<Sem dados>\n\n[Spanish]\nGrid.NoData = <Sin datos> \n"
+                       "[English]\nGrid.NoData=<No data>\n"),
+            true, 1, QStringLiteral("<Sin datos>")},
+        {"no language", QByteArray("Grid.NoData=<orphan>\n"), true, -1, QStringLiteral("<built-in>")},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir folder;
+        if (c.file) {
+            QFile f(folder.filePath(QStringLiteral("traducaodevexpress.ini")));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(*c.file);
+        }
+        TDataModule_Library module(nullptr, folder.path());
+        EXPECT_EQ(module.cxLocalizer.Active(), c.active) << c.name;
+        EXPECT_EQ(module.cxLocalizer.LanguageIndex(), c.index) << c.name;
+        EXPECT_EQ(module.cxLocalizer.Text(QStringLiteral("Grid.NoData"), QStringLiteral("<built-in>")), c.gridText)
+            << c.name;
+        EXPECT_FALSE(module.Database1.Connected()) << "the connection stays closed";
+        EXPECT_EQ(module.siLangDispatcher_Main.ActiveLanguage(), 1);
+    }
+}
+
+// Exposes the after-connect handler, which runs only after a login of the
+// module's own; here it runs on a prepared host connection.
+class OwnLoginModule : public TDataModule_Library {
+public:
+    using TDataModule_Library::TDataModule_Library;
+    void RunAfterConnect() { Database1AfterConnect(Database1); }
+};
+
+class AfterConnectTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ::setenv("ORVEX_ROLE_PASSWORD", "s3nha-do-papel", 1);
+        module.Database1.SetHandle(host.connection.get());
+    }
+    void TearDown() override
+    {
+        module.Database1.SetHandle(nullptr);
+        ::unsetenv("ORVEX_ROLE_PASSWORD");
+        ::unsetenv("ORVEX_HOST_SETTINGS");
+    }
+
+    HostDatabase host;
+    QTemporaryDir folder;
+    OwnLoginModule module{nullptr, folder.path()};
+};
+
+TEST_F(AfterConnectTest, EnablesTheRoleSetsTheNlsParametersAndTheDefaultCompany)
+{
+    const struct {
+        std::optional<QString> defaultCompany;
+        double expected;
+    } cases[] = {
+        {std::nullopt, 1}, {QStringLiteral(""), 1}, {QStringLiteral("abc"), 1}, {QStringLiteral("7"), 7},
+        {QStringLiteral(" 12 "), 12},
+    };
+    for (const auto& c : cases) {
+        QStringList params{QStringLiteral("SERVER NAME=demo.db"), QStringLiteral("USER NAME=demo")};
+        if (c.defaultCompany)
+            params << QStringLiteral("DEFAULT COMPANY=") + *c.defaultCompany;
+        module.Database1.setParams(params);
+        host.session->setEmpresa(std::nullopt);
+        module.RunAfterConnect();
+        EXPECT_TRUE(host.session->roleEnabled());
+        EXPECT_TRUE(host.session->nlsParametersSet());
+        EXPECT_EQ(host.session->empresa(), std::optional<double>(c.expected))
+            << (c.defaultCompany ? c.defaultCompany->toStdString() : "absent");
+    }
+}
+
+TEST_F(AfterConnectTest, RolePasswordComesFromTheSettingsFileWhenTheEnvironmentHasNone)
+{
+    ::unsetenv("ORVEX_ROLE_PASSWORD");
+    const QString settings = folder.filePath(QStringLiteral("host.ini"));
+    {
+        QFile f(settings);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[roles]\nORVEX_USER=s3nha-do-papel\n");
+    }
+    ::setenv("ORVEX_HOST_SETTINGS", settings.toLocal8Bit().constData(), 1);
+    EXPECT_EQ(SenhaPapelOrvexUser(), QStringLiteral("s3nha-do-papel"));
+    // The host checks the same installation setting: the role is enabled.
+    module.RunAfterConnect();
+    EXPECT_TRUE(host.session->roleEnabled());
+}
+
+TEST_F(AfterConnectTest, WithoutARolePasswordNothingFurtherRunsAndNothingLeaks)
+{
+    ::unsetenv("ORVEX_ROLE_PASSWORD");
+    ::setenv("ORVEX_HOST_SETTINGS", folder.filePath(QStringLiteral("missing.ini")).toLocal8Bit().constData(), 1);
+    try {
+        module.RunAfterConnect();
+        ADD_FAILURE() << "logged in without a role password";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("ORVEX_ROLE_PASSWORD"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(host.session->roleEnabled());
+    EXPECT_FALSE(host.session->nlsParametersSet());
+    EXPECT_FALSE(host.session->empresa().has_value());
+}
+
+TEST_F(AfterConnectTest, ARolePasswordThatWouldChangeTheStatementIsRefusedUnshown)
+{
+    ::setenv("ORVEX_ROLE_PASSWORD", "a\"; drop", 1);
+    try {
+        module.RunAfterConnect();
+        ADD_FAILURE() << "a password that changes the statement was used";
+    } catch (const std::exception& e) {
+        EXPECT_EQ(std::string(e.what()).find("drop"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(host.session->roleEnabled());
+}
+
+} // namespace
