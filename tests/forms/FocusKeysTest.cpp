@@ -133,6 +133,18 @@ TEST_F(FocusTest, ExitHandlerThatTakesTheFocusBackStaysEntered)
     EXPECT_EQ(form->ActiveControl(), a);
 }
 
+TEST(ActiveControl, ChosenBeforeShowingIsEnteredWhenShown)
+{
+    auto* form = Application().CreateForm<FieldsForm>(nullptr);
+    form->SetActiveControl(form->edits[2]);
+    EXPECT_EQ(form->ActiveControl(), form->edits[2]);
+    EXPECT_TRUE(form->journal.isEmpty());
+    ShowActive(form);
+    EXPECT_TRUE(form->edits[2]->hasFocus());
+    EXPECT_EQ(form->journal, QStringList{"enter C"});
+    form->Free();
+}
+
 TEST_F(FocusTest, KeyPreviewSeesKeysBeforeTheControl)
 {
     QStringList keys;

@@ -98,6 +98,28 @@ TEST(ShowModal, CloseQueryCanKeepTheFormOpen)
     form->Free();
 }
 
+TEST(ShowModal, FailingCloseHandlerIsReportedAndKeepsTheFormOpen)
+{
+    orvex::forms::test::ExceptionLog log;
+    auto* form = Application().CreateForm<DialogForm>(nullptr);
+    bool fail = true;
+    form->OnClose = [&](QObject*, TCloseAction&) {
+        if (fail)
+            throw std::runtime_error("cannot close");
+    };
+    WhenModal(form, [&] {
+        form->SetModalResult(mrOk);
+        QTimer::singleShot(0, form, [&] {
+            EXPECT_TRUE(form->Modal());
+            fail = false;
+            form->SetModalResult(mrOk);
+        });
+    });
+    EXPECT_EQ(form->ShowModal(), mrOk);
+    EXPECT_EQ(log.messages, std::vector<std::string>{"cannot close"});
+    form->Free();
+}
+
 TEST(ShowModal, CloseActionFreeReleasesTheFormAfterwards)
 {
     QPointer<DialogForm> form = Application().CreateForm<DialogForm>(nullptr);

@@ -138,6 +138,7 @@ void TApplication::Created(TForm* form) { form->DoCreate(); }
 
 void TApplication::InsertComponent(QObject* Component)
 {
+    m_components.removeAll(QPointer<QObject>()); // those freed meanwhile
     if (Component && !m_components.contains(Component))
         m_components.append(Component);
 }

@@ -87,8 +87,9 @@ void TForm::showEvent(QShowEvent* event)
 
 void TForm::Show()
 {
+    if (isVisible())
+        raise(); // already shown: bring it to the front
     show();
-    raise();
     activateWindow();
 }
 
@@ -111,9 +112,15 @@ TModalResult TForm::ShowModal()
             break;
         if (m_modalResult == mrNone)
             m_modalResult = mrCancel; // the loop ended without a result
+        // A failing close handler goes to the exception event and keeps the
+        // form open, as a refusal does.
         TCloseAction action = TCloseAction::None;
-        if (CloseQuery())
-            action = DoClose(TCloseAction::Hide);
+        Dispatch(this, [&] {
+            if (CloseQuery())
+                action = DoClose(TCloseAction::Hide);
+        });
+        if (!self)
+            break;
         if (action != TCloseAction::None) {
             result = m_modalResult;
             m_modalLoop = nullptr;

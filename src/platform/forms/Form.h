@@ -50,8 +50,9 @@ public:
     void SetCaption(const QString& Caption) { setWindowTitle(Caption); }
 
     // Shows the form modally and returns when its modal result is set (or
-    // it is closed: mrCancel). Raises std::logic_error when the form is
-    // already visible.
+    // it is closed: mrCancel) and OnCloseQuery agrees; an exception from
+    // OnCloseQuery or OnClose goes to the exception event and keeps the form
+    // open. Raises std::logic_error when the form is already visible.
     TModalResult ShowModal();
     bool Modal() const { return m_modalLoop != nullptr; }
     // Shows the form modelessly and returns at once.
