@@ -107,7 +107,9 @@ void Database::Open()
 {
     if (Connected())
         return;
-    if (m_conn) // a connection closed under us: forget it
+    if (m_conn && !m_own) // the host closed the connection it lent us
+        throw DatabaseError(QStringLiteral("ORA-03114: not connected to ORACLE"));
+    if (m_conn)
         Close();
     const QString server = paramValue(QLatin1String(ServerNameParam)).trimmed();
     if (server.isEmpty())
