@@ -1,5 +1,6 @@
 #include "controls/NumEdit.h"
 
+#include "platform/forms/Abort.h"
 #include "platform/forms/Dispatch.h"
 #include "platform/forms/FormatSettings.h"
 #include "platform/forms/Sound.h"
@@ -211,13 +212,13 @@ QString TNumEdit::FormatValue(Extended X, int Decimals, bool Grouped)
 // Properties
 
 TNumEdit::TNumEdit(QWidget* Parent)
-    : QLineEdit(Parent)
+    : TControlOf(Parent)
 {
     QLineEdit::setAlignment(QtAlignment(FAlignment));
     // Text reaches the field only as typed or pasted through the filtering.
     setAcceptDrops(false);
     setAttribute(Qt::WA_InputMethodEnabled, false);
-    connect(this, &QLineEdit::textChanged, this, [this] { Dispatch(this, [this] { DoChange(); }); });
+    connect(this, &QLineEdit::textChanged, this, [this] { Fire(&TControl::DoChange); });
 }
 
 TNumEdit::~TNumEdit() = default;
@@ -277,45 +278,6 @@ void TNumEdit::SetValue(Extended X)
 }
 
 // ---------------------------------------------------------------------------
-// Events
-
-void TNumEdit::DoChange()
-{
-    if (OnChange)
-        OnChange(this);
-}
-
-void TNumEdit::DoClick()
-{
-    if (OnClick)
-        OnClick(this);
-}
-
-void TNumEdit::DoEnter()
-{
-    if (OnEnter)
-        OnEnter(this);
-}
-
-void TNumEdit::DoExit()
-{
-    if (OnExit)
-        OnExit(this);
-}
-
-void TNumEdit::DoKeyDown(int& Key, Qt::KeyboardModifiers Shift)
-{
-    if (OnKeyDown)
-        OnKeyDown(this, Key, Shift);
-}
-
-void TNumEdit::DoKeyPress(QChar& Key)
-{
-    if (OnKeyPress)
-        OnKeyPress(this, Key);
-}
-
-// ---------------------------------------------------------------------------
 // Keys
 
 int TNumEdit::SelStart() const { return hasSelectedText() ? selectionStart() : cursorPosition(); }
@@ -324,18 +286,14 @@ int TNumEdit::SelLength() const { return hasSelectedText() ? selectionLength() :
 
 void TNumEdit::keyPressEvent(QKeyEvent* e)
 {
-    int key = e->key();
-    if (!Dispatch(this, [&] { DoKeyDown(key, e->modifiers()); }) || key == 0) {
-        e->accept();
-        return;
-    }
+    // OnKeyDown and OnKeyPress ran in the application's key routing.
     const QString typed = TypedCharacters(e);
     if (typed.isEmpty()) {
         QLineEdit::keyPressEvent(e);
         return;
     }
     for (const QChar c : typed)
-        KeyPress(c);
+        ApplyKey(c);
     e->accept();
 }
 
@@ -344,15 +302,8 @@ void TNumEdit::inputMethodEvent(QInputMethodEvent* e)
     // Composed text is typed like keys; the preview of a composition is not
     // shown.
     for (const QChar c : e->commitString())
-        KeyPress(c);
+        ApplyKey(c);
     e->accept();
-}
-
-void TNumEdit::KeyPress(QChar Key)
-{
-    if (!Dispatch(this, [&] { DoKeyPress(Key); }) || Key.isNull())
-        return;
-    ApplyKey(Key);
 }
 
 void TNumEdit::ApplyKey(QChar Key)
@@ -526,44 +477,29 @@ void TNumEdit::InsertFitting(const QString& Text)
 void TNumEdit::focusInEvent(QFocusEvent* e)
 {
     m_clickFocused = e->reason() == Qt::MouseFocusReason;
-    if (m_entered) {
-        // The focus comes back (window activated again, popup closed, or
-        // taken back after a failed range check): not a new entry.
-        QLineEdit::focusInEvent(e);
-        return;
-    }
-    m_entered = true;
-    setText(FixedText(Value()));
     QLineEdit::focusInEvent(e);
-    Dispatch(this, [this] { DoEnter(); });
-    selectAll();
 }
 
 void TNumEdit::focusOutEvent(QFocusEvent* e)
 {
-    QLineEdit::focusOutEvent(e);
     m_clickFocused = false;
-    const auto reason = e->reason();
-    if (!m_entered || m_exiting || reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) {
-        // Another window or a popup took the focus for a while; the field
-        // is not left.
-        update();
-        return;
-    }
-    if (!isVisible() || !isEnabled()) {
-        // The field cannot hold the focus any more: no check, no events.
-        m_entered = false;
-        update();
-        return;
-    }
-    m_exiting = true;
-    const bool passed = CheckRange();
-    m_exiting = false;
-    if (!passed)
-        return;
-    m_entered = false;
+    QLineEdit::focusOutEvent(e);
+    update(); // the unfocused drawing
+}
+
+void TNumEdit::DoEnter()
+{
+    setText(FixedText(Value()));
+    TControl::DoEnter();
+    selectAll();
+}
+
+void TNumEdit::DoExit()
+{
+    if (!CheckRange())
+        forms::Abort();
     update();
-    Dispatch(this, [this] { DoExit(); });
+    TControl::DoExit();
 }
 
 bool TNumEdit::CheckRange()
@@ -573,8 +509,8 @@ bool TNumEdit::CheckRange()
     const Extended value = Value();
     if (FMinValue <= value && value <= FMaxValue)
         return true;
-    // Take the focus back first, so that a message shown by the handler
-    // returns it here and the control the focus was going to never enters.
+    // Take the focus back first, so that when a message shown by the handler
+    // closes, the window gives the focus back to this control.
     setFocus(Qt::OtherFocusReason);
     if (OnOutOfRange)
         Dispatch(this, [this] { OnOutOfRange(this); });
@@ -607,7 +543,7 @@ void TNumEdit::mouseReleaseEvent(QMouseEvent* e)
     if (e->button() == Qt::LeftButton)
         m_leftPressed = false;
     if (click)
-        Dispatch(this, [this] { DoClick(); });
+        Fire(&TControl::Click);
 }
 
 void TNumEdit::contextMenuEvent(QContextMenuEvent* e)

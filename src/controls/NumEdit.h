@@ -10,7 +10,15 @@
 // OnOutOfRange (or beeps) and keeps the focus.
 //
 // Separators come from orvex::forms::FormatSettings() at each use.
+//
+// It is a control of the forms framework: the form fires OnEnter and OnExit
+// as the focus moves (the range check runs in the exit handling and refuses
+// the move when it fails), and the application's key routing fires
+// OnKeyDown and OnKeyPress before the control filters the key. Clipboard
+// keys reach OnKeyPress as the control characters 3 (copy), 22 (paste) and
+// 24 (cut), Backspace as 8.
 
+#include "platform/forms/Controls.h"
 #include "platform/forms/Events.h"
 
 #include <QLineEdit>
@@ -26,7 +34,7 @@ using Extended = long double;
 
 enum class TAlignment { taLeftJustify, taRightJustify, taCenter };
 
-class TNumEdit : public QLineEdit {
+class TNumEdit : public forms::TControlOf<QLineEdit> {
 public:
     explicit TNumEdit(QWidget* Parent = nullptr);
     ~TNumEdit() override;
@@ -49,18 +57,16 @@ public:
     bool Designing() const { return FDesigning; }
     void SetDesigning(bool Value);
 
-    // Events. Each runs through orvex::forms::Dispatch with this control as
-    // sender. OnKeyDown sees every key first (setting Key to 0 consumes it);
-    // OnKeyPress sees the typed character before the filtering (setting it
-    // to QChar(0) swallows it); clipboard keys arrive as the control
-    // characters 3 (copy), 22 (paste) and 24 (cut), Backspace as 8.
-    forms::TNotifyEvent OnChange;
-    forms::TNotifyEvent OnClick;
-    forms::TNotifyEvent OnEnter;
-    forms::TNotifyEvent OnExit;
-    forms::TKeyEvent OnKeyDown;
-    forms::TKeyPressEvent OnKeyPress;
+    // Called with this control as sender when the focus leaves with a value
+    // outside [MinValue, MaxValue]; without it the control beeps.
     forms::TNotifyEvent OnOutOfRange;
+
+    // Entering rewrites the text in fixed format, fires OnEnter and selects
+    // the text. Leaving runs the range check: when it fails the control
+    // keeps the focus and the exit is refused with the silent abort (OnExit
+    // is not fired); otherwise OnExit fires.
+    void DoEnter() override;
+    void DoExit() override;
 
     // The number a text stands for: its digits and its first decimal
     // separator, negative when the text starts with "-"; everything else is
@@ -73,14 +79,6 @@ public:
     static QString FormatValue(Extended X, int Decimals, bool Grouped);
 
 protected:
-    // Fire the events; a derived control may add its own handling.
-    virtual void DoChange();
-    virtual void DoClick();
-    virtual void DoEnter();
-    virtual void DoExit();
-    virtual void DoKeyDown(int& Key, Qt::KeyboardModifiers Shift);
-    virtual void DoKeyPress(QChar& Key);
-
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
@@ -91,8 +89,6 @@ protected:
     void paintEvent(QPaintEvent* e) override;
 
 private:
-    // One typed character through OnKeyPress, the filtering and the edit.
-    void KeyPress(QChar Key);
     // The filtering steps in their order, then the edit types what is left.
     void ApplyKey(QChar Key);
     void FilterKey(QChar& Key);
@@ -117,8 +113,6 @@ private:
     bool FShowSeparator = true;
     bool FDesigning = false;
 
-    bool m_entered = false;     // enter handling ran, exit handling not yet
-    bool m_exiting = false;     // exit handling (range check) in progress
     bool m_clickFocused = false; // the focus came with the current click
     bool m_leftPressed = false;
 };

@@ -7,6 +7,9 @@
 // setting under test. Keys are physical keys and are never translated.
 
 #include "controls/NumEdit.h"
+#include "platform/forms/Abort.h"
+#include "platform/forms/Application.h"
+#include "platform/forms/Form.h"
 #include "platform/forms/FormatSettings.h"
 #include "platform/forms/Sound.h"
 
@@ -115,24 +118,28 @@ void Type(QWidget* w, const std::string& keys)
     }
 }
 
-// A window with the number field between two other focusable widgets.
+// A form with the number field between two other focusable controls.
 class Window {
 public:
     Window()
+        : window(forms::Application().CreateForm<forms::TForm>(nullptr))
     {
-        auto* layout = new QHBoxLayout(&window);
-        edit = new TNumEdit(&window);
+        auto* layout = new QHBoxLayout(window);
+        edit = new TNumEdit(window);
         edit->setObjectName(QStringLiteral("NumEdit1"));
         edit->setFixedSize(120, 24);
-        other = new QLineEdit(&window);
-        button = new QPushButton(QStringLiteral("&Visualiza"), &window);
+        other = new forms::TEdit(window);
+        button = new forms::TButton(QStringLiteral("&Visualiza"), window);
         layout->addWidget(edit);
         layout->addWidget(other);
         layout->addWidget(button);
-        window.show();
-        window.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        window->show();
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
     }
+    ~Window() { window->Free(); }
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
     void Focus()
     {
         edit->setFocus(Qt::TabFocusReason);
@@ -148,10 +155,10 @@ public:
         else
             edit->setCursorPosition(caret);
     }
-    QWidget window;
+    forms::TForm* window;
     TNumEdit* edit = nullptr;
-    QLineEdit* other = nullptr;
-    QPushButton* button = nullptr;
+    forms::TEdit* other = nullptr;
+    forms::TButton* button = nullptr;
 };
 
 class NumEditTest : public ::testing::TestWithParam<Separators> {
@@ -542,6 +549,8 @@ TEST_P(NumEditTest, RangeCheckOnLeavingTable)
             };
             w.edit->OnExit = [&](QObject*) { ++exits; };
             w.edit->OnEnter = [&](QObject*) { ++enters; };
+            int otherEnters = 0;
+            w.other->OnEnter = [&](QObject*) { ++otherEnters; };
             w.Focus();
             enters = 0;
             w.edit->SetValue(c.value);
@@ -557,6 +566,7 @@ TEST_P(NumEditTest, RangeCheckOnLeavingTable)
             EXPECT_EQ(outOfRange, c.passes ? 0 : 1);
             EXPECT_EQ(exits, c.passes ? 1 : 0);
             EXPECT_EQ(enters, 0); // taking the focus back is no new entry
+            EXPECT_EQ(otherEnters, c.passes ? 1 : 0);
             if (!c.passes) {
                 EXPECT_EQ(w.edit->selectedText(), w.edit->text());
                 // Still in the field: typing goes on here.
@@ -584,11 +594,31 @@ TEST_P(NumEditTest, RangeFailureWithoutHandlerBeeps)
     EXPECT_EQ(setting.beeps, 1);
 }
 
+TEST_P(NumEditTest, CommittingTheFieldFromCodeRunsTheRangeCheck)
+{
+    // The window templates commit the field being edited before an action.
+    Window w;
+    int exits = 0;
+    w.edit->OnExit = [&](QObject*) { ++exits; };
+    w.edit->SetMinValue(1);
+    w.edit->SetMaxValue(10);
+    w.Focus();
+    w.edit->SetValue(20);
+    EXPECT_THROW(w.window->SetActiveControl(nullptr), forms::EAbort);
+    EXPECT_TRUE(w.edit->hasFocus());
+    EXPECT_EQ(exits, 0);
+    EXPECT_EQ(setting.beeps, 1);
+    w.edit->SetValue(10);
+    w.window->SetActiveControl(nullptr);
+    EXPECT_FALSE(w.edit->hasFocus());
+    EXPECT_EQ(exits, 1);
+}
+
 TEST_P(NumEditTest, TwoFieldsOutOfRangeDoNotFightForTheFocus)
 {
     Window w;
-    auto* second = new TNumEdit(&w.window);
-    w.window.layout()->addWidget(second);
+    auto* second = new TNumEdit(w.window);
+    w.window->layout()->addWidget(second);
     second->show();
     int firstOut = 0;
     int secondOut = 0;
@@ -614,23 +644,13 @@ TEST_P(NumEditTest, MessageFromTheRangeHandlerKeepsTheFocusInTheField)
     Window w;
     w.edit->SetMinValue(1);
     w.edit->SetMaxValue(10);
-    int otherFocusIns = 0;
-    struct Counter : QObject {
-        int* count;
-        explicit Counter(int* c) : count(c) {}
-        bool eventFilter(QObject*, QEvent* e) override
-        {
-            if (e->type() == QEvent::FocusIn)
-                ++*count;
-            return false;
-        }
-    } counter(&otherFocusIns);
-    w.other->installEventFilter(&counter);
+    int otherEnters = 0;
+    w.other->OnEnter = [&](QObject*) { ++otherEnters; };
     int enters = 0;
     w.edit->OnEnter = [&](QObject*) { ++enters; };
     w.edit->OnOutOfRange = [&](QObject*) {
         // A modal message, closed by the user a moment later.
-        QDialog message(&w.window);
+        QDialog message(w.window);
         QTimer::singleShot(20, &message, &QDialog::accept);
         message.exec();
     };
@@ -638,11 +658,11 @@ TEST_P(NumEditTest, MessageFromTheRangeHandlerKeepsTheFocusInTheField)
     QTest::keyClick(w.edit, Qt::Key_Tab);
     QTest::qWait(50);
     // The offscreen platform does not give the activation back by itself.
-    w.window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
+    w.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.window));
     EXPECT_TRUE(w.edit->hasFocus());
     EXPECT_EQ(enters, 0);
-    EXPECT_EQ(otherFocusIns, 0);
+    EXPECT_EQ(otherEnters, 0);
 }
 
 TEST_P(NumEditTest, AnotherWindowTakingTheFocusIsNoExit)
@@ -661,8 +681,8 @@ TEST_P(NumEditTest, AnotherWindowTakingTheFocusIsNoExit)
     popup.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&popup));
     popup.close();
-    w.window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
+    w.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.window));
     EXPECT_TRUE(w.edit->hasFocus());
     EXPECT_EQ(exits, 0);
     EXPECT_EQ(enters, 0);
