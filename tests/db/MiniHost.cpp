@@ -149,9 +149,9 @@ INSERT INTO orvex_fin__conta_corrente_agente VALUES (1, 100, 900, '2024-03-15 00
 
 } // namespace
 
-std::unique_ptr<Connection> OpenMiniHost(MiniHostState& state)
+std::unique_ptr<Connection> OpenMiniHost(MiniHostState& state, std::shared_ptr<Driver> driver)
 {
-    auto conn = Connection::open(QStringLiteral(":memory:"));
+    auto conn = Connection::open(QStringLiteral(":memory:"), std::move(driver));
     for (const char* s : {"ORVEX", "ORVEX_FIS", "ORVEX_VEN", "ORVEX_FIN", "ORVEX_MAT", "ORVEX_RH"})
         conn->registerSchema(QLatin1String(s));
     conn->registerPseudoColumn(QStringLiteral("USER"), QStringLiteral("orvex_user"));

@@ -6,6 +6,7 @@
 
 #include "platform/db/Connection.h"
 #include "platform/db/Database.h"
+#include "platform/db/Driver.h"
 
 #include <QString>
 #include <QStringList>
@@ -29,7 +30,7 @@ struct MiniHostState {
 
 // An in-memory connection with the schema words, pseudo-columns and host
 // functions registered, and the rows of the fixture inserted.
-std::unique_ptr<Connection> OpenMiniHost(MiniHostState& state);
+std::unique_ptr<Connection> OpenMiniHost(MiniHostState& state, std::shared_ptr<Driver> driver = nullptr);
 
 // The lines of a statement text.
 QStringList Lines(const QString& text);

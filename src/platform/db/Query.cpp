@@ -30,6 +30,7 @@ public:
     }
     StatementGuard(const StatementGuard&) = delete;
     StatementGuard& operator=(const StatementGuard&) = delete;
+    sqlite3_stmt* get() const { return m_stmt; }
     sqlite3_stmt* release()
     {
         sqlite3_stmt* s = m_stmt;
@@ -737,12 +738,10 @@ void Query::ExecSQL()
     m_driver = conn.sharedDriver();
     m_rowsAffected = 0;
     for (size_t i = 0; i < tr->statements.size(); ++i) {
-        StatementGuard guard(conn.driver(), prepareAndBind(conn, int(i)));
-        sqlite3_stmt* stmt = guard.release();
-        StatementGuard owner(conn.driver(), stmt);
+        StatementGuard stmt(conn.driver(), prepareAndBind(conn, int(i)));
         int rc;
         do
-            rc = conn.driver().step(stmt);
+            rc = conn.driver().step(stmt.get());
         while (rc == SQLITE_ROW);
         if (rc != SQLITE_DONE)
             throw engine::errorFor(conn.native(), rc, kindOf(tr->statements[i].sql));
@@ -790,7 +789,14 @@ void Query::stepRow()
 void Query::restart()
 {
     checkAlive();
-    m_driver->reset(m_stmt); // an error of the last step shows again here; the next step reports it
+    // Reset reports the error of a failed last step again; either way the
+    // query cannot go back to its start.
+    const int rc = m_driver->reset(m_stmt);
+    if (rc != SQLITE_OK) {
+        m_rowValid = false;
+        m_eof = true;
+        throw engine::errorFor(m_conn->native(), rc);
+    }
     m_recNo = -1;
     m_rowValid = false;
     m_bof = true;
