@@ -3,7 +3,7 @@
 // session objects and the host functions on an engine connection, as the
 // host prepares the connection it hands to the library.
 
-#include "host/db/HostFunctions.h"
+#include "host/app/HostConnection.h"
 #include "host/db/HostSchema.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Driver.h"
@@ -23,14 +23,8 @@ struct HostDatabase {
     {
         connection = driver ? db::Connection::open(QStringLiteral(":memory:"), std::move(driver))
                             : db::Connection::open(QStringLiteral(":memory:"));
-        sqlite3* native = connection->native();
-        host::createHostSchema(native);
-        host::createSessionObjects(native);
-        session = host::registerHostFunctions(native, user);
-        for (const char* schema : {"ORVEX", "ORVEX_FIS", "ORVEX_VEN", "ORVEX_FIN", "ORVEX_MAT", "ORVEX_RH"})
-            connection->registerSchema(QString::fromLatin1(schema));
-        connection->registerPseudoColumn(QStringLiteral("USER"), QStringLiteral("orvex_user"));
-        connection->registerParameterless(QStringLiteral("ORVEX.PKG_ORVEX.GET_EMPRESA"));
+        host::createHostSchema(connection->native());
+        session = host::prepareHostConnection(*connection, user);
     }
 
     sqlite3* native() const { return connection->native(); }

@@ -1,0 +1,61 @@
+#include "host/app/HostConnection.h"
+
+#include "host/db/HostSchema.h"
+#include "platform/db/Connection.h"
+
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+#include <stdexcept>
+
+namespace orvex::host {
+
+std::shared_ptr<HostSession> prepareHostConnection(db::Connection& connection, const QString& user)
+{
+    sqlite3* native = connection.native();
+    createSessionObjects(native);
+    auto session = registerHostFunctions(native, user);
+    for (const char* schema : {"ORVEX", "ORVEX_FIS", "ORVEX_VEN", "ORVEX_FIN", "ORVEX_MAT", "ORVEX_RH"})
+        connection.registerSchema(QString::fromLatin1(schema));
+    connection.registerPseudoColumn(QStringLiteral("USER"), QStringLiteral("orvex_user"));
+    connection.registerParameterless(QStringLiteral("ORVEX.PKG_ORVEX.GET_EMPRESA"));
+    return session;
+}
+
+OpenedHostDatabase openHostDatabase(const QString& path, const QString& user)
+{
+    if (!QFileInfo(path).isFile())
+        throw std::runtime_error("no host database at " + path.toStdString());
+    OpenedHostDatabase opened;
+    opened.connection = db::Connection::open(path);
+    opened.session = prepareHostConnection(*opened.connection, user);
+    return opened;
+}
+
+void writeHandOver(db::Connection& connection, const QList<QPair<QString, QString>>& parameters)
+{
+    sqlite3* native = connection.native();
+    sqlite3_stmt* stmt = nullptr;
+    check(native, sqlite3_prepare_v2(native, "INSERT INTO orvex__orvex_session (name, c_value, n_value) VALUES (?, ?, ?)",
+                      -1, &stmt, nullptr),
+        "preparing the hand-over rows");
+    struct Finalize {
+        sqlite3_stmt* s;
+        ~Finalize() { sqlite3_finalize(s); }
+    } finalize{stmt};
+    int order = 0;
+    for (const auto& [name, value] : parameters) {
+        const QByteArray n = (QStringLiteral("*BDE*") + name).toUtf8();
+        const QByteArray v = value.toUtf8();
+        sqlite3_bind_text(stmt, 1, n.constData(), int(n.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(stmt, 2, v.constData(), int(v.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int(stmt, 3, ++order);
+        const int rc = sqlite3_step(stmt);
+        if (rc != SQLITE_DONE)
+            check(native, rc, "writing a hand-over row");
+        sqlite3_reset(stmt);
+    }
+}
+
+} // namespace orvex::host

@@ -1,0 +1,38 @@
+#pragma once
+// How the host prepares a connection to its database before lending it to
+// the report library: the host functions bound to the session's user, the
+// session's private tables (hand-over, filter values, inconsistencies) and
+// what the dialect translator must know (schema words, USER, the package
+// function called without parentheses).
+
+#include "host/db/HostFunctions.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <memory>
+
+namespace orvex::db {
+class Connection;
+class Driver;
+} // namespace orvex::db
+
+namespace orvex::host {
+
+std::shared_ptr<HostSession> prepareHostConnection(db::Connection& connection, const QString& user);
+
+// Opens an existing host database file (refusing a path where there is
+// none: opening would create an empty database) and prepares it.
+struct OpenedHostDatabase {
+    std::unique_ptr<db::Connection> connection;
+    std::shared_ptr<HostSession> session;
+};
+OpenedHostDatabase openHostDatabase(const QString& path, const QString& user);
+
+// Writes the session parameters for the report library as hand-over rows
+// of orvex.orvex_session: NAME "*BDE*" + name, C_VALUE the value, N_VALUE
+// the position (1, 2, ...).
+void writeHandOver(db::Connection& connection, const QList<QPair<QString, QString>>& parameters);
+
+} // namespace orvex::host

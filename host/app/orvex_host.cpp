@@ -1,0 +1,191 @@
+// orvex-host: the demo host of the report library. It opens the demo
+// database as a demo user, prepares the connection, writes its session
+// parameters as hand-over rows, loads the library and opens report VEN111,
+// modal (default) or modeless, then ends the library and unloads it.
+
+#include "host/app/HostConnection.h"
+#include "library/Ven111.h"
+#include "platform/db/Connection.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTimer>
+#include <QWidget>
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string>
+
+namespace {
+
+const char* const kUsage =
+    "usage: orvex-host [--db FILE] [--user NAME] [--language N] [--company N]\n"
+    "                  [--library FILE] [--modeless]\n"
+    "\n"
+    "Opens report VEN111 of the report library on a host database.\n"
+    "\n"
+    "  --db FILE       the host database (default demo/orvex-demo.db; write one\n"
+    "                  with orvex-demo-data --out FILE)\n"
+    "  --user NAME     the database user of the session (default MARCIA)\n"
+    "  --language N    1 Portuguese (default), 2 Spanish, 3 English\n"
+    "  --company N     the session's default company (default 1)\n"
+    "  --library FILE  the report library (default: libven111.so of this build)\n"
+    "  --modeless      open the window modeless and wait until it is closed\n";
+
+int usageError(const std::string& message)
+{
+    std::fprintf(stderr, "orvex-host: %s\n\n%s", message.c_str(), kUsage);
+    return 2;
+}
+
+struct Options {
+    QString db = QStringLiteral("demo/orvex-demo.db");
+    QString user = QStringLiteral("MARCIA");
+    QString language = QStringLiteral("1");
+    QString company = QStringLiteral("1");
+    QString library;
+    bool modeless = false;
+};
+
+QString defaultLibrary()
+{
+    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libven111.so"));
+    if (QFileInfo::exists(beside))
+        return beside;
+    return QStringLiteral(ORVEX_DEFAULT_LIBRARY);
+}
+
+// The loaded library with its three entry points; unloaded with the object.
+class ReportLibrary {
+public:
+    explicit ReportLibrary(const QString& path)
+    {
+        m_handle = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+        if (!m_handle)
+            throw std::runtime_error(std::string("cannot load the report library: ") + ::dlerror());
+        DBSync = entry<TDBSync>("DBSync");
+        Ex_F_RComissoesFaturamentoLiquidacao =
+            entry<TEx_F_RComissoesFaturamentoLiquidacao>("Ex_F_RComissoesFaturamentoLiquidacao");
+        LibExit = entry<TLibExit>("LibExit");
+    }
+    ~ReportLibrary()
+    {
+        if (m_handle)
+            ::dlclose(m_handle);
+    }
+    ReportLibrary(const ReportLibrary&) = delete;
+    ReportLibrary& operator=(const ReportLibrary&) = delete;
+
+    TDBSync DBSync = nullptr;
+    TEx_F_RComissoesFaturamentoLiquidacao Ex_F_RComissoesFaturamentoLiquidacao = nullptr;
+    TLibExit LibExit = nullptr;
+
+private:
+    template <class F>
+    F entry(const char* name)
+    {
+        void* symbol = ::dlsym(m_handle, name);
+        if (!symbol) {
+            ::dlclose(m_handle);
+            m_handle = nullptr;
+            throw std::runtime_error(std::string("the report library has no entry point ") + name);
+        }
+        return reinterpret_cast<F>(symbol);
+    }
+    void* m_handle = nullptr;
+};
+
+// Runs the event loop until no window of the process is visible.
+void waitForWindowsClosed()
+{
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible())
+                return;
+        QCoreApplication::quit();
+    });
+    poll.start(100);
+    QCoreApplication::exec();
+}
+
+int run(const Options& options)
+{
+    auto host = orvex::host::openHostDatabase(options.db, options.user);
+    // The connection goes over open: the hand-over carries no password.
+    orvex::host::writeHandOver(*host.connection,
+        {{QStringLiteral("LANGUAGE"), options.language}, {QStringLiteral("DEFAULT COMPANY"), options.company},
+            {QStringLiteral("SERVER NAME"), QFileInfo(options.db).absoluteFilePath()},
+            {QStringLiteral("USER NAME"), options.user.toUpper()}});
+    host.session->setEmpresa(options.company.toDouble());
+
+    ReportLibrary library(options.library.isEmpty() ? defaultLibrary() : options.library);
+    try {
+        library.DBSync(0, host.connection.get(), 0);
+        library.Ex_F_RComissoesFaturamentoLiquidacao(0, options.modeless ? 0 : 1);
+        if (options.modeless)
+            waitForWindowsClosed();
+    } catch (...) {
+        library.LibExit();
+        throw;
+    }
+    library.LibExit();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    Options options;
+    const QStringList args = QCoreApplication::arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        auto value = [&](QString& into) {
+            if (i + 1 >= args.size())
+                return false;
+            into = args[++i];
+            return true;
+        };
+        bool ok = true;
+        if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (arg == QLatin1String("--db"))
+            ok = value(options.db);
+        else if (arg == QLatin1String("--user"))
+            ok = value(options.user);
+        else if (arg == QLatin1String("--language"))
+            ok = value(options.language);
+        else if (arg == QLatin1String("--company"))
+            ok = value(options.company);
+        else if (arg == QLatin1String("--library"))
+            ok = value(options.library);
+        else if (arg == QLatin1String("--modeless"))
+            options.modeless = true;
+        else
+            return usageError("unknown option " + arg.toStdString());
+        if (!ok)
+            return usageError(arg.toStdString() + " needs a value");
+    }
+    bool numeric = false;
+    if (options.language.toInt(&numeric) < 1 || !numeric || options.language.toInt() > 3)
+        return usageError("--language takes 1, 2 or 3");
+    if (options.company.toInt(&numeric) < 1 || !numeric)
+        return usageError("--company takes a company code above 0");
+    if (options.user.trimmed().isEmpty())
+        return usageError("--user needs a name");
+
+    try {
+        return run(options);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "orvex-host: %s\n", e.what());
+        return 1;
+    }
+}

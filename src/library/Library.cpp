@@ -1,0 +1,145 @@
+#include "library/Library.h"
+
+#include "data/U_Datamodule_Library.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Error.h"
+#include "platform/db/Query.h"
+#include "platform/forms/Application.h"
+#include "platform/forms/Dialogs.h"
+#include "platform/forms/FormatSettings.h"
+#include "reports/U_RComissoesFaturamentoLiquidacao.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace orvex::library {
+
+namespace {
+
+// Why the load-time set-up failed; the entry points raise it.
+std::string& ErroCarga()
+{
+    static std::string erro;
+    return erro;
+}
+
+void ExigirCarga()
+{
+    if (!ErroCarga().empty())
+        throw std::runtime_error("A biblioteca VEN111 não foi iniciada: " + ErroCarga());
+    if (!DataModule_Library)
+        throw std::logic_error("A biblioteca VEN111 já foi encerrada (LibExit); carregue-a novamente.");
+}
+
+const QString MarcadorSessao = QStringLiteral("*BDE*");
+
+// The application's exception event: every exception that escapes a
+// handler of the library's windows is shown to the user.
+void MostrarExcecao(QObject* /*Sender*/, const std::exception& E)
+{
+    QString texto;
+    if (const auto* erroBanco = dynamic_cast<const orvex::db::DatabaseError*>(&E))
+        texto = erroBanco->message();
+    else
+        texto = QString::fromUtf8(E.what());
+    orvex::forms::MessageDlg(texto, orvex::forms::TMsgDlgType::Error, orvex::forms::TMsgDlgButtons::Ok);
+}
+
+// "LANGUAGE" as a language number: absent, empty, not an integer or not
+// one of the dispatcher's languages gives 1.
+int IdiomaDosParametros(const orvex::db::Database& db)
+{
+    bool ok = false;
+    const int idioma = db.paramValue(QStringLiteral("LANGUAGE")).toInt(&ok);
+    if (!ok || idioma < orvex::lang::Portuguese || idioma > orvex::lang::LanguageCount)
+        return orvex::lang::Portuguese;
+    return idioma;
+}
+
+} // namespace
+
+void CarregarBiblioteca() noexcept
+{
+    try {
+        ErroCarga().clear();
+        // The lookup dialogs and the error window join here as they come.
+        DataModule_Library = new TDataModule_Library(&orvex::forms::Application());
+        orvex::forms::FormatSettings().ShortDateFormat = QStringLiteral("dd/mm/yyyy");
+    } catch (const std::exception& e) {
+        ErroCarga() = e.what();
+    } catch (...) {
+        ErroCarga() = "erro desconhecido";
+    }
+}
+
+void DescarregarBiblioteca() noexcept
+{
+    try {
+        delete DataModule_Library.data();
+        // Windows still open (modeless ones) go with the application object.
+        orvex::forms::DestroyApplication();
+    } catch (...) {
+        // Nothing can be reported while the library is being unloaded.
+    }
+}
+
+void DBSync(orvex::db::Connection* H)
+{
+    ExigirCarga();
+    if (!H || !H->isOpen())
+        throw std::invalid_argument("DBSync: a conexão do host não está aberta.");
+
+    auto& app = orvex::forms::Application();
+    app.Handle();
+    app.OnException = &MostrarExcecao;
+
+    orvex::db::Database& db = DataModule_Library->Database1;
+    db.CloseDataSets();
+    db.Close();
+    db.SetHandle(H);
+    const QString parametros = LerParametrosSessao();
+    db.SetHandle(nullptr);
+    db.setParams(parametros.isEmpty() ? QStringList() : parametros.split(QStringLiteral("\r\n")));
+    db.SetHandle(H);
+
+    DataModule_Library->siLangDispatcher_Main.SetActiveLanguage(IdiomaDosParametros(db));
+}
+
+QString LerParametrosSessao()
+{
+    const QString alias = QString::fromLatin1(DataBaseAlias);
+    QStringList linhas;
+    {
+        orvex::db::Query q(alias);
+        q.SQL().Add(QStringLiteral("select * from orvex.orvex_session where name like '*BDE*%' order by n_value"));
+        q.Open();
+        for (; !q.Eof(); q.Next()) {
+            QString nome = q.FieldByName(QStringLiteral("NAME")).AsString();
+            nome.remove(MarcadorSessao, Qt::CaseSensitive);
+            linhas << nome + QLatin1Char('=') + q.FieldByName(QStringLiteral("C_VALUE")).AsString();
+        }
+    }
+    orvex::db::Query apagar(alias);
+    apagar.SQL().Add(QStringLiteral("delete orvex.orvex_session where name like '*BDE*%'"));
+    apagar.ExecSQL();
+    return linhas.join(QStringLiteral("\r\n"));
+}
+
+void Ex_F_RComissoesFaturamentoLiquidacao(bool Modal)
+{
+    ExigirCarga();
+    auto& app = orvex::forms::Application();
+    F_RComissoesFaturamentoLiquidacao = app.CreateForm<TF_RComissoesFaturamentoLiquidacao>(&app);
+    F_RComissoesFaturamentoLiquidacao->Exibir(Modal);
+}
+
+void LibExit()
+{
+    // The lookup dialogs and the error window are freed here, before the
+    // data module, as they come.
+    TDataModule_Library* modulo = DataModule_Library.data();
+    DataModule_Library = nullptr;
+    delete modulo;
+}
+
+} // namespace orvex::library

@@ -1,0 +1,33 @@
+#pragma once
+// What happens between the host and the library's windows: the set-up when
+// the library is loaded, the adoption of the host's connection with its
+// session parameters and language, the report window, and the teardown.
+
+#include <QString>
+
+namespace orvex::db {
+class Connection;
+}
+
+namespace orvex::library {
+
+// Load-time set-up: the library-wide instances (hidden), the data module
+// with its translation file, the short date format. The connection stays
+// closed. Never raises: a failure is kept and raised by the entry points.
+void CarregarBiblioteca() noexcept;
+// At unload: frees whatever LibExit did not (modeless windows included).
+void DescarregarBiblioteca() noexcept;
+
+// Adopts the host's open connection H, takes over the session parameters
+// from the hand-over rows (consuming them) and sets the language.
+void DBSync(orvex::db::Connection* H);
+// Reads and deletes the hand-over rows; one "NAME=VALUE" line per row in
+// N_VALUE order, lines separated by CR LF; empty when there are none.
+QString LerParametrosSessao();
+// Creates a report window and shows it (see Exibir).
+void Ex_F_RComissoesFaturamentoLiquidacao(bool Modal);
+// Frees the library-wide instances; no entry point may follow until the
+// library is loaded again.
+void LibExit();
+
+} // namespace orvex::library

@@ -1,0 +1,56 @@
+#include "library/TestHooks.h"
+
+#include "data/Clock.h"
+#include "data/U_Datamodule_Library.h"
+#include "reports/U_RComissoesFaturamentoLiquidacao.h"
+
+#include <QByteArray>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace {
+
+std::vector<std::unique_ptr<orvex::lang::TLangComponent>> g_translations;
+
+void SetLocalClock(double dayCount)
+{
+    if (std::isnan(dayCount))
+        orvex::data::SetLocalClock({});
+    else
+        orvex::data::SetLocalClock([dayCount] { return dayCount; });
+}
+
+const char* ConnectionParams()
+{
+    static QByteArray text;
+    text = DataModule_Library ? DataModule_Library->Database1.Params().join(QLatin1Char('\n')).toUtf8()
+                              : QByteArray();
+    return text.constData();
+}
+
+int ActiveLanguage()
+{
+    return DataModule_Library ? DataModule_Library->siLangDispatcher_Main.ActiveLanguage() : 0;
+}
+
+void FollowLanguage(QObject* window, const char* portuguese, const char* spanish, const char* english)
+{
+    auto component = std::make_unique<orvex::lang::TLangComponent>(
+        DataModule_Library ? &DataModule_Library->siLangDispatcher_Main : nullptr);
+    component->AddCaption(window,
+        {QString::fromUtf8(portuguese), QString::fromUtf8(spanish), QString::fromUtf8(english)});
+    g_translations.push_back(std::move(component));
+}
+
+QObject* ReportWindow() { return F_RComissoesFaturamentoLiquidacao.data(); }
+
+void* Handle() { return DataModule_Library ? DataModule_Library->Database1.Handle() : nullptr; }
+
+const Ven111TestHooks hooks{&SetLocalClock, &ConnectionParams, &ActiveLanguage, &FollowLanguage,
+    &ReportWindow, &Handle};
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) const Ven111TestHooks* Ven111_TestHooks() { return &hooks; }
