@@ -264,8 +264,8 @@ private:
                     break;
                 }
             }
-        } else if (t.kind == TokenKind::Word || t.kind == TokenKind::QuotedName || t.kind == TokenKind::String
-                   || t.kind == TokenKind::Number || t.kind == TokenKind::Parameter) {
+        } else if ((t.kind == TokenKind::Word && !isClauseWord(k)) || t.kind == TokenKind::QuotedName
+                   || t.kind == TokenKind::String || t.kind == TokenKind::Number || t.kind == TokenKind::Parameter) {
             start = k;
         }
         // Dotted chain in front: a.b.c
@@ -274,6 +274,19 @@ private:
                    || tok(size_t(start - 2)).kind == TokenKind::QuotedName))
             start -= 2;
         return start;
+    }
+
+    // Words that end or join expressions, never operands of ||.
+    bool isClauseWord(int k) const
+    {
+        static const char16_t* const keywords[] = {u"SELECT", u"FROM",  u"WHERE",  u"AND",    u"OR",    u"NOT",
+                                                   u"IN",     u"IS",    u"LIKE",   u"BETWEEN", u"THEN", u"ELSE",
+                                                   u"WHEN",   u"AS",    u"ON",     u"JOIN",   u"GROUP", u"ORDER",
+                                                   u"BY",     u"HAVING", u"UNION", u"ALL",    u"DISTINCT", u"ESCAPE"};
+        for (const char16_t* w : keywords)
+            if (word(size_t(k), w))
+                return true;
+        return false;
     }
 
     bool isKeywordBeforeParen(int k) const
@@ -305,7 +318,7 @@ private:
                     break;
                 }
             }
-        } else if (t.kind == TokenKind::Word || t.kind == TokenKind::QuotedName) {
+        } else if ((t.kind == TokenKind::Word && !isClauseWord(k)) || t.kind == TokenKind::QuotedName) {
             end = k;
             while (end + 2 < int(m_sig.size()) && punct(size_t(end + 1), u'.')
                    && (tok(size_t(end + 2)).kind == TokenKind::Word

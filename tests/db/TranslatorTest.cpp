@@ -1,0 +1,147 @@
+// The translator as a pure function: Oracle-dialect text in, SQLite text
+// and parameter map out, no database involved.
+
+#include "MiniHost.h"
+
+#include "platform/db/Error.h"
+#include "platform/db/Tokenizer.h"
+#include "platform/db/Translator.h"
+
+#include <gtest/gtest.h>
+
+using namespace orvex::db;
+
+namespace {
+
+Dialect HostDialect()
+{
+    Dialect d;
+    d.schemas = {QStringLiteral("orvex"), QStringLiteral("orvex_fis")};
+    d.pseudoColumns.insert(QStringLiteral("user"), QStringLiteral("orvex_user"));
+    d.parameterless.insert(QStringLiteral("orvex.pkg_orvex.get_empresa"));
+    return d;
+}
+
+TEST(Translator, RewritesTheOracleDialect)
+{
+    const struct {
+        const char* oracle;
+        const char* sqlite;
+    } cases[] = {
+        // schema words flattened, unquoted names in capitals, DELETE without FROM
+        {"delete orvex.orvex_session where name like '*BDE*%'",
+         "DELETE FROM orvex__orvex_session WHERE NAME LIKE '*BDE*%'"},
+        {"select c.caracter from orvex.clausula_in c", "SELECT C.CARACTER FROM orvex__clausula_in C"},
+        {"select x from outro.tabela", "SELECT X FROM OUTRO.TABELA"},
+        // package function without parentheses, pseudo-column, sysdate
+        {"select ORVEX.PKG_ORVEX.Get_Empresa EMPRESA from dual", "SELECT orvex__pkg_orvex__get_empresa() EMPRESA FROM DUAL"},
+        {"select orvex.pkg_orvex.get_empresa() e from dual", "SELECT orvex__pkg_orvex__get_empresa() E FROM DUAL"},
+        {"select TRIM(USER), t.user, \"USER\" from t", "SELECT TRIM(orvex_user()), T.USER, \"USER\" FROM T"},
+        {"SELECT SYSDATE Data FROM DUAL", "SELECT orvex_sysdate() DATA FROM DUAL"},
+        // named parameters: one slot per name, whatever its case
+        {"select :a, :B, :A, :1 from dual", "SELECT ?1, ?2, ?1, ?3 FROM DUAL"},
+        // anonymous blocks: one statement per call, calls without arguments get ()
+        {"BEGIN ORVEX.SET_NLS_PARAMETERS; END;", "SELECT orvex__set_nls_parameters()"},
+        {"BEGIN ORVEX.PKG_ORVEX.SET_EMPRESA(:empresa); END;", "SELECT orvex__pkg_orvex__set_empresa(?1)"},
+        {"BEGIN  ORVEX_FIS.PKG_X.zera;  DELETE ORVEX_FIS.TABELA;END;",
+         "SELECT orvex_fis__pkg_x__zera();\nDELETE FROM orvex_fis__tabela"},
+        {"begin null; end;", "SELECT NULL"},
+        // SET ROLE
+        {"SET ROLE ORVEX_USER IDENTIFIED BY segredo", "SELECT orvex_set_role('ORVEX_USER', 'segredo')"},
+        {"SET ROLE ORVEX_USER IDENTIFIED BY \"it's\"", "SELECT orvex_set_role('ORVEX_USER', 'it''s')"},
+        // || with NULL as empty text, over SQLite's own operands
+        {"select a||' '||b.c x from t", "SELECT orvex_concat(A,' ',B.C) X FROM T"},
+        {"select '('||to_char(n,'09')||')' from t", "SELECT orvex_concat('(',TO_CHAR(N,'09'),')') FROM T"},
+        {"select (a)||case when 1=1 then 'a' end from t", "SELECT orvex_concat((A),CASE WHEN 1=1 THEN 'a' END) FROM T"},
+        // decimal division, empty text as NULL, ^=, nvl, MINUS
+        {"select a / b from t where x ^= ''", "SELECT A * 1.0 / B FROM T WHERE X <> NULL"},
+        {"select nvl(a, 0) from t minus select 1 from t", "SELECT coalesce(A, 0) FROM T EXCEPT SELECT 1 FROM T"},
+        // NULL order as on the server, window ORDER BY included
+        {"select a from t order by a, b desc", "SELECT A FROM T ORDER BY A NULLS LAST, B DESC NULLS FIRST"},
+        {"select count(*)over(partition by a order by a) from t",
+         "SELECT COUNT(*)OVER(PARTITION BY A ORDER BY A NULLS LAST) FROM T"},
+        {"select a from t order by a nulls first", "SELECT A FROM T ORDER BY A NULLS FIRST"},
+        // comments and markers travel with the text; strings and quoted names untouched
+        {"SELECT * FROM (\n/*PRG #347*/ select 'Tipo ''A''' \"Nome Fantasia\" from t\n)\n/* Clausula WHERE */\n-- fim\nx",
+         "SELECT * FROM (\n/*PRG #347*/ SELECT 'Tipo ''A''' \"Nome Fantasia\" FROM T\n)\n/* Clausula WHERE */\n/* fim*/\nX"},
+        {"select 1 from dual;", "SELECT 1 FROM DUAL"},
+    };
+    const Dialect d = HostDialect();
+    for (const auto& c : cases) {
+        const Translation t = TranslateOracle(QString::fromUtf8(c.oracle), d);
+        EXPECT_EQ(t.text(), QString::fromUtf8(c.sqlite)) << c.oracle;
+    }
+}
+
+TEST(Translator, MapsParametersAcrossTheStatementsOfABlock)
+{
+    const Translation t = TranslateOracle(
+        QStringLiteral("BEGIN ORVEX.A(:x, :Y); ORVEX.B(:y); ORVEX.C(:z, :X); END;"), HostDialect());
+    EXPECT_EQ(t.parameters, (QStringList{QStringLiteral("x"), QStringLiteral("Y"), QStringLiteral("z")}));
+    ASSERT_EQ(t.statements.size(), 3u);
+    EXPECT_EQ(t.statements[0].parameterOfSlot, (std::vector<int>{0, 1}));
+    EXPECT_EQ(t.statements[1].parameterOfSlot, (std::vector<int>{1}));
+    EXPECT_EQ(t.statements[2].sql, QStringLiteral("SELECT orvex__c(?1, ?2)"));
+    EXPECT_EQ(t.statements[2].parameterOfSlot, (std::vector<int>{2, 0}));
+    EXPECT_FALSE(t.returnsRows);
+    EXPECT_TRUE(TranslateOracle(QStringLiteral("  (select 1 from dual)"), HostDialect()).returnsRows);
+}
+
+TEST(Translator, RefusesWhatItCannotRead)
+{
+    const struct {
+        const char* oracle;
+        int code;
+    } cases[] = {
+        {"select 'x from dual", 1756},
+        {"select \"x from dual", 1740},
+        {"select \"\" from dual", 1741},
+        {"select 1 /* sem fim", 1742},
+        {"select (1 from dual", 907},
+        {"select 1) from dual", 933},
+        {"select 1 from dual; drop table t", 911},
+        {"", 900},
+        {" -- nada", 900},
+        {"begin orvex.x;", 6550},
+        {"begin orvex.x end;", 6550},
+        {"begin select 1 from dual; end;", 6550},
+        {"set role", 1919},
+        {"set role r identified", 933},
+        {"select a || from t", 936},
+        {"select || b from t", 936},
+    };
+    for (const auto& c : cases) {
+        try {
+            TranslateOracle(QString::fromUtf8(c.oracle), HostDialect());
+            ADD_FAILURE() << c.oracle << " was accepted";
+        } catch (const DatabaseError& e) {
+            EXPECT_EQ(e.oraCode(), c.code) << c.oracle << ": " << e.what();
+        }
+    }
+}
+
+TEST(Tokenizer, CoversTheTextAndKnowsItsTokens)
+{
+    const QString text = QStringLiteral("select n'ação', :p1, a.\"B c\" || 1.5e3 -- x\n/* y */ <> .5");
+    const std::vector<Token> tokens = Tokenize(text);
+    QString rebuilt;
+    int at = 0;
+    for (const Token& t : tokens) {
+        EXPECT_EQ(t.begin, at);
+        at += t.length;
+        rebuilt += TokenText(text, t);
+    }
+    EXPECT_EQ(rebuilt, text);
+    std::vector<TokenKind> kinds;
+    for (const Token& t : tokens)
+        if (t.kind != TokenKind::Space)
+            kinds.push_back(t.kind);
+    const std::vector<TokenKind> expected{TokenKind::Word,      TokenKind::String,   TokenKind::Punct,  TokenKind::Parameter,
+                                          TokenKind::Punct,     TokenKind::Word,     TokenKind::Punct,  TokenKind::QuotedName,
+                                          TokenKind::Operator,  TokenKind::Number,   TokenKind::Comment, TokenKind::Comment,
+                                          TokenKind::Operator,  TokenKind::Number};
+    EXPECT_EQ(kinds, expected);
+    EXPECT_EQ(TokenValue(text, tokens[2]), QStringLiteral("ação"));
+}
+
+} // namespace
