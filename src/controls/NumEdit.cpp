@@ -509,9 +509,6 @@ bool TNumEdit::CheckRange()
     const Extended value = Value();
     if (FMinValue <= value && value <= FMaxValue)
         return true;
-    // Take the focus back first, so that when a message shown by the handler
-    // closes, the window gives the focus back to this control.
-    setFocus(Qt::OtherFocusReason);
     if (OnOutOfRange)
         Dispatch(this, [this] { OnOutOfRange(this); });
     else
