@@ -11,7 +11,8 @@ namespace orvex::report {
 
 // Formats value with a number mask ("0" digit, "#" optional digit, "."
 // decimal point, "," thousands grouping, quoted or plain literal text, up to
-// three sections positive;negative;zero). Rounds half away from zero on the
+// three sections positive;negative;zero), as the database fields format
+// them (orvex::db::FormatFloat). Rounds half away from zero on the
 // value's decimal form (15 significant digits), so 1234.565 gives
 // "1.234,57" with Brazilian separators.
 QString FormatNumber(const QString& mask, double value);

@@ -108,6 +108,11 @@ void Generator::bindBand(Band& b)
             if (bd.field < 0)
                 throw LayoutError(QStringLiteral("Report layout %1: %2: pipeline %3 has no field \"%4\"")
                                       .arg(reportName(r), where(b, c), bd.pipeline->name(), d->DataField));
+            int level = -1;
+            for (std::size_t g = 0; g < r.groups().size(); ++g)
+                if (r.groups()[g]->BreakField.compare(d->DataField, Qt::CaseInsensitive) == 0)
+                    level = int(g);
+            m_suppressLevel[c] = level;
         } else if (c->kind() == ComponentKind::DBCalc) {
             auto* d = static_cast<DBCalc*>(c);
             if (d->CalcType == DBCalc::Calc::Sum) {
@@ -166,7 +171,7 @@ void Generator::startPage()
     m_y = m_root.Page.MarginTop;
     const Band* footer = m_root.band(Band::Type::PageFooter);
     m_bottom = m_root.Page.PaperHeight - m_root.Page.MarginBottom - (footer ? footer->Height : 0.0);
-    forgetRepeated();
+    forgetRepeated(-1);
     if (m_root.OnStatus)
         m_root.OnStatus(QStringLiteral("Gerando página %1").arg(m_doc->pageCount()));
     if (Band* header = m_root.band(Band::Type::PageHeader)) {
@@ -401,9 +406,21 @@ void Generator::fire(ReportObject& sender, const QString& eventName)
 
 // ---- Rows and groups --------------------------------------------------------
 
-void Generator::forgetRepeated()
+void Generator::forgetRepeated(int level)
 {
-    m_lastPrinted.clear();
+    if (level < 0) {
+        m_lastPrinted.clear();
+        return;
+    }
+    // A value that is a group's break field prints again when an outer group
+    // starts; any other value whenever a group starts.
+    for (auto it = m_lastPrinted.begin(); it != m_lastPrinted.end();) {
+        const int own = m_suppressLevel[it->first];
+        if (own < 0 || own > level)
+            it = m_lastPrinted.erase(it);
+        else
+            ++it;
+    }
 }
 
 void Generator::accumulate(Report& r)
@@ -527,7 +544,7 @@ void Generator::runRows(Report& r, Pipeline& pipe, double x0)
                 printBand(*groups[g]->Footer, x0);
         }
         if (level < groups.size()) {
-            forgetRepeated();
+            forgetRepeated(int(level));
             for (std::size_t g = level; g < groups.size(); ++g) {
                 resetCalcs(r, groups[g]->Name);
                 if (groups[g]->KeepTogether)

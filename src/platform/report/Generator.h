@@ -76,7 +76,9 @@ private:
 
     void accumulate(Report& r);
     void resetCalcs(Report& r, const QString& group);
-    void forgetRepeated();
+    // Forgets the repeated values that print again when the groups from
+    // level on start (-1: a new page, all of them).
+    void forgetRepeated(int level);
 
     Report& m_root;
     std::shared_ptr<Document> m_doc;
@@ -91,6 +93,7 @@ private:
     std::unordered_map<const Report*, std::vector<Bound>> m_calcs;
     std::unordered_map<const Report*, std::vector<int>> m_groupFields;
     std::unordered_map<const Component*, QString> m_lastPrinted; // suppressed repeats
+    std::unordered_map<const Component*, int> m_suppressLevel;   // group whose break field it shows
     std::vector<std::pair<FontSpec, std::unique_ptr<TextMetrics>>> m_metrics;
     std::unordered_map<const Report*, std::unique_ptr<Cursor>> m_cursors;
 };

@@ -1,0 +1,380 @@
+// Page generation over SQLite queries, asserted on the display lists:
+// groups and sums, band visibility from events, repeated values, page
+// breaks that keep groups whole, memos, sub-reports and page numbering.
+
+#include "platform/forms/FormatSettings.h"
+#include "platform/report/Formatting.h"
+#include "platform/report/ReportError.h"
+#include "platform/report/TextMetrics.h"
+#include "report/ReportFixture.h"
+
+#include <QImage>
+
+using namespace orvex::report;
+using namespace orvex::report::test;
+
+namespace {
+
+// A narrow page: content from 15 to 90 mm (75 mm, fifteen 5 mm lines).
+const char* const PageSetup = R"("page": {"paper": "custom", "width": 100, "height": 100,
+    "orientation": "portrait", "margins": 5})";
+
+const char* const PageBands = R"(
+    {"type": "pageHeader", "name": "cabecalho", "height": 10, "beforePrint": "cabecalhoAntes", "components": [
+      {"type": "label", "name": "titulo", "caption": "Relatório", "left": 0, "top": 0, "width": 40, "height": 4},
+      {"type": "systemVariable", "name": "pagina", "variable": "pageNofM", "left": 40, "top": 0, "width": 50, "height": 4, "align": "right"},
+      {"type": "image", "name": "logo", "left": 0, "top": 5, "width": 10, "height": 4}]},
+    {"type": "pageFooter", "name": "rodape", "height": 5, "components": [
+      {"type": "line", "left": 0, "top": 0, "width": 90},
+      {"type": "label", "caption": "Rodapé", "left": 0, "top": 1, "width": 40, "height": 4}]})";
+
+// Teams and agents: sums per agent, per team and overall; the agent's
+// subtotal shows only for agents with more than one line (event).
+QString groupedLayout(const QString& groupOptions = QString())
+{
+    return QStringLiteral(R"({"name": "rel", %1, "pipeline": "dados",
+  "groups": [{"name": "gEquipe", "field": "EQUIPE" %2},
+             {"name": "gAgente", "field": "agente"}],
+  "bands": [%3,
+    {"type": "detail", "name": "detalhe", "height": 5, "beforePrint": "detalheAntes", "components": [
+      {"type": "dbText", "name": "tEquipe", "field": "equipe", "suppressRepeated": true, "left": 0, "width": 20, "height": 4},
+      {"type": "dbText", "name": "tAgente", "field": "AGENTE", "suppressRepeated": true, "left": 20, "width": 30, "height": 4},
+      {"type": "dbText", "name": "tValor", "field": "Valor", "format": "#,0.00;-#,0.00", "align": "right", "left": 60, "width": 30, "height": 4},
+      {"type": "line", "position": "left", "left": 0, "top": 0, "height": 5, "stretchWithBand": true}]},
+    {"type": "groupFooter", "group": "gAgente", "name": "rodapeAgente", "height": 5, "components": [
+      {"type": "label", "caption": "Subtotal", "left": 20, "width": 30, "height": 4},
+      {"type": "dbCalc", "name": "somaAgente", "field": "valor", "resetGroup": "gAgente", "format": "#,0.00;-#,0.00", "align": "right", "left": 60, "width": 30, "height": 4, "font": {"bold": true}}]},
+    {"type": "groupFooter", "group": "gEquipe", "name": "rodapeEquipe", "height": 5, "components": [
+      {"type": "label", "caption": "Total equipe", "left": 0, "width": 30, "height": 4},
+      {"type": "dbCalc", "name": "somaEquipe", "field": "valor", "resetGroup": "gEquipe", "format": "#,0.00;-#,0.00", "align": "right", "left": 60, "width": 30, "height": 4}]},
+    {"type": "summary", "name": "resumo", "height": 5, "components": [
+      {"type": "label", "caption": "Total geral", "left": 0, "width": 30, "height": 4},
+      {"type": "dbCalc", "name": "total", "field": "valor", "format": "#,0.00;-#,0.00", "align": "right", "left": 60, "width": 30, "height": 4}]}
+  ]})")
+        .arg(QString::fromUtf8(PageSetup), groupOptions, QString::fromUtf8(PageBands));
+}
+
+class GenerationTest : public ReportFixture {
+protected:
+    void SetUp() override
+    {
+        ReportFixture::SetUp();
+        exec(QStringLiteral("create table linhas (seq integer, equipe varchar2(20), agente varchar2(20), "
+                            "qtd number, valor number)"));
+        orvex::forms::FormatSettings() = orvex::forms::TFormatSettings{};
+    }
+
+    void addRows(const QString& equipe, const QString& agente, int qtd, std::initializer_list<double> valores)
+    {
+        for (double v : valores)
+            exec(QStringLiteral("insert into linhas values (%1, '%2', '%3', %4, %5)")
+                     .arg(++m_seq)
+                     .arg(equipe, agente)
+                     .arg(qtd)
+                     .arg(v, 0, 'g', 17));
+    }
+
+    // Binds the usual handlers: the agent subtotal follows the line count,
+    // the header counts its runs.
+    void bindStandard(Report& r)
+    {
+        r.bindHandlers({
+            {QStringLiteral("detalheAntes"),
+             [&r](ReportObject&) {
+                 r.bandNamed(QStringLiteral("rodapeAgente")).Visible =
+                     r.pipeline(QStringLiteral("dados")).asFloat(QStringLiteral("QTD")) > 1;
+             }},
+            {QStringLiteral("cabecalhoAntes"), [this](ReportObject&) { ++m_headerRuns; }},
+        });
+        r.setPipeline(QStringLiteral("dados"), &open(QStringLiteral("select * from linhas order by seq")));
+    }
+
+    int m_seq = 0;
+    int m_headerRuns = 0;
+};
+
+TEST_F(GenerationTest, GroupFootersSumTheirLinesAndTheEventHidesASingleLineSubtotal)
+{
+    addRows(QStringLiteral("Norte"), QStringLiteral("Ana"), 2, {10.005, 5.0});
+    addRows(QStringLiteral("Norte"), QStringLiteral("Bia"), 1, {7.5});
+    addRows(QStringLiteral("Sul"), QStringLiteral("Bia"), 1, {1.0});
+    addRows(QStringLiteral("Sul"), QStringLiteral("Caio"), 2, {1234.565, -0.456});
+    auto r = layout(groupedLayout());
+    bindStandard(*r);
+
+    const auto doc = r->generate();
+    ASSERT_EQ(doc->pageCount(), 1);
+    EXPECT_EQ(Lines(*doc, 0), (QStringList{
+                                  QStringLiteral("Relatório | Página 1 de 1"),
+                                  QStringLiteral("Norte | Ana | 10,01"),
+                                  QStringLiteral("5,00"),
+                                  QStringLiteral("Subtotal | 15,01"),
+                                  // Bia has one line: no subtotal; the team total follows.
+                                  QStringLiteral("Bia | 7,50"),
+                                  QStringLiteral("Total equipe | 22,51"),
+                                  // A new team prints its agent again, though Bia did not change.
+                                  QStringLiteral("Sul | Bia | 1,00"),
+                                  QStringLiteral("Caio | 1.234,57"),
+                                  QStringLiteral("-0,46"),
+                                  QStringLiteral("Subtotal | 1.234,11"),
+                                  QStringLiteral("Total equipe | 1.235,11"),
+                                  QStringLiteral("Total geral | 1.257,61"),
+                                  QStringLiteral("Rodapé"),
+                              }));
+    // The last sums stay readable after the run (handlers of a summary use them).
+    EXPECT_NEAR(r->calc(QStringLiteral("total")).Value(), 1257.614, 1e-9);
+    EXPECT_EQ(m_headerRuns, 1);
+}
+
+TEST_F(GenerationTest, RepeatedValuesComeBackAtTheTopOfEachPageAndPagesAreNumbered)
+{
+    // 20 lines of one agent: 15 fit the first page.
+    for (int i = 1; i <= 20; ++i)
+        addRows(QStringLiteral("Norte"), QStringLiteral("Ana"), 20, {double(i)});
+    auto r = layout(groupedLayout());
+    bindStandard(*r);
+
+    const auto doc = r->generate();
+    ASSERT_EQ(doc->pageCount(), 2);
+    const QStringList p1 = Lines(*doc, 0), p2 = Lines(*doc, 1);
+    EXPECT_EQ(p1.first(), QStringLiteral("Relatório | Página 1 de 2"));
+    EXPECT_EQ(p1.at(1), QStringLiteral("Norte | Ana | 1,00"));
+    EXPECT_EQ(p1.at(2), QStringLiteral("2,00"));
+    EXPECT_EQ(p1.at(15), QStringLiteral("15,00"));
+    EXPECT_EQ(p1.last(), QStringLiteral("Rodapé"));
+    EXPECT_EQ(p2.first(), QStringLiteral("Relatório | Página 2 de 2"));
+    EXPECT_EQ(p2.at(1), QStringLiteral("Norte | Ana | 16,00"));
+    EXPECT_EQ(p2.at(2), QStringLiteral("17,00"));
+    // The header event ran once for each page.
+    EXPECT_EQ(m_headerRuns, 2);
+    // The page footer sits at the foot of every page.
+    EXPECT_DOUBLE_EQ(TopOf(*doc, 1, QStringLiteral("Rodapé")), 100 - 5 - 5 + 1);
+}
+
+// A page of 15 lines; the first team fills `before` lines (subtotals
+// hidden, team footer 5 mm), then a team of `lines` lines starts.
+struct BreakCase {
+    const char* name;
+    const char* groupOptions;
+    int before;     // lines of the first team
+    int lines;      // lines of the second team
+    int firstPage;  // page (1-based) of the second team's first line
+    int lastPage;   // page of its last line
+};
+
+class PageBreakTest : public GenerationTest, public ::testing::WithParamInterface<BreakCase> {};
+
+TEST_P(PageBreakTest, GroupStartsWhereTheLayoutAsks)
+{
+    const BreakCase& c = GetParam();
+    for (int i = 0; i < c.before; ++i)
+        addRows(QStringLiteral("Norte"), QStringLiteral("Ana %1").arg(i), 1, {1.0});
+    for (int i = 0; i < c.lines; ++i)
+        addRows(QStringLiteral("Sul"), QStringLiteral("Bia"), 1, {2.0});
+    auto r = layout(groupedLayout(QString::fromUtf8(c.groupOptions)));
+    bindStandard(*r);
+    const auto doc = r->generate();
+
+    int first = 0, last = 0;
+    for (int p = 0; p < doc->pageCount(); ++p)
+        for (const QString& line : Lines(*doc, p))
+            if (line.endsWith(QStringLiteral("2,00"))) {
+                if (!first)
+                    first = p + 1;
+                last = p + 1;
+            }
+    EXPECT_EQ(first, c.firstPage) << AllLines(*doc).join(u'\n').toStdString();
+    EXPECT_EQ(last, c.lastPage);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Groups, PageBreakTest,
+    ::testing::Values(
+        // 13 lines + team footer leave one line: the team's first line would be alone.
+        BreakCase{"OrphanAllowed", "", 13, 3, 1, 2},
+        BreakCase{"OrphanPrevented", R"(, "preventOrphans": true)", 13, 3, 2, 2},
+        // A one-line team whose footer would not follow it stays whole too.
+        BreakCase{"SingleLineWithItsFooter", R"(, "preventOrphans": true)", 13, 1, 2, 2},
+        // 11 lines + footer leave three lines: a four-line team moves whole.
+        BreakCase{"SplitWithoutKeepTogether", "", 11, 4, 1, 2},
+        BreakCase{"KeptTogether", R"(, "keepTogether": true)", 11, 4, 2, 2},
+        // Too long for any page: it starts where it is.
+        BreakCase{"TooLongToKeep", R"(, "keepTogether": true)", 11, 20, 1, 3}),
+    [](const ::testing::TestParamInfo<BreakCase>& i) { return std::string(i.param.name); });
+
+TEST_F(GenerationTest, MemoWrapsAtWordsKeepsEmptyLinesAndGrowsItsBand)
+{
+    exec(QStringLiteral("create table erros (seq integer, texto varchar2(4000))"));
+    const QString longText = QStringLiteral(
+        "Lançamento sem conta contábil definida para o histórico padrão da operação\n\nVerifique o cadastro");
+    exec(QStringLiteral("insert into erros values (1, '%1')").arg(longText));
+    exec(QStringLiteral("insert into erros values (2, 'Curto')"));
+    auto r = layout(QStringLiteral(R"({"name": "memo", %1, "pipeline": "erros", "bands": [
+      {"type": "detail", "name": "det", "height": 3.704, "stretch": true, "components": [
+        {"type": "dbText", "name": "seq", "field": "seq", "left": 0, "width": 8, "height": 3.5},
+        {"type": "dbMemo", "name": "texto", "field": "TEXTO", "left": 10, "width": 40, "height": 3.5},
+        {"type": "line", "position": "left", "left": 55, "height": 3.704, "stretchWithBand": true}]}]})")
+                          .arg(QString::fromUtf8(PageSetup)));
+    r->setPipeline(QStringLiteral("erros"), &open(QStringLiteral("select * from erros order by seq")));
+    const auto doc = r->generate();
+
+    const TextMetrics m(FontSpec{});
+    const QStringList wrapped = m.wrap(longText, 40);
+    ASSERT_GE(wrapped.size(), 4);
+    EXPECT_TRUE(wrapped.contains(QString())) << "the empty line is kept";
+
+    // Every printed line fits the box and is made of whole words of the text.
+    const QStringList words = QString(longText).replace(u'\n', u' ').split(u' ', Qt::SkipEmptyParts);
+    std::vector<TextRun> memo;
+    for (const TextRun& t : doc->texts(0))
+        if (t.Left > 14 && t.Left < 16)
+            memo.push_back(t);
+    ASSERT_EQ(memo.size(), std::size_t(wrapped.size()) - 1 + 1) << "empty line drawn as nothing, plus 'Curto'";
+    for (std::size_t i = 0; i + 1 < memo.size(); ++i) {
+        EXPECT_LE(m.width(memo[i].Text), 40.0 + 1e-6) << memo[i].Text.toStdString();
+        for (const QString& w : memo[i].Text.split(u' '))
+            EXPECT_TRUE(words.contains(w)) << w.toStdString();
+    }
+    // "Verifique" sits two line heights below the line before the empty one.
+    const double lh = m.lineHeight();
+    const double verifique = TopOf(*doc, 0, QStringLiteral("Verifique o cadastro"));
+    EXPECT_NEAR(verifique - memo[memo.size() - 3].Top, 2 * lh, 0.011);
+    // The next row starts below the grown band, and the column rule runs
+    // the full height of both rows as one line.
+    const double grown = double(wrapped.size()) * lh;
+    EXPECT_NEAR(TopOf(*doc, 0, QStringLiteral("2")), 5 + grown, 0.011);
+    int rules = 0;
+    for (const DisplayItem& it : doc->page(0).items())
+        if (it.kind == ItemKind::Line) {
+            ++rules;
+            EXPECT_NEAR(it.left(), 60.0, 0.011);
+            EXPECT_NEAR(it.height(), grown + 3.704, 0.03);
+        }
+    EXPECT_EQ(rules, 1);
+}
+
+TEST_F(GenerationTest, SubReportInTheSummaryFlowsOntoTheNextPage)
+{
+    addRows(QStringLiteral("Norte"), QStringLiteral("Ana"), 1, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+    exec(QStringLiteral("create table resumo (tabela integer, valor number)"));
+    for (int i = 1; i <= 8; ++i)
+        exec(QStringLiteral("insert into resumo values (%1, %2)").arg(i).arg(i * 100.25));
+    auto r = layout(QStringLiteral(R"({"name": "rel", %1, "pipeline": "dados", "bands": [%2,
+      {"type": "detail", "name": "det", "height": 5, "components": [
+        {"type": "dbText", "name": "v", "field": "valor", "format": "#,0.00", "left": 0, "width": 30, "height": 4}]},
+      {"type": "summary", "name": "sumario", "height": 7.408, "stretch": true, "components": [
+        {"type": "subReport", "name": "sub", "top": 2, "report": {"pipeline": "resumo", "bands": [
+          {"type": "title", "name": "subTitulo", "height": 5, "components": [
+            {"type": "label", "caption": "Resumo", "left": 0, "width": 30, "height": 4}]},
+          {"type": "detail", "name": "subDet", "height": 5, "components": [
+            {"type": "dbText", "name": "tab", "field": "tabela", "left": 0, "width": 10, "height": 4, "align": "center"},
+            {"type": "dbText", "name": "val", "field": "valor", "format": "#,0.00;-#,0.00", "left": 40, "width": 30, "height": 4, "align": "right"}]},
+          {"type": "summary", "name": "subTotal", "height": 5, "beforePrint": "subTotalAntes", "components": [
+            {"type": "label", "caption": "Total Geral:", "left": 0, "width": 30, "height": 4},
+            {"type": "dbCalc", "name": "calcTotal", "field": "valor", "format": "#,0.00", "left": 40, "width": 30, "height": 4, "align": "right"},
+            {"type": "variable", "name": "media", "left": 72, "width": 18, "height": 4, "align": "right"}]}]}}]}]})")
+                          .arg(QString::fromUtf8(PageSetup), QString::fromUtf8(PageBands)));
+    r->setPipeline(QStringLiteral("dados"), &open(QStringLiteral("select * from linhas order by seq")));
+    r->setPipeline(QStringLiteral("resumo"), &open(QStringLiteral("select * from resumo order by tabela")));
+    r->bindHandlers({{QStringLiteral("cabecalhoAntes"), [](ReportObject&) {}},
+                     {QStringLiteral("subTotalAntes"), [&r](ReportObject&) {
+                          r->variable(QStringLiteral("media")).Value =
+                              FormatNumber(QStringLiteral("#,##0.00"), r->calc(QStringLiteral("calcTotal")).Value() / 8);
+                      }}});
+    const auto doc = r->generate();
+
+    // Ten lines, the title and four summary lines on page 1; the rest after the page break.
+    ASSERT_EQ(doc->pageCount(), 2);
+    const QStringList p1 = Lines(*doc, 0), p2 = Lines(*doc, 1);
+    EXPECT_EQ(p1.mid(11, 4), (QStringList{QStringLiteral("Resumo"), QStringLiteral("1 | 100,25"),
+                                         QStringLiteral("2 | 200,50"), QStringLiteral("3 | 300,75")}));
+    EXPECT_EQ(p1.size(), 1 + 10 + 1 + 3 + 1);
+    EXPECT_EQ(p2, (QStringList{QStringLiteral("Relatório | Página 2 de 2"), QStringLiteral("4 | 401,00"),
+                               QStringLiteral("5 | 501,25"), QStringLiteral("6 | 601,50"),
+                               QStringLiteral("7 | 701,75"), QStringLiteral("8 | 802,00"),
+                               QStringLiteral("Total Geral: | 3.609,00 | 451,13"), QStringLiteral("Rodapé")}));
+    // Lines continue right under the page header.
+    EXPECT_DOUBLE_EQ(TopOf(*doc, 1, QStringLiteral("401,00")), 15.0);
+}
+
+TEST_F(GenerationTest, HeaderEventsSetCaptionsAndPicturesOnEveryPage)
+{
+    for (int i = 1; i <= 40; ++i)
+        addRows(QStringLiteral("Norte"), QStringLiteral("Ana"), 1, {double(i)});
+    auto r = layout(groupedLayout());
+    r->bindHandlers({{QStringLiteral("detalheAntes"), [](ReportObject&) {}},
+                     {QStringLiteral("cabecalhoAntes"), [&r, this](ReportObject& sender) {
+                          // The band is the sender; the logo is read once per page.
+                          EXPECT_EQ(sender.Name, QStringLiteral("cabecalho"));
+                          ++m_headerRuns;
+                          QImage logo(20, 8, QImage::Format_RGB32);
+                          logo.fill(Qt::red);
+                          r->image(QStringLiteral("logo")).Picture = logo;
+                          r->label(QStringLiteral("titulo")).Caption = QStringLiteral("Execução %1").arg(m_headerRuns);
+                      }}});
+    r->setPipeline(QStringLiteral("dados"), &open(QStringLiteral("select * from linhas order by seq")));
+    const auto doc = r->generate();
+    ASSERT_EQ(doc->pageCount(), 3);
+    for (int p = 0; p < 3; ++p) {
+        EXPECT_TRUE(Lines(*doc, p).first().startsWith(QStringLiteral("Execução %1 |").arg(p + 1)));
+        int images = 0;
+        for (const DisplayItem& it : doc->page(p).items())
+            images += it.kind == ItemKind::Image;
+        EXPECT_EQ(images, 1);
+    }
+}
+
+TEST_F(GenerationTest, AnEmptyQueryStillPrintsHeaderAndSummary)
+{
+    auto r = layout(groupedLayout());
+    bindStandard(*r);
+    const auto doc = r->generate();
+    EXPECT_EQ(AllLines(*doc), (QStringList{QStringLiteral("== page 1"), QStringLiteral("Relatório | Página 1 de 1"),
+                                          QStringLiteral("Total geral | 0,00"), QStringLiteral("Rodapé")}));
+}
+
+struct FormatCase {
+    double value;
+    const char* mask;
+    const char* brazil; // comma decimals, point thousands
+    const char* point;  // point decimals, comma thousands
+};
+
+class NumberFormatTest : public ::testing::TestWithParam<FormatCase> {
+protected:
+    void TearDown() override { orvex::forms::FormatSettings() = orvex::forms::TFormatSettings{}; }
+};
+
+TEST_P(NumberFormatTest, DecimalValueRoundsHalfAwayFromZeroWithTheLocaleSeparators)
+{
+    const FormatCase& c = GetParam();
+    orvex::forms::FormatSettings() = orvex::forms::TFormatSettings{};
+    EXPECT_EQ(FormatNumber(QString::fromUtf8(c.mask), c.value), QString::fromUtf8(c.brazil));
+    orvex::forms::FormatSettings().DecimalSeparator = u'.';
+    orvex::forms::FormatSettings().ThousandSeparator = u',';
+    EXPECT_EQ(FormatNumber(QString::fromUtf8(c.mask), c.value), QString::fromUtf8(c.point));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Masks, NumberFormatTest,
+    ::testing::Values(FormatCase{1234.565, "#,0.00;-#,0.00", "1.234,57", "1,234.57"},
+                      FormatCase{-0.456, "#,0.00;-#,0.00", "-0,46", "-0.46"},
+                      FormatCase{0.456, "#,0.00;-#,0.00", "0,46", "0.46"},
+                      FormatCase{-1234567.8915, "#,0.000;-#,0.000", "-1.234.567,892", "-1,234,567.892"},
+                      FormatCase{2.675, "#,##0.00", "2,68", "2.68"},
+                      FormatCase{1.005, "#,0.00;-#,0.00", "1,01", "1.01"},
+                      FormatCase{0.0, "#,0.000;-#,0.000", "0,000", "0.000"},
+                      // A sum that cancels out but for binary dust prints as zero.
+                      FormatCase{-2.7755575615628914e-17, "#,0.00;-#,0.00", "0,00", "0.00"},
+                      FormatCase{999.995, "#,0.00;-#,0.00", "1.000,00", "1,000.00"}));
+
+TEST(DisplayTextTest, ValuesWithoutMaskPrintAsDelivered)
+{
+    orvex::forms::FormatSettings() = orvex::forms::TFormatSettings{};
+    EXPECT_EQ(DisplayText(QVariant(qlonglong(12)), QString()), QStringLiteral("12"));
+    EXPECT_EQ(DisplayText(QVariant(2.5), QString()), QStringLiteral("2,5"));
+    EXPECT_EQ(DisplayText(QVariant(), QStringLiteral("#,0.00")), QString());
+    EXPECT_EQ(DisplayText(QVariant(QDateTime(QDate(2024, 5, 9), QTime(0, 0))), QString()), QStringLiteral("09/05/2024"));
+}
+
+} // namespace

@@ -1,0 +1,129 @@
+// PDF files as the report writes them, read back with poppler's tools:
+// the text is extractable with its accents, the paper is A4 in the
+// report's orientation, the fonts are embedded.
+
+#include "platform/report/Devices.h"
+#include "platform/report/ReportError.h"
+#include "report/ReportFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gmock/gmock.h>
+
+using namespace orvex::report;
+using namespace orvex::report::test;
+using ::testing::HasSubstr;
+
+namespace {
+
+QString run(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return QStringLiteral("<%1 failed: %2>").arg(program, QString::fromUtf8(p.readAllStandardError()));
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QString layoutFor(const char* orientation)
+{
+    return QStringLiteral(R"({"name": "rel", "page": {"paper": "A4", "orientation": "%1", "margins": 6.35},
+      "pipeline": "dados", "bands": [
+      {"type": "pageHeader", "name": "cab", "height": 12, "components": [
+        {"type": "label", "name": "titulo", "caption": "Relatório Análise Comissões Faturamento x Liquidação",
+         "width": 150, "height": 6, "font": {"size": 14, "bold": true}},
+        {"type": "shape", "left": 160, "width": 13, "height": 5, "fill": "#c0c0c0", "outline": false},
+        {"type": "label", "caption": "VEN111", "left": 160, "width": 13, "height": 5, "align": "right", "font": {"name": "Times New Roman", "size": 9}}]},
+      {"type": "detail", "name": "det", "height": 5, "components": [
+        {"type": "dbText", "name": "nome", "field": "nome", "width": 80, "height": 4},
+        {"type": "dbText", "name": "valor", "field": "valor", "format": "#,0.00;-#,0.00", "left": 90, "width": 30, "height": 4, "align": "right"}]},
+      {"type": "pageFooter", "name": "rod", "height": 5, "components": [
+        {"type": "systemVariable", "name": "pag", "variable": "pageNofM", "width": 60, "height": 4}]}]})")
+        .arg(QLatin1String(orientation));
+}
+
+class PdfOutputTest : public ReportFixture {
+protected:
+    void SetUp() override
+    {
+        ReportFixture::SetUp();
+        ASSERT_TRUE(m_dir.isValid());
+        exec(QStringLiteral("create table clientes (nome varchar2(40), valor number)"));
+        exec(QStringLiteral("insert into clientes values ('Açougue São João', 1234.565)"));
+        exec(QStringLiteral("insert into clientes values ('Frigorífico Ávila & Irmãos', -0.456)"));
+    }
+    QTemporaryDir m_dir;
+};
+
+TEST_F(PdfOutputTest, TextIsExtractableWithAccentsOnA4InBothOrientations)
+{
+    struct Case {
+        const char* orientation;
+        const char* size;
+    } cases[] = {{"landscape", "842 x 595 pts (A4)"}, {"portrait", "595 x 842 pts (A4)"}};
+    for (const Case& c : cases) {
+        auto r = Report::fromJson(layoutFor(c.orientation).toUtf8(), QStringLiteral("pdf"));
+        r->setPipeline(QStringLiteral("dados"), &open(QStringLiteral("select * from clientes")));
+        const QString file = m_dir.filePath(QStringLiteral("relatório %1.pdf").arg(QLatin1String(c.orientation)));
+        r->DeviceType = QStringLiteral("PDFFile");
+        r->TextFileName = file;
+        r->Print();
+
+        const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+        EXPECT_THAT(text.toStdString(), HasSubstr("Relatório Análise Comissões Faturamento x Liquidação"));
+        EXPECT_THAT(text.toStdString(), HasSubstr("Açougue São João"));
+        EXPECT_THAT(text.toStdString(), HasSubstr("Frigorífico Ávila & Irmãos"));
+        EXPECT_THAT(text.toStdString(), HasSubstr("1.234,57"));
+        EXPECT_THAT(text.toStdString(), HasSubstr("-0,46"));
+        EXPECT_THAT(text.toStdString(), HasSubstr("Página 1 de 1"));
+
+        const QString info = run(QStringLiteral("pdfinfo"), {file});
+        EXPECT_THAT(info.toStdString(), HasSubstr(c.size)) << c.orientation;
+        EXPECT_THAT(info.toStdString(), HasSubstr("Pages:           1"));
+
+        // Every font is embedded (the "emb" column of pdffonts says yes).
+        const QStringList fonts = run(QStringLiteral("pdffonts"), {file}).split(u'\n', Qt::SkipEmptyParts);
+        ASSERT_GE(fonts.size(), 3) << fonts.join(u'\n').toStdString();
+        for (const QString& line : fonts.mid(2))
+            EXPECT_THAT(line.toStdString(), HasSubstr(" yes ")) << line.toStdString();
+        EXPECT_THAT(fonts.join(u'\n').toStdString(), HasSubstr("LiberationSans"));
+        EXPECT_THAT(fonts.join(u'\n').toStdString(), HasSubstr("LiberationSerif"));
+    }
+}
+
+TEST_F(PdfOutputTest, AFileThatCannotBeWrittenIsReportedAndNothingIsLeftBehind)
+{
+    auto r = Report::fromJson(layoutFor("portrait").toUtf8(), QStringLiteral("pdf"));
+    r->setPipeline(QStringLiteral("dados"), &open(QStringLiteral("select * from clientes")));
+    r->DeviceType = QStringLiteral("PDFFile");
+    r->TextFileName = m_dir.filePath(QStringLiteral("sem pasta/Report.pdf"));
+    try {
+        r->Print();
+        FAIL() << "no error";
+    } catch (const ReportError& e) {
+        EXPECT_THAT(e.what(), HasSubstr("sem pasta/Report.pdf"));
+    }
+    EXPECT_TRUE(QDir(m_dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot).isEmpty());
+}
+
+TEST_F(PdfOutputTest, TheScreenShowsThePageAtAnyZoom)
+{
+    auto r = Report::fromJson(layoutFor("landscape").toUtf8(), QStringLiteral("pdf"));
+    r->setPipeline(QStringLiteral("dados"), &open(QStringLiteral("select * from clientes")));
+    const auto doc = r->generate();
+    const QImage full = RenderPage(*doc, 0, 100);
+    const QImage half = RenderPage(*doc, 0, 50);
+    EXPECT_EQ(full.size(), QSize(1123, 794)); // A4 landscape at 96 dpi
+    EXPECT_NEAR(half.width(), full.width() / 2, 1);
+    // The grey box of "VEN111" is drawn where the layout puts it (166.35 mm, 6.35 mm).
+    const double px = 96 / 25.4;
+    EXPECT_EQ(QColor(full.pixel(int(167 * px), int(11 * px))), QColor(0xc0, 0xc0, 0xc0));
+    EXPECT_EQ(QColor(full.pixel(int(200 * px), int(100 * px))), QColor(Qt::white));
+}
+
+} // namespace
