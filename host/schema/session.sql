@@ -1,6 +1,12 @@
--- Orvex host database: objects private to one database session.
--- Created as TEMP tables on every connection the host prepares: each
+-- Orvex host database: what is private to one database session, run on
+-- every connection the host prepares. The tables are TEMP tables: each
 -- connection sees only its own rows, and they vanish when it closes.
+
+-- A larger page cache and memory-mapped reads for databases of millions of
+-- rows. (temp_store is left alone: changing it drops the TEMP objects that
+-- the engine has already created on the connection.)
+PRAGMA cache_size = -131072;
+PRAGMA mmap_size = 1073741824;
 
 -- orvex.orvex_session: session parameters handed from the host to the
 -- report library ('*BDE*' followed by the parameter's name).

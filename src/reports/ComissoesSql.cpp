@@ -180,8 +180,7 @@ QStringList ComissoesRelatorioSql()
         QStringLiteral("       z.peso_recebido,"),
         QStringLiteral("       z.valor_recebido,"),
         QStringLiteral("       z.valor_comissao,"),
-        QStringLiteral("       count(*)over(partition by z.codigo_equipe_venda, z.codigo_representante "
-                       "order by z.codigo_equipe_venda, z.codigo_representante) quantidade_aliquotas"),
+        QStringLiteral("       count(*)over(partition by z.codigo_equipe_venda, z.codigo_representante order by z.codigo_equipe_venda, z.codigo_representante) quantidade_aliquotas"),
     };
     lines += SummedByRateAndTable();
     lines += QStringLiteral(" order by to_number(z.codigo_equipe_venda), z.codigo_representante, z.numero_tabela");
@@ -199,8 +198,7 @@ QStringList ComissoesResumoSql()
         QStringLiteral("       sum(z.peso_recebido) peso_recebido,"),
         QStringLiteral("       sum(z.valor_recebido) valor_recebido,"),
         QStringLiteral("       sum(z.valor_comissao) valor_comissao,"),
-        QStringLiteral("       case when sum(z.valor_recebido) = 0 then 0 else (sum(z.valor_comissao) / "
-                       "sum(z.valor_recebido))*100 end aliquota_comissao"),
+        QStringLiteral("       case when sum(z.valor_recebido) = 0 then 0 else (sum(z.valor_comissao) / sum(z.valor_recebido))*100 end aliquota_comissao"),
     };
     lines += SummedByRateAndTable();
     lines += QStringList{
