@@ -1,5 +1,6 @@
 #include "data/U_Datamodule_Library.h"
 
+#include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/FormatSettings.h"
@@ -12,7 +13,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-QPointer<TDataModule_Library> DataModule_Library;
+TDataModule_Library* DataModule_Library = nullptr;
 
 namespace {
 
@@ -95,8 +96,25 @@ TDataModule_Library::TDataModule_Library(QObject* Owner, const QString& HostFold
 
 TDataModule_Library::~TDataModule_Library()
 {
+    if (DataModule_Library == this)
+        DataModule_Library = nullptr;
+    Database1.CloseDataSets();
+    ForgetTranslations(Database1.Handle());
     // An adopted host connection is only let go of, never closed.
     Database1.Close();
+}
+
+void TDataModule_Library::ForgetTranslations(orvex::db::Connection* connection) noexcept
+{
+    // Registering a word the connection already knows changes nothing else
+    // and empties its cache of translations.
+    if (!connection || !connection->isOpen())
+        return;
+    const orvex::db::Dialect& dialect = connection->dialect();
+    if (!dialect.schemas.isEmpty())
+        connection->registerSchema(*dialect.schemas.constBegin());
+    else if (!dialect.parameterless.isEmpty())
+        connection->registerParameterless(*dialect.parameterless.constBegin());
 }
 
 QString TDataModule_Library::HostExecutableFolder()

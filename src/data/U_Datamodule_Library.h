@@ -10,7 +10,6 @@
 #include "platform/lang/LangDispatcher.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 // The alias of the shared connection.
@@ -35,6 +34,12 @@ public:
     // The folder of the running program's executable file.
     static QString HostExecutableFolder();
 
+    // Empties connection's cache of statement translations. The translations
+    // that this copy of the engine made hold clean-up code of the library:
+    // they must go before the library lets go of a host's connection, or the
+    // host would run unloaded code when it closes the connection.
+    static void ForgetTranslations(orvex::db::Connection* connection) noexcept;
+
 protected:
     void DataModuleCreate(QObject* Sender);
     void Database1AfterConnect(orvex::db::Database& Sender);
@@ -43,8 +48,10 @@ private:
     QString m_hostFolder;
 };
 
-// The module's instance, created when the library loads and freed by LibExit.
-extern QPointer<TDataModule_Library> DataModule_Library;
+// The module's instance, created when the library loads and freed by
+// LibExit; cleared when the module is freed. (A plain pointer: it is read
+// while the library is being unloaded, after other globals are gone.)
+extern TDataModule_Library* DataModule_Library;
 
 // The password of role ORVEX_USER from the installation's settings: the
 // environment variable ORVEX_ROLE_PASSWORD, else key "roles/ORVEX_USER" of

@@ -31,8 +31,6 @@ void ExigirCarga()
         throw std::logic_error("A biblioteca VEN111 já foi encerrada (LibExit); carregue-a novamente.");
 }
 
-const QString MarcadorSessao = QStringLiteral("*BDE*");
-
 // The application's exception event: every exception that escapes a
 // handler of the library's windows is shown to the user.
 void MostrarExcecao(QObject* /*Sender*/, const std::exception& E)
@@ -56,6 +54,12 @@ int IdiomaDosParametros(const orvex::db::Database& db)
     return idioma;
 }
 
+// Frees the data module, letting go of the host's connection.
+void LiberarModulo() noexcept
+{
+    delete DataModule_Library;
+}
+
 } // namespace
 
 void CarregarBiblioteca() noexcept
@@ -75,7 +79,7 @@ void CarregarBiblioteca() noexcept
 void DescarregarBiblioteca() noexcept
 {
     try {
-        delete DataModule_Library.data();
+        LiberarModulo();
         // Windows still open (modeless ones) go with the application object.
         orvex::forms::DestroyApplication();
     } catch (...) {
@@ -95,6 +99,8 @@ void DBSync(orvex::db::Connection* H)
 
     orvex::db::Database& db = DataModule_Library->Database1;
     db.CloseDataSets();
+    if (db.Handle() != H)
+        TDataModule_Library::ForgetTranslations(db.Handle());
     db.Close();
     db.SetHandle(H);
     const QString parametros = LerParametrosSessao();
@@ -115,7 +121,7 @@ QString LerParametrosSessao()
         q.Open();
         for (; !q.Eof(); q.Next()) {
             QString nome = q.FieldByName(QStringLiteral("NAME")).AsString();
-            nome.remove(MarcadorSessao, Qt::CaseSensitive);
+            nome.remove(QStringLiteral("*BDE*"), Qt::CaseSensitive);
             linhas << nome + QLatin1Char('=') + q.FieldByName(QStringLiteral("C_VALUE")).AsString();
         }
     }
@@ -137,9 +143,7 @@ void LibExit()
 {
     // The lookup dialogs and the error window are freed here, before the
     // data module, as they come.
-    TDataModule_Library* modulo = DataModule_Library.data();
-    DataModule_Library = nullptr;
-    delete modulo;
+    LiberarModulo();
 }
 
 } // namespace orvex::library

@@ -44,7 +44,7 @@ void FollowLanguage(QObject* window, const char* portuguese, const char* spanish
     g_translations.push_back(std::move(component));
 }
 
-QObject* ReportWindow() { return F_RComissoesFaturamentoLiquidacao.data(); }
+QObject* ReportWindow() { return F_RComissoesFaturamentoLiquidacao; }
 
 void* Handle() { return DataModule_Library ? DataModule_Library->Database1.Handle() : nullptr; }
 

@@ -4,7 +4,9 @@
 #include "data/U_Funcoes.h"
 #include "platform/forms/Dialogs.h"
 
-QPointer<TF_RComissoesFaturamentoLiquidacao> F_RComissoesFaturamentoLiquidacao;
+#include <QPointer>
+
+TF_RComissoesFaturamentoLiquidacao* F_RComissoesFaturamentoLiquidacao = nullptr;
 
 TF_RComissoesFaturamentoLiquidacao::TF_RComissoesFaturamentoLiquidacao(QObject* Owner)
     : TForm(Owner)
@@ -12,6 +14,12 @@ TF_RComissoesFaturamentoLiquidacao::TF_RComissoesFaturamentoLiquidacao(QObject* 
     setObjectName(QStringLiteral("F_RComissoesFaturamentoLiquidacao"));
     SetCaption(QStringLiteral("VEN111 - Relatório Análise Comissões Faturamento x Liquidação"));
     setFixedSize(652, 234);
+}
+
+TF_RComissoesFaturamentoLiquidacao::~TF_RComissoesFaturamentoLiquidacao()
+{
+    if (F_RComissoesFaturamentoLiquidacao == this)
+        F_RComissoesFaturamentoLiquidacao = nullptr;
 }
 
 void TF_RComissoesFaturamentoLiquidacao::Exibir(bool Modal)

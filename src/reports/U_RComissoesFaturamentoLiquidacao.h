@@ -4,12 +4,12 @@
 
 #include "platform/forms/Form.h"
 
-#include <QPointer>
 
 class TF_RComissoesFaturamentoLiquidacao : public orvex::forms::TForm {
     Q_OBJECT
 public:
     explicit TF_RComissoesFaturamentoLiquidacao(QObject* Owner);
+    ~TF_RComissoesFaturamentoLiquidacao() override;
 
     // Shows a freshly created window. Modeless: shown at once, and the
     // window lives on after the call. Modal: refused with a warning when
@@ -21,4 +21,5 @@ public:
 };
 
 // The newest window opened by the entry point; cleared when it is freed.
-extern QPointer<TF_RComissoesFaturamentoLiquidacao> F_RComissoesFaturamentoLiquidacao;
+// (A plain pointer: it is read while the library is being unloaded.)
+extern TF_RComissoesFaturamentoLiquidacao* F_RComissoesFaturamentoLiquidacao;

@@ -1,0 +1,323 @@
+// The report library through its real entry points, loaded with dlopen as
+// a host loads it: the hand-over of the session parameters, the language,
+// the modal and modeless report window with the clock check, the teardown
+// and a second load in the same process.
+
+#include "data/HostDatabase.h"
+#include "library/LoadedLibrary.h"
+#include "platform/db/DateTime.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QProcess>
+#include <QTimer>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+
+using orvex::test::HostDatabase;
+using orvex::test::LoadedLibrary;
+
+namespace {
+
+const QString kCaption = QStringLiteral("VEN111 - Relatório Análise Comissões Faturamento x Liquidação");
+const QString kClockWarning = QStringLiteral("Data/hora do servidor é muito diferente do computador local.");
+
+// The server's clock as the database gives it: orvex_sysdate replaced on
+// the host connection by a fixed time, counting the calls.
+struct ServerClock {
+    QByteArray storageText;
+    int calls = 0;
+    bool fail = false;
+
+    void install(sqlite3* db)
+    {
+        auto fn = [](sqlite3_context* ctx, int, sqlite3_value**) {
+            auto* self = static_cast<ServerClock*>(sqlite3_user_data(ctx));
+            ++self->calls;
+            if (self->fail)
+                sqlite3_result_error(ctx, "ORA-03113: end-of-file on communication channel", -1);
+            else
+                sqlite3_result_text(ctx, self->storageText.constData(), -1, SQLITE_TRANSIENT);
+        };
+        ASSERT_EQ(sqlite3_create_function_v2(db, "orvex_sysdate", 0, SQLITE_UTF8, this, fn, nullptr, nullptr, nullptr),
+            SQLITE_OK);
+    }
+    void set(const QDateTime& at) { storageText = at.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toLatin1(); }
+};
+
+// Answers whatever modal window comes up while it lives: a message box is
+// recorded as "box:<text>" and confirmed, any other window as
+// "window:<title>" and closed.
+class ModalWatcher {
+public:
+    ModalWatcher()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible())
+                return;
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                seen << QStringLiteral("box:") + box->text();
+                const auto buttons = box->buttons();
+                if (!buttons.isEmpty())
+                    buttons.first()->click();
+                else
+                    box->reject();
+            } else {
+                seen << QStringLiteral("window:") + modal->windowTitle();
+                modal->close();
+            }
+        });
+        m_timer.start(10);
+    }
+    QStringList seen;
+
+private:
+    QTimer m_timer;
+};
+
+QList<QWidget*> reportWindows()
+{
+    QList<QWidget*> found;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (QByteArray(w->metaObject()->className()) == "TF_RComissoesFaturamentoLiquidacao")
+            found << w;
+    return found;
+}
+
+class LibraryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        lib = std::make_unique<LoadedLibrary>(VEN111_TESTHOOKS_LIBRARY);
+        ASSERT_NE(lib->hooks, nullptr);
+        clock.set(QDateTime(QDate(2026, 3, 10), QTime(14, 30, 5)));
+        clock.install(host.native());
+    }
+    void TearDown() override
+    {
+        lib->LibExit();
+        lib.reset();
+        EXPECT_TRUE(reportWindows().isEmpty()) << "windows outlived the library";
+    }
+
+    void handOver(const std::string& name, const std::string& value, double order)
+    {
+        host.exec("INSERT INTO orvex__orvex_session (name, c_value, n_value) VALUES ('" + name + "', '" + value
+            + "', " + std::to_string(order) + ")");
+    }
+    void sync() { lib->DBSync(0, host.connection.get(), 0); }
+
+    QStringList params() const
+    {
+        return QString::fromUtf8(lib->hooks->ConnectionParams()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    QStringList rowsLeft()
+    {
+        QStringList names;
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(host.native(), "SELECT name FROM orvex__orvex_session ORDER BY name", -1, &s, nullptr);
+        while (sqlite3_step(s) == SQLITE_ROW)
+            names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+        sqlite3_finalize(s);
+        return names;
+    }
+
+    HostDatabase host;
+    ServerClock clock;
+    std::unique_ptr<LoadedLibrary> lib;
+};
+
+TEST_F(LibraryTest, HandOverRowsBecomeTheParameterListInOrderAndAreConsumed)
+{
+    QWidget hostWindow;
+    lib->hooks->FollowLanguage(&hostWindow, "Relatório", "Reporte", "Report");
+    EXPECT_EQ(hostWindow.windowTitle(), QStringLiteral("Relatório"));
+
+    handOver("*BDE*SERVER NAME", "demo.db", 2);
+    handOver("*BDE*LANGUAGE", "2", 1);
+    handOver("*BDE*USER*BDE* NAME", "MARCIA", 3);
+    handOver("*BDE*DEFAULT COMPANY", "105", 2.5);
+    handOver("OTHER*BDE*", "not handed over", 0);
+    handOver("*bde*LOWER", "the marker is case-sensitive", 0);
+    sync();
+
+    EXPECT_EQ(params(), (QStringList{QStringLiteral("LANGUAGE=2"), QStringLiteral("SERVER NAME=demo.db"),
+                            QStringLiteral("DEFAULT COMPANY=105"), QStringLiteral("USER NAME=MARCIA")}));
+    EXPECT_EQ(rowsLeft(), (QStringList{QStringLiteral("*bde*LOWER"), QStringLiteral("OTHER*BDE*")}));
+    EXPECT_EQ(lib->hooks->ActiveLanguage(), 2);
+    EXPECT_EQ(hostWindow.windowTitle(), QStringLiteral("Reporte")) << "a registered window follows the language";
+    EXPECT_EQ(lib->hooks->Handle(), host.connection.get());
+    // Adopting the host's session runs no login of the library's own.
+    EXPECT_FALSE(host.session->roleEnabled());
+    EXPECT_FALSE(host.session->nlsParametersSet());
+    EXPECT_FALSE(host.session->empresa().has_value());
+}
+
+TEST_F(LibraryTest, LanguageIsOneUnlessTheParameterNamesALanguage)
+{
+    const struct {
+        const char* value; // nullptr: no LANGUAGE row
+        int expected;
+    } cases[] = {
+        {nullptr, 1}, {"", 1}, {"abc", 1}, {"2.5", 1}, {"3", 3}, {" 2 ", 2}, {"7", 1}, {"0", 1}, {"-2", 1},
+    };
+    for (const auto& c : cases) {
+        handOver("*BDE*LANGUAGE", "3", 1);
+        sync();
+        ASSERT_EQ(lib->hooks->ActiveLanguage(), 3);
+        if (c.value)
+            handOver("*BDE*LANGUAGE", c.value, 1);
+        sync();
+        EXPECT_EQ(lib->hooks->ActiveLanguage(), c.expected) << (c.value ? c.value : "absent");
+    }
+}
+
+TEST_F(LibraryTest, ASecondDBSyncWithoutRowsLeavesAnEmptyListAndLanguageOne)
+{
+    handOver("*BDE*LANGUAGE", "2", 1);
+    handOver("*BDE*SERVER NAME", "demo.db", 2);
+    sync();
+    ASSERT_EQ(params().size(), 2);
+    sync();
+    EXPECT_TRUE(params().isEmpty()) << params().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(lib->hooks->ActiveLanguage(), 1);
+    EXPECT_EQ(lib->hooks->Handle(), host.connection.get());
+}
+
+TEST_F(LibraryTest, DBSyncRefusesAConnectionThatIsNotOpen)
+{
+    EXPECT_THROW(lib->DBSync(0, nullptr, 0), std::exception);
+    auto closed = orvex::db::Connection::open(QStringLiteral(":memory:"));
+    closed->close();
+    EXPECT_THROW(lib->DBSync(0, closed.get(), 0), std::exception);
+    // The library stays usable with a good connection.
+    handOver("*BDE*LANGUAGE", "3", 1);
+    sync();
+    EXPECT_EQ(lib->hooks->ActiveLanguage(), 3);
+}
+
+TEST_F(LibraryTest, ModalWindowIsShownOnlyWhenTheClocksAreWithinThreeHours)
+{
+    sync();
+    const QDateTime local(QDate(2026, 3, 10), QTime(14, 30, 5));
+    lib->hooks->SetLocalClock(orvex::db::DateTimeFromQDateTime(local));
+    const struct {
+        int serverAheadBySeconds;
+        bool shown;
+    } cases[] = {
+        {3 * 3600, true}, {-3 * 3600, true}, {3 * 3600 + 1, false}, {-(3 * 3600 + 1), false}, {0, true},
+    };
+    for (const auto& c : cases) {
+        clock.set(local.addSecs(c.serverAheadBySeconds));
+        const int callsBefore = clock.calls;
+        ModalWatcher watcher;
+        lib->Ex_F(0, 1);
+        EXPECT_EQ(watcher.seen,
+            QStringList{c.shown ? QStringLiteral("window:") + kCaption : QStringLiteral("box:") + kClockWarning})
+            << "server ahead by " << c.serverAheadBySeconds << " s";
+        EXPECT_EQ(clock.calls, callsBefore + 1);
+        EXPECT_TRUE(reportWindows().isEmpty()) << "the modal window is freed before the call returns";
+        EXPECT_EQ(lib->hooks->ReportWindow(), nullptr);
+    }
+}
+
+TEST_F(LibraryTest, TwoModelessCallsLeaveTwoWindowsWithoutAClockCheck)
+{
+    sync();
+    const QDateTime local(QDate(2026, 3, 10), QTime(4, 0, 0));
+    lib->hooks->SetLocalClock(orvex::db::DateTimeFromQDateTime(local));
+    clock.set(local.addSecs(10 * 3600));
+
+    ModalWatcher watcher;
+    lib->Ex_F(0, 0);
+    QObject* first = lib->hooks->ReportWindow();
+    lib->Ex_F(0, 0);
+    QObject* second = lib->hooks->ReportWindow();
+    QApplication::processEvents();
+
+    EXPECT_TRUE(watcher.seen.isEmpty()) << watcher.seen.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(clock.calls, 2) << "the server's clock is read in both modes";
+    const QList<QWidget*> windows = reportWindows();
+    ASSERT_EQ(windows.size(), 2);
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(first, second);
+    for (QWidget* w : windows) {
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_FALSE(w->isModal());
+        EXPECT_EQ(w->windowTitle(), kCaption);
+        EXPECT_TRUE(w == first || w == second);
+    }
+}
+
+TEST_F(LibraryTest, AServerClockFailureReachesTheHostBeforeAnythingIsShown)
+{
+    sync();
+    clock.fail = true;
+    ModalWatcher watcher;
+    for (const unsigned char modal : {1, 0}) {
+        try {
+            lib->Ex_F(0, modal);
+            ADD_FAILURE() << "no error for modal " << int(modal);
+        } catch (const std::exception& e) {
+            EXPECT_NE(std::string(e.what()).find("ORA-03113"), std::string::npos) << e.what();
+        }
+    }
+    QApplication::processEvents();
+    EXPECT_TRUE(watcher.seen.isEmpty());
+    for (QWidget* w : reportWindows())
+        EXPECT_FALSE(w->isVisible());
+}
+
+// The library as hosts get it: nothing but the three entry points.
+TEST(LibraryExportsTest, OnlyTheThreeEntryPointsAreExported)
+{
+    QProcess nm;
+    nm.start(QStringLiteral("nm"), {QStringLiteral("-D"), QStringLiteral("--defined-only"), QStringLiteral(VEN111_LIBRARY)});
+    ASSERT_TRUE(nm.waitForFinished(60000)) << "nm did not run";
+    ASSERT_EQ(nm.exitCode(), 0) << nm.readAllStandardError().toStdString();
+    QStringList names;
+    for (const QByteArray& line : nm.readAllStandardOutput().split('\n'))
+        if (const QList<QByteArray> parts = line.simplified().split(' '); parts.size() == 3)
+            names << QString::fromLatin1(parts[2]);
+    names.sort();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("DBSync"), QStringLiteral("Ex_F_RComissoesFaturamentoLiquidacao"),
+                         QStringLiteral("LibExit")}));
+}
+
+TEST(LibraryReloadTest, LoadRunExitUnloadTwiceInOneProcess)
+{
+    HostDatabase host;
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        LoadedLibrary lib(VEN111_LIBRARY);
+        orvex::host::writeHandOver(*host.connection,
+            {{QStringLiteral("LANGUAGE"), QStringLiteral("2")}, {QStringLiteral("SERVER NAME"), QStringLiteral("x")}});
+        lib.DBSync(0, host.connection.get(), 0);
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(host.native(), "SELECT count(*) FROM orvex__orvex_session", -1, &s, nullptr);
+        ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+        EXPECT_EQ(sqlite3_column_int(s, 0), 0) << "the hand-over rows are consumed";
+        sqlite3_finalize(s);
+
+        lib.Ex_F(0, 0);
+        ASSERT_EQ(reportWindows().size(), 1);
+        EXPECT_TRUE(reportWindows().first()->isVisible());
+
+        lib.LibExit();
+        EXPECT_EQ(lib.unload(), 0);
+        EXPECT_EQ(::dlopen(VEN111_LIBRARY, RTLD_NOW | RTLD_NOLOAD), nullptr) << "the library stayed loaded";
+        EXPECT_TRUE(reportWindows().isEmpty()) << "a modeless window outlived the library";
+        // The host's connection is still open and usable.
+        EXPECT_TRUE(host.connection->isOpen());
+    }
+}
+
+} // namespace
