@@ -7,7 +7,7 @@
 //
 // Prints key=value lines: pages generated per second, display-list bytes
 // per page and peak memory, PDF pages written per second, and the time to
-// render one page to a QImage at 150 %. bench/report_bench.sh runs it next
+// render one page to a QImage at 150 %, all in process CPU time. bench/report_bench.sh runs it next
 // to the same table written by ReportLab and prints the ratio.
 
 #include "platform/report/Devices.h"
@@ -21,7 +21,8 @@
 #include <QJsonObject>
 
 #include <algorithm>
-#include <chrono>
+#include <cstring>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -227,9 +228,13 @@ long statusKb(const char* key)
     return 0;
 }
 
-double seconds(std::chrono::steady_clock::time_point since)
+// Process CPU time: the machine is shared, so wall time says more about the
+// neighbours than about the engine. The ReportLab script measures the same.
+double cpuNow()
 {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
 } // namespace
@@ -252,9 +257,9 @@ int main(int argc, char** argv)
                       }}});
 
     const long rssBefore = statusKb("VmRSS:");
-    auto t0 = std::chrono::steady_clock::now();
+    double t0 = cpuNow();
     const auto doc = r->generate();
-    const double genSeconds = seconds(t0);
+    const double genSeconds = (cpuNow() - t0);
     const long rssAfter = statusKb("VmRSS:");
     const long peak = statusKb("VmHWM:");
     if (doc->pageCount() != pages) {
@@ -265,21 +270,21 @@ int main(int argc, char** argv)
     for (int p = 0; p < doc->pageCount(); ++p)
         items += doc->page(p).items().size();
 
-    t0 = std::chrono::steady_clock::now();
+    t0 = cpuNow();
     PdfDevice::write(*doc, pdf);
-    const double pdfSeconds = seconds(t0);
+    const double pdfSeconds = (cpuNow() - t0);
 
     // One page on screen at 150 %, warm (fonts loaded), averaged.
     RenderPage(*doc, 0, 150);
     constexpr int renders = 40;
     double worst = 0;
-    t0 = std::chrono::steady_clock::now();
+    t0 = cpuNow();
     for (int i = 0; i < renders; ++i) {
-        const auto one = std::chrono::steady_clock::now();
+        const double one = cpuNow();
         const QImage img = RenderPage(*doc, i % doc->pageCount(), 150);
-        worst = std::max(worst, seconds(one));
+        worst = std::max(worst, (cpuNow() - one));
     }
-    const double renderMs = seconds(t0) * 1000.0 / renders;
+    const double renderMs = (cpuNow() - t0) * 1000.0 / renders;
 
     std::printf("pages=%ld detail_lines=%ld\n", pages, pages * LinesPerPage);
     std::printf("generate_seconds=%.3f generate_pages_per_second=%.1f\n", genSeconds, pages / genSeconds);

@@ -6,7 +6,8 @@ page with four agents, agent subtotals and a team total, Brazilian number
 formats, column rules), straight onto ReportLab's canvas, its fastest path.
 
 Usage: report_reportlab.py PAGES OUTPUT.pdf
-Prints one line: "reportlab pages=N seconds=S pages_per_second=R".
+Prints one line: "reportlab pages=N seconds=S pages_per_second=R" (process
+CPU time, as the C++ benchmark measures).
 """
 import sys
 import time
@@ -75,7 +76,7 @@ def main():
     out = sys.argv[2]
     pdfmetrics.registerFont(TTFont("LiberationSans", FONT_DIR + "LiberationSans-Regular.ttf"))
     pdfmetrics.registerFont(TTFont("LiberationSans-Bold", FONT_DIR + "LiberationSans-Bold.ttf"))
-    start = time.perf_counter()
+    start = time.process_time()
     width, height = landscape(A4)
     c = canvas.Canvas(out, pagesize=(width, height), pageCompression=1)
     c.setTitle("Report")
@@ -147,7 +148,7 @@ def main():
         text(273.452, fy + 0.53, 25, "Página %d de %d" % (page + 1, pages), "left", "LiberationSans", 8)
         c.showPage()
     c.save()
-    seconds = time.perf_counter() - start
+    seconds = time.process_time() - start
     print("reportlab pages=%d seconds=%.3f pages_per_second=%.1f" % (pages, seconds, pages / seconds))
 
 

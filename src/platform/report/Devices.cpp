@@ -3,7 +3,9 @@
 #include "platform/report/ReportError.h"
 #include "platform/report/TextMetrics.h"
 
+#include <QGlyphRun>
 #include <QPageSize>
+#include <QRawFont>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
@@ -27,47 +29,90 @@ QPageSize pageSizeOf(const Document& doc)
 
 } // namespace
 
+namespace {
+
+// Fonts of a document ready for one device: texts are drawn as glyph runs
+// (character to glyph through the font's own map, no shaping), which keeps
+// PDF writing and screen painting fast; the PDF keeps the text extractable.
+class DeviceFonts {
+public:
+    DeviceFonts(const Document& doc, double pxPerMm) : m_doc(doc)
+    {
+        m_fonts.resize(std::size_t(doc.fontCount()));
+        m_pxPerMm = pxPerMm;
+    }
+    const QRawFont& font(int index)
+    {
+        QRawFont& raw = m_fonts[std::size_t(index)];
+        if (!raw.isValid()) {
+            const FontSpec& spec = m_doc.font(index);
+            raw = QRawFont::fromFont(MakeFont(spec, 12));
+            raw.setPixelSize(spec.Size * 25.4 / 72.0 * m_pxPerMm);
+        }
+        return raw;
+    }
+
+private:
+    const Document& m_doc;
+    double m_pxPerMm;
+    std::vector<QRawFont> m_fonts;
+};
+
+void drawText(QPainter& painter, DeviceFonts& fonts, const Document& doc, const Page& page,
+              const DisplayItem& it, double s)
+{
+    const QString text = page.text(it);
+    const QRawFont& raw = fonts.font(it.style);
+    const FontSpec& spec = doc.font(it.style);
+    QList<quint32> glyphs = raw.glyphIndexesForString(text);
+    QList<QPointF> advances = raw.advancesForGlyphIndexes(glyphs);
+    double width = 0;
+    QList<QPointF> positions;
+    positions.reserve(glyphs.size());
+    for (const QPointF& a : advances) {
+        positions.append(QPointF(width, 0));
+        width += a.x();
+    }
+    const double boxX = it.x * s, boxW = it.w * s;
+    double x = boxX;
+    if (it.align() == Align::Right)
+        x = boxX + boxW - width;
+    else if (it.align() == Align::Center)
+        x = boxX + (boxW - width) / 2;
+    const double baseline = it.y * s + raw.ascent();
+    QGlyphRun run;
+    run.setRawFont(raw);
+    run.setGlyphIndexes(glyphs);
+    run.setPositions(positions);
+    painter.setPen(QColor::fromRgba(spec.Color));
+    painter.drawGlyphRun(QPointF(x, baseline), run);
+    if (spec.Underline) {
+        const double y = baseline + raw.underlinePosition();
+        painter.setPen(QPen(QColor::fromRgba(spec.Color), raw.lineThickness()));
+        painter.drawLine(QPointF(x, y), QPointF(x + width, y));
+    }
+}
+
+} // namespace
+
 void PaintPage(QPainter& painter, const Document& doc, int index, double pxPerMm)
 {
     const Page& page = doc.page(index);
-    const double dpi = painter.device() ? painter.device()->logicalDpiY() : 96.0;
     const double s = pxPerMm / 100.0; // item units are hundredths of a millimetre
-    std::vector<QFont> fonts;
-    fonts.reserve(std::size_t(doc.fontCount()));
-    for (int i = 0; i < doc.fontCount(); ++i) {
-        const FontSpec& f = doc.font(i);
-        fonts.push_back(MakeFont(f, f.Size * pxPerMm * 25.4 / dpi));
-    }
+    DeviceFonts fonts(doc, pxPerMm);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
-    int currentFont = -1;
-    QRgb currentColor = 0;
     for (const DisplayItem& it : page.items()) {
         const QRectF box(it.x * s, it.y * s, it.w * s, it.h * s);
         switch (it.kind) {
-        case ItemKind::Text: {
-            if (currentFont != it.style) {
-                currentFont = it.style;
-                painter.setFont(fonts[it.style]);
-            }
-            const QRgb color = doc.font(it.style).Color;
-            if (painter.pen().style() == Qt::NoPen || currentColor != color) {
-                currentColor = color;
-                painter.setPen(QColor::fromRgba(color));
-            }
-            Qt::Alignment a = Qt::AlignTop;
-            a |= it.align() == Align::Right ? Qt::AlignRight
-                 : it.align() == Align::Center ? Qt::AlignHCenter
-                                              : Qt::AlignLeft;
-            painter.drawText(box, int(a) | Qt::TextSingleLine | Qt::TextDontClip, page.text(it));
+        case ItemKind::Text:
+            drawText(painter, fonts, doc, page, it, s);
             break;
-        }
         case ItemKind::Line: {
             const PenSpec& p = doc.pen(it.style);
             painter.setPen(QPen(QColor::fromRgba(p.Color), std::max(0.5, p.Width * 25.4 / 72.0 * pxPerMm),
                                 Qt::SolidLine, Qt::FlatCap));
-            currentColor = 0;
             painter.drawLine(box.topLeft(), box.bottomRight());
             break;
         }
@@ -78,7 +123,6 @@ void PaintPage(QPainter& painter, const Document& doc, int index, double pxPerMm
                 const PenSpec& p = doc.pen(it.style);
                 painter.setPen(QPen(QColor::fromRgba(p.Color), p.Width * 25.4 / 72.0 * pxPerMm));
             }
-            currentColor = 0;
             painter.setBrush(qAlpha(it.ref) ? QBrush(QColor::fromRgba(it.ref)) : QBrush(Qt::NoBrush));
             painter.drawRect(box);
             painter.setBrush(Qt::NoBrush);
