@@ -546,17 +546,22 @@ void TNumEdit::mouseReleaseEvent(QMouseEvent* e)
 void TNumEdit::contextMenuEvent(QContextMenuEvent* e)
 {
     std::unique_ptr<QMenu> menu(createStandardContextMenu());
-    // Cut and paste from the menu follow the same rules as their keys.
+    // Cut and paste from the menu follow the same rules as their keys. The
+    // standard menu names its entries only by their text, which ends with
+    // the entry's shortcut.
+    const struct {
+        QKeySequence::StandardKey sequence;
+        char16_t key;
+    } rerouted[] = {{QKeySequence::Paste, kPaste}, {QKeySequence::Cut, kCut}};
     for (QAction* action : menu->actions()) {
-        char16_t key = 0;
-        if (action->objectName() == QLatin1String("edit-paste"))
-            key = kPaste;
-        else if (action->objectName() == QLatin1String("edit-cut"))
-            key = kCut;
-        if (key == 0)
-            continue;
-        action->disconnect();
-        connect(action, &QAction::triggered, this, [this, key] { ApplyKey(QChar(key)); });
+        for (const auto& r : rerouted) {
+            const QString shortcut = QKeySequence(r.sequence).toString(QKeySequence::NativeText);
+            if (shortcut.isEmpty() || !action->text().endsWith(u'\t' + shortcut))
+                continue;
+            action->disconnect();
+            const char16_t key = r.key;
+            connect(action, &QAction::triggered, this, [this, key] { ApplyKey(QChar(key)); });
+        }
     }
     menu->exec(e->globalPos());
 }

@@ -17,8 +17,10 @@
 #include <QClipboard>
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QContextMenuEvent>
 #include <QImage>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QTest>
@@ -409,6 +411,52 @@ TEST_P(NumEditTest, ClipboardKeysFollowTheRules)
     Type(w.edit, "\x03");
     EXPECT_EQ(clipboard->text(), QStringLiteral("67"));
     EXPECT_EQ(w.edit->text(), Local(",67"));
+}
+
+// Opens the field's context menu and triggers the entry whose shortcut is
+// `sequence`.
+void ChooseFromContextMenu(QWidget* w, QKeySequence::StandardKey sequence)
+{
+    bool found = false;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        const QString shortcut = QKeySequence(sequence).toString(QKeySequence::NativeText);
+        for (QAction* action : menu->actions()) {
+            if (action->text().endsWith(u'\t' + shortcut)) {
+                found = true;
+                menu->close();
+                action->trigger();
+                break;
+            }
+        }
+        menu->close();
+    });
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5), w->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(w, &event);
+    EXPECT_TRUE(found);
+    // The offscreen platform does not give the activation back by itself.
+    w->window()->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(w->window()));
+}
+
+TEST_P(NumEditTest, ContextMenuCutAndPasteFollowTheKeyRules)
+{
+    Window w;
+    QGuiApplication::clipboard()->setText(QStringLiteral("9"));
+    w.Prepare(QStringLiteral("-5"), 0);
+    ChooseFromContextMenu(w.edit, QKeySequence::Paste);
+    EXPECT_EQ(w.edit->text(), QStringLiteral("-5"));
+    EXPECT_EQ(setting.beeps, 1);
+
+    w.Prepare(Local("1,23"), 3);
+    ChooseFromContextMenu(w.edit, QKeySequence::Paste);
+    EXPECT_EQ(w.edit->text(), Local("1,29"));
+
+    w.Prepare(Local("45,67"), 0, 2);
+    ChooseFromContextMenu(w.edit, QKeySequence::Cut);
+    EXPECT_EQ(w.edit->text(), Local(",67"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("45"));
 }
 
 TEST_P(NumEditTest, KeyPressHandlerRunsFirstAndMayChangeOrCancelTheKey)
