@@ -691,8 +691,10 @@ DemoDataSummary fillDemoDatabase(sqlite3* db, const DemoDataOptions& options)
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
+    // No ANALYZE: with planner statistics SQLite 3.40 starts the VEN111
+    // statements from the small tables (companies, regions, price tables,
+    // products) and crosses them before it reaches the orders.
     createSchemaPart(db, SchemaPart::Indexes);
-    execScript(db, "ANALYZE");
     return summary;
 }
 

@@ -38,7 +38,7 @@ struct DemoDataSummary {
 };
 
 // Fills an empty database: creates the host schema, loads the data in one
-// transaction, then adds the indexes and the planner's statistics.
+// transaction, then adds the indexes.
 // Throws HostDatabaseError.
 DemoDataSummary fillDemoDatabase(sqlite3* db, const DemoDataOptions& options);
 

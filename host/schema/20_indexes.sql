@@ -1,5 +1,5 @@
 -- Orvex host database: indexes (created after a bulk load).
--- The VEN111 plans they serve are written down in bench/README.md.
+-- The VEN111 plans they serve are written down in bench/bench_ven111.cpp.
 
 -- VEN111 invoiced branch: the company's orders invoiced in the period,
 -- then their invoices, invoice items and the matching order items.

@@ -1,0 +1,134 @@
+// Both VEN111 statements (detail and summary) through the engine on demo
+// data of 1,000,000 invoice items and about 200,000 current-account
+// movements (orvex-demo-data --scale 250 --seed 1). The database is built
+// once, at $ORVEX_BENCH_VEN111_DB or ven111_bench.db in the working folder,
+// and reused while it exists.
+//
+// Two periods for company 1 (45% of the orders), user ORVEX (whole-team
+// visibility on every team), all agents, no team filter:
+//   Month: May 2024, a usual run of the report;
+//   Year:  all of 2024, the largest run the demo data allows (about 440,000
+//          invoice items and 90,000 movements enter the sums).
+// Each iteration prepares, binds, opens and reads every field of every row,
+// as the report's pipelines do.
+//
+// Query plan (EXPLAIN QUERY PLAN of the translated detail statement; the
+// summary differs only in its outer level):
+//   CO-ROUTINE z / CO-ROUTINE x / COMPOUND QUERY
+//   invoiced branch:
+//     SEARCH pd USING INDEX orvex_ven__pedido_emp_fat (codigo_empresa=? AND data_faturamento>? AND data_faturamento<?)
+//     SEARCH evu USING PRIMARY KEY (id_equipe_venda=? AND username=?)
+//     SEARCH e, rp, rv, re USING INTEGER PRIMARY KEY (rowid=?)
+//     SEARCH f USING COVERING INDEX sqlite_autoindex_orvex_rh__funcionario_1 (username=?)
+//     LIST SUBQUERY (orvex__clausula_in, read once)
+//     SEARCH ns USING INDEX orvex_mat__nota_saida_ped (sequencial_pedido=?)
+//     SEARCH c, emp USING INTEGER PRIMARY KEY (rowid=?)
+//     SEARCH isp USING INDEX orvex_ven__item_saida_nota (sequencial_nota_saida=?)
+//     SEARCH ip USING INDEX sqlite_autoindex_orvex_ven__item_pedido_1 (sequencial_pedido=? AND sequencial_produto=?)
+//     SEARCH pr, tp USING INTEGER PRIMARY KEY (rowid=?)
+//   settled branch:
+//     SEARCH c USING INDEX orvex_fin__cca_data (data>? AND data<?)
+//     SEARCH pd, tr, ns, ev, re, ec, t USING INTEGER PRIMARY KEY (rowid=?)
+//     USE TEMP B-TREE FOR GROUP BY
+//   SCAN x, USE TEMP B-TREE FOR GROUP BY (level z); SCAN z, window, ORDER BY
+// The demo database carries no planner statistics (no ANALYZE): with them
+// SQLite 3.40 starts from the small company, region, price-table and product
+// tables and crosses them before reaching the orders, over a minute at
+// this size instead of seconds.
+//
+// Measured (RelWithDebInfo, the 2-core machine shared with other builds, see
+// the final report for the figures of the day).
+
+#include "host/app/HostConnection.h"
+#include "host/demo/DemoData.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Database.h"
+#include "platform/db/DateTime.h"
+#include "platform/db/Query.h"
+#include "reports/ComissoesSql.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QFile>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+QString databasePath()
+{
+    const QByteArray fromEnvironment = qgetenv("ORVEX_BENCH_VEN111_DB");
+    return fromEnvironment.isEmpty() ? QStringLiteral("ven111_bench.db") : QString::fromLocal8Bit(fromEnvironment);
+}
+
+struct Fixture {
+    Fixture()
+    {
+        const QString path = databasePath();
+        if (!QFile::exists(path)) {
+            std::fprintf(stderr, "building %s (scale 250)...\n", path.toLocal8Bit().constData());
+            orvex::host::DemoDataOptions options;
+            options.scale = 250;
+            options.seed = 1;
+            orvex::host::writeDemoDatabase(path, options, false);
+        }
+        opened = orvex::host::openHostDatabase(path, QStringLiteral("ORVEX"));
+        database = std::make_unique<orvex::db::Database>(QStringLiteral("Ven111Bench"));
+        database->SetHandle(opened.connection.get());
+    }
+    ~Fixture() { database->SetHandle(nullptr); }
+
+    orvex::host::OpenedHostDatabase opened;
+    std::unique_ptr<orvex::db::Database> database;
+};
+
+Fixture& fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+double day(int y, int m, int d) { return orvex::db::DateTimeFromQDateTime(QDateTime(QDate(y, m, d), QTime(0, 0))); }
+
+void run(benchmark::State& state, const QStringList& lines, bool wholeYear)
+{
+    fixture();
+    qint64 rows = 0;
+    for (auto _ : state) {
+        orvex::db::Query q(QStringLiteral("Ven111Bench"));
+        for (const QString& line : lines)
+            q.SQL().Add(line);
+        q.ParamByName(QStringLiteral("codigo_empresa")).setAsFloat(1);
+        q.ParamByName(QStringLiteral("codigo_representante")).setAsFloat(0);
+        q.ParamByName(QStringLiteral("data_inicial")).setAsDate(wholeYear ? day(2024, 1, 1) : day(2024, 5, 1));
+        q.ParamByName(QStringLiteral("data_final")).setAsDate(wholeYear ? day(2024, 12, 31) : day(2024, 5, 31));
+        q.ParamByName(QStringLiteral("filtrar_equipe")).setAsInteger(0);
+        rows = 0;
+        double sum = 0;
+        for (q.Open(); !q.Eof(); q.Next()) {
+            for (int c = 0; c < q.FieldCount(); ++c)
+                benchmark::DoNotOptimize(q.Fields(c).AsString());
+            sum += q.FieldByName(QStringLiteral("valor_faturado")).AsFloat();
+            ++rows;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.counters["rows"] = double(rows);
+}
+
+void BM_Ven111Detail_Month(benchmark::State& s) { run(s, orvex::reports::ComissoesRelatorioSql(), false); }
+void BM_Ven111Summary_Month(benchmark::State& s) { run(s, orvex::reports::ComissoesResumoSql(), false); }
+void BM_Ven111Detail_Year(benchmark::State& s) { run(s, orvex::reports::ComissoesRelatorioSql(), true); }
+void BM_Ven111Summary_Year(benchmark::State& s) { run(s, orvex::reports::ComissoesResumoSql(), true); }
+
+} // namespace
+
+BENCHMARK(BM_Ven111Detail_Month)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Ven111Summary_Month)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Ven111Detail_Year)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Ven111Summary_Year)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+BENCHMARK_MAIN();

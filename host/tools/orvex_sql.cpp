@@ -1,0 +1,197 @@
+// orvex-sql: runs one Oracle-dialect statement through the engine on a host
+// database and prints the rows tab-separated.
+#include "host/app/HostConnection.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Database.h"
+#include "platform/db/DateTime.h"
+#include "platform/db/Error.h"
+#include "platform/db/Query.h"
+#include "platform/db/Translator.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+
+#include <cstdio>
+#include <exception>
+#include <utility>
+#include <vector>
+
+namespace {
+
+const char* const kUsage =
+    "usage: orvex-sql --db FILE [--user NAME] [--company N] [--param NAME=VALUE ...] [--explain] 'STATEMENT'\n"
+    "\n"
+    "Runs one Oracle-dialect statement through the report library's database\n"
+    "engine, in a session of the host database FILE, and prints a header line\n"
+    "and the rows, tab-separated (tabs, line breaks and backslashes inside\n"
+    "values written as \\t, \\n and \\\\; null as an empty field).\n"
+    "\n"
+    "  --db FILE          an existing host database (see orvex-demo-data)\n"
+    "  --user NAME        the session user, the USER of the statements\n"
+    "                     (default ORVEX)\n"
+    "  --company N        the session's current company\n"
+    "                     (ORVEX.PKG_ORVEX.GET_EMPRESA)\n"
+    "  --param NAME=VALUE binds :NAME. A number binds as a number, dd/mm/yyyy\n"
+    "                     or yyyy-mm-dd as a date, anything else as text;\n"
+    "                     NAME=  binds null\n"
+    "  --explain          prints the SQLite text the statement runs as\n"
+    "                     instead of running it\n"
+    "\n"
+    "Example:\n"
+    "  orvex-sql --db demo/orvex-demo.db --user MARCIA \\\n"
+    "    \"select codigo_equipe_venda, descricao from orvex_ven.equipe_venda order by 1\"\n"
+    "Errors: the engine's message on stderr, exit status 1.\n";
+
+int usageError(const QString& message)
+{
+    std::fprintf(stderr, "orvex-sql: %s\n\n%s", message.toLocal8Bit().constData(), kUsage);
+    return 2;
+}
+
+QString escaped(QString text)
+{
+    text.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    text.replace(QLatin1Char('\t'), QLatin1String("\\t"));
+    text.replace(QLatin1Char('\n'), QLatin1String("\\n"));
+    text.replace(QLatin1Char('\r'), QLatin1String("\\r"));
+    return text;
+}
+
+void bind(orvex::db::Param& param, const QString& value)
+{
+    if (value.isEmpty()) {
+        param.Clear();
+        return;
+    }
+    bool isNumber = false;
+    const double number = value.toDouble(&isNumber);
+    if (isNumber) {
+        param.setAsFloat(number);
+        return;
+    }
+    for (const char* format : {"dd/MM/yyyy", "yyyy-MM-dd"}) {
+        const QDate date = QDate::fromString(value, QLatin1String(format));
+        if (date.isValid()) {
+            param.setAsDate(orvex::db::DateTimeFromQDateTime(QDateTime(date, QTime(0, 0))));
+            return;
+        }
+    }
+    param.setAsString(value);
+}
+
+QString cell(const orvex::db::Field& field)
+{
+    if (field.IsNull())
+        return {};
+    if (field.DataType() == orvex::db::FieldType::Blob)
+        return QStringLiteral("<%1 bytes>").arg(field.AsBytes().size());
+    return escaped(field.AsString());
+}
+
+void print(const QString& line)
+{
+    const QByteArray utf8 = line.toUtf8();
+    std::fwrite(utf8.constData(), 1, size_t(utf8.size()), stdout);
+    std::fputc('\n', stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QString path, user = QStringLiteral("ORVEX"), statement;
+    std::optional<double> company;
+    std::vector<std::pair<QString, QString>> params;
+    bool explain = false;
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        auto value = [&]() -> std::optional<QString> {
+            if (i + 1 >= argc)
+                return std::nullopt;
+            return QString::fromLocal8Bit(argv[++i]);
+        };
+        if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (arg == QLatin1String("--db") || arg == QLatin1String("--user")) {
+            const auto v = value();
+            if (!v || v->isEmpty())
+                return usageError(arg + QStringLiteral(" needs a value"));
+            (arg == QLatin1String("--db") ? path : user) = *v;
+        } else if (arg == QLatin1String("--company")) {
+            const auto v = value();
+            bool ok = false;
+            const double n = v ? v->toDouble(&ok) : 0;
+            if (!ok)
+                return usageError(QStringLiteral("--company needs a company code"));
+            company = n;
+        } else if (arg == QLatin1String("--param")) {
+            const auto v = value();
+            const qsizetype eq = v ? v->indexOf(QLatin1Char('=')) : -1;
+            if (eq <= 0)
+                return usageError(QStringLiteral("--param needs NAME=VALUE"));
+            params.emplace_back(v->left(eq).trimmed().remove(QRegularExpression(QStringLiteral("^:"))), v->mid(eq + 1));
+        } else if (arg == QLatin1String("--explain")) {
+            explain = true;
+        } else if (arg.startsWith(QLatin1String("--"))) {
+            return usageError(QStringLiteral("unknown option ") + arg);
+        } else if (statement.isEmpty()) {
+            statement = arg;
+        } else {
+            return usageError(QStringLiteral("give the statement as one argument (quote it)"));
+        }
+    }
+    if (path.isEmpty())
+        return usageError(QStringLiteral("--db is required"));
+    if (statement.trimmed().isEmpty())
+        return usageError(QStringLiteral("no statement given"));
+
+    try {
+        auto opened = orvex::host::openHostDatabase(path, user);
+        orvex::db::Database database(QStringLiteral("orvex-sql"));
+        database.SetHandle(opened.connection.get());
+        struct Release {
+            orvex::db::Database& db;
+            ~Release() { db.SetHandle(nullptr); }
+        } release{database};
+
+        if (company) {
+            orvex::db::Query set(database.DatabaseName());
+            set.SQL().Add(QStringLiteral("BEGIN ORVEX.PKG_ORVEX.SET_EMPRESA(:empresa); END;"));
+            set.ParamByName(QStringLiteral("empresa")).setAsFloat(*company);
+            set.ExecSQL();
+        }
+
+        orvex::db::Query query(database.DatabaseName());
+        query.SQL().setText(statement);
+        for (const auto& [name, value] : params)
+            bind(query.ParamByName(name), value);
+        if (explain) {
+            print(query.translatedText());
+            return 0;
+        }
+        if (!opened.connection->translate(statement)->returnsRows) {
+            query.ExecSQL();
+            std::fprintf(stderr, "%d row(s) affected\n", query.RowsAffected());
+            return 0;
+        }
+        query.Open();
+        QStringList header;
+        for (int c = 0; c < query.FieldCount(); ++c)
+            header << escaped(query.Fields(c).FieldName());
+        print(header.join(QLatin1Char('\t')));
+        for (; !query.Eof(); query.Next()) {
+            QStringList row;
+            for (int c = 0; c < query.FieldCount(); ++c)
+                row << cell(query.Fields(c));
+            print(row.join(QLatin1Char('\t')));
+        }
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+}
