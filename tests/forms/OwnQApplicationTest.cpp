@@ -23,7 +23,7 @@ TEST(OwnQApplication, CreatedWhenTheHostHasNoneAndDeletedWithTheApplicationObjec
         ASSERT_NE(qApp, nullptr);
         EXPECT_TRUE(Application().OwnsQApplication());
 
-        QPointer<TForm> form = Application().CreateForm<TForm>(&Application());
+        QPointer<TForm> form = Application().CreateForm<TForm>(); // owned by the application
         auto* button = new TButton(QStringLiteral("&Sair"), form);
         int clicks = 0;
         button->OnClick = [&](QObject*) { ++clicks; };

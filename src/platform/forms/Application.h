@@ -52,6 +52,12 @@ public:
     // Creates a form of class T (constructor T(QObject* owner, args...)) and
     // runs its FormCreate hook. Owner &Application() makes the application
     // free it; a form or widget frees it with itself; nullptr: the caller.
+    // The application owns it.
+    template <class T>
+    T* CreateForm()
+    {
+        return CreateForm<T>(this);
+    }
     template <class T, class... Args>
     T* CreateForm(QObject* Owner, Args&&... args)
     {

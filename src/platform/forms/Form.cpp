@@ -39,7 +39,8 @@ TForm::~TForm()
     if (m_modalLoop)
         m_modalLoop->exit();
     // Forms this one owns go first, each with its FormDestroy.
-    for (QObject* child : children()) {
+    const QObjectList kids = children(); // Free() changes the list
+    for (QObject* child : kids) {
         auto* owned = qobject_cast<TForm*>(child);
         if (owned && owned->m_owner == this)
             owned->Free();
