@@ -105,6 +105,7 @@ TEST(Translator, RefusesWhatItCannotRead)
         {"begin orvex.x;", 6550},
         {"begin orvex.x end;", 6550},
         {"begin select 1 from dual; end;", 6550},
+        {"BEGIN OSA(/EGIN OSA(/emp); END;emp); END;", 911},
         {"set role", 1919},
         {"set role r identified", 933},
         {"select a || from t", 936},

@@ -687,9 +687,10 @@ void Query::buildFields()
         } else {
             field = std::unique_ptr<Field>(new Field(this, i, name, declared));
         }
-        const QString key = name.toUpper();
-        if (!m_fieldIndex.contains(key))
-            m_fieldIndex.insert(key, i);
+        // Report code spells names as the result does or in lower case.
+        for (const QString& key : {name, name.toLower()})
+            if (!m_fieldIndex.contains(key))
+                m_fieldIndex.insert(key, i);
         next.push_back(std::move(field));
     }
     m_fields = std::move(next);
@@ -910,8 +911,14 @@ Field& Query::Fields(int index) const
 
 Field* Query::FindField(const QString& name) const
 {
-    const auto it = m_fieldIndex.constFind(name.toUpper());
-    return it == m_fieldIndex.constEnd() ? nullptr : m_fields[size_t(*it)].get();
+    // Exact spelling first (no allocation), then without regard to case.
+    const auto it = m_fieldIndex.constFind(name);
+    if (it != m_fieldIndex.constEnd())
+        return m_fields[size_t(*it)].get();
+    for (const auto& f : m_fields)
+        if (f->m_name.compare(name, Qt::CaseInsensitive) == 0)
+            return f.get();
+    return nullptr;
 }
 
 Field& Query::FieldByName(const QString& name) const

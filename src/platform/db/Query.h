@@ -236,7 +236,7 @@ private:
     std::shared_ptr<const Translation> m_translation;
     sqlite3_stmt* m_stmt = nullptr;
     std::vector<std::unique_ptr<Field>> m_fields;
-    QHash<QString, int> m_fieldIndex; // upper-case name -> index
+    QHash<QString, int> m_fieldIndex; // name as the result names it -> index
 
     bool m_active = false;
     bool m_rowValid = false;

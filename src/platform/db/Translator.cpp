@@ -50,6 +50,11 @@ public:
     TranslatedStatement write(const std::vector<int>& sig, Mode mode)
     {
         m_sig = sig;
+        // One statement: a ";" inside it (even in parentheses) would start
+        // a second one.
+        for (size_t k = 0; k < m_sig.size(); ++k)
+            if (punct(k, u';'))
+                throw DatabaseError(QStringLiteral("ORA-00911: invalid character"));
         m_out.assign(m_sig.size(), QString());
         m_gap.assign(m_sig.size(), QString());
         matchParens();

@@ -1,0 +1,46 @@
+// Any statement text given to the Oracle-dialect translator: no crash;
+// either a clean refusal or statements whose parameter slots all point at
+// known parameters, each readable again as one statement (no ";" outside
+// strings and comments). The first byte picks what the host registered.
+
+#include "platform/db/Error.h"
+#include "platform/db/Tokenizer.h"
+#include "platform/db/Translator.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
+{
+    orvex::db::Dialect dialect;
+    if (size > 0) {
+        if (data[0] & 1)
+            dialect.schemas = {QStringLiteral("orvex"), QStringLiteral("orvex_fis"), QStringLiteral("a")};
+        if (data[0] & 2)
+            dialect.pseudoColumns.insert(QStringLiteral("user"), QStringLiteral("orvex_user"));
+        if (data[0] & 4)
+            dialect.parameterless.insert(QStringLiteral("orvex.pkg_orvex.get_empresa"));
+        ++data;
+        --size;
+    }
+    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
+    try {
+        const orvex::db::Translation t = orvex::db::TranslateOracle(text, dialect);
+        if (t.statements.empty())
+            std::abort();
+        for (const auto& st : t.statements) {
+            for (int p : st.parameterOfSlot)
+                if (p < 0 || p >= t.parameters.size())
+                    std::abort();
+            // Throws (and so aborts the run) if the output is not readable.
+            for (const orvex::db::Token& tok : orvex::db::Tokenize(st.sql))
+                if (tok.kind == orvex::db::TokenKind::Punct && st.sql[tok.begin] == u';')
+                    std::abort();
+        }
+        (void)t.text();
+    } catch (const orvex::db::DatabaseError&) {
+    }
+    return 0;
+}
