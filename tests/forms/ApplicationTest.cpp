@@ -33,8 +33,9 @@ public:
 struct Raise {
     const char* name;
     std::function<void()> raise;
-    bool reported;
+    bool reported;   // reaches the exception event
     const char* message;
+    bool errorBox;   // shown in an error box instead
 };
 
 class HandlerExceptions : public ::testing::TestWithParam<Raise> {};
@@ -57,15 +58,21 @@ TEST_P(HandlerExceptions, ClickOnButtonReportsAllButTheSilentAbort)
     } else {
         EXPECT_TRUE(log.messages.empty());
     }
-    EXPECT_TRUE(boxes.Shown().empty());
+    if (GetParam().errorBox) {
+        ASSERT_EQ(boxes.Shown().size(), 2u);
+        EXPECT_EQ(boxes.Shown()[0].Type, TMsgDlgType::Error);
+        EXPECT_EQ(boxes.Shown()[0].Text, "Unknown error");
+    } else {
+        EXPECT_TRUE(boxes.Shown().empty());
+    }
     EXPECT_TRUE(form->isVisible());
     form->Free();
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, HandlerExceptions,
-    ::testing::Values(Raise{"runtime_error", [] { throw std::runtime_error("ORA-00942"); }, true, "ORA-00942"},
-        Raise{"silent_abort", [] { Abort(); }, false, ""},
-        Raise{"not_an_exception", [] { throw 42; }, true, "unknown error"}),
+    ::testing::Values(Raise{"runtime_error", [] { throw std::runtime_error("ORA-00942"); }, true, "ORA-00942", false},
+        Raise{"silent_abort", [] { Abort(); }, false, "", false},
+        Raise{"not_an_exception", [] { throw 42; }, false, "", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Dispatch, ExceptionEventThatFailsItselfStaysInside)

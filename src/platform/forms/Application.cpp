@@ -1,6 +1,7 @@
 #include "platform/forms/Application.h"
 
 #include "platform/forms/Controls.h"
+#include "platform/forms/Dialogs.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/PopupMenu.h"
 
@@ -121,6 +122,11 @@ void TApplication::QtShutdown()
         g_application->ReleaseWidgets();
         g_application->m_routing = false;
     }
+}
+
+void TApplication::ShowException(const std::exception& E)
+{
+    MessageDlg(QString::fromUtf8(E.what()), TMsgDlgType::Error, TMsgDlgButtons::Ok);
 }
 
 QWidget* TApplication::Handle()

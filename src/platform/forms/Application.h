@@ -38,6 +38,9 @@ public:
     // Calls OnException, or writes the message to the warning log when none
     // is installed. Never throws.
     void HandleException(QObject* Sender, const std::exception& E) noexcept;
+    // Shows E's message in an error box. Dispatch shows what was thrown that
+    // is not a std::exception this way; it never reaches OnException.
+    void ShowException(const std::exception& E);
 
     // Makes sure a QApplication exists and the key and focus routing is
     // installed. Forms and Handle() call it themselves.

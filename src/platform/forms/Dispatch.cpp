@@ -3,6 +3,8 @@
 #include "platform/forms/Abort.h"
 #include "platform/forms/Application.h"
 
+#include <QtGlobal>
+
 #include <stdexcept>
 
 namespace orvex::forms {
@@ -22,7 +24,13 @@ bool Dispatch(QObject* sender, const std::function<void()>& action) noexcept
         Application().HandleException(sender, e);
         return false;
     } catch (...) {
-        Application().HandleException(sender, std::runtime_error("unknown error"));
+        // Not an exception object: no exception event for it, the user
+        // still learns that the action failed.
+        try {
+            Application().ShowException(std::runtime_error("Unknown error"));
+        } catch (...) {
+            qWarning("unknown error");
+        }
         return false;
     }
 }

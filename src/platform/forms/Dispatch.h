@@ -18,6 +18,8 @@ void SetExceptionEvent(TExceptionEvent handler);
 const TExceptionEvent& ExceptionEvent();
 
 // Runs action; returns false when it ended by an exception (abort included).
+// A thrown object that is not a std::exception is shown in an error box
+// instead of going to the exception event.
 bool Dispatch(QObject* sender, const std::function<void()>& action) noexcept;
 
 } // namespace orvex::forms
