@@ -8,6 +8,7 @@
 
 #include <sqlite3.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -106,7 +107,7 @@ void fnGetEmpresa(sqlite3_context* ctx, int, sqlite3_value**)
     const auto empresa = sessionOf(ctx).empresa();
     if (!empresa)
         sqlite3_result_null(ctx);
-    else if (*empresa == double(qint64(*empresa)))
+    else if (std::abs(*empresa) < 9.0e15 && *empresa == std::trunc(*empresa))
         sqlite3_result_int64(ctx, qint64(*empresa));
     else
         sqlite3_result_double(ctx, *empresa);

@@ -324,7 +324,6 @@ public:
 private:
     qint64 newEntity(const QString& name, const char* kind, const QString& document)
     {
-        static_assert(sizeof(qint64) == 8);
         const qint64 id = ++lastEntity_;
         entity_.run(id, name, document, kind);
         return id;
