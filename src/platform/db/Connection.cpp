@@ -164,13 +164,13 @@ std::shared_ptr<const Translation> Connection::translate(const QString& oracleTe
 {
     const auto it = m_translations.constFind(oracleText);
     if (it != m_translations.constEnd())
-        return *it;
-    auto tr = std::make_shared<const Translation>(TranslateOracle(oracleText, m_dialect));
+        return std::make_shared<const Translation>(*it);
+    Translation tr = TranslateOracle(oracleText, m_dialect);
     // Searches and sorts make new texts all the time: keep the cache small.
     if (m_translations.size() >= 256)
         m_translations.clear();
     m_translations.insert(oracleText, tr);
-    return tr;
+    return std::make_shared<const Translation>(std::move(tr));
 }
 
 void Connection::execute(const QString& oracleText)

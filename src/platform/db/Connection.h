@@ -47,8 +47,11 @@ public:
     const Dialect& dialect() const { return m_dialect; }
 
     // The translation of an Oracle-dialect statement text, made once per
-    // text and connection. Raises DatabaseError for a text it cannot read.
+    // text and connection; the caller gets its own copy. Raises
+    // DatabaseError for a text it cannot read.
     std::shared_ptr<const Translation> translate(const QString& oracleText);
+    // Empties the cache of translations.
+    void clearTranslations() { m_translations.clear(); }
 
     // Runs a statement text without parameters (all its pieces); rows are
     // discarded. For set-up code; queries use Query.
@@ -67,7 +70,10 @@ private:
     QString m_path;
     std::shared_ptr<Driver> m_driver;
     Dialect m_dialect;
-    QHash<QString, std::shared_ptr<const Translation>> m_translations;
+    // Held by value: the host program and the library (each with its own
+    // copy of this code) share the connection, and nothing in it may point
+    // into code that a library unloading takes with it.
+    QHash<QString, Translation> m_translations;
     std::shared_ptr<int> m_alive;
 };
 
