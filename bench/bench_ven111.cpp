@@ -12,32 +12,43 @@
 // Each iteration prepares, binds, opens and reads every field of every row,
 // as the report's pipelines do.
 //
-// Query plan (EXPLAIN QUERY PLAN of the translated detail statement; the
-// summary differs only in its outer level):
-//   CO-ROUTINE z / CO-ROUTINE x / COMPOUND QUERY
+// Query plan (EXPLAIN QUERY PLAN of the engine's translation of the detail
+// statement on the benchmark database; the summary differs only in its
+// outer level):
+//   CO-ROUTINE Z / CO-ROUTINE X / COMPOUND QUERY
 //   invoiced branch:
-//     SEARCH pd USING INDEX orvex_ven__pedido_emp_fat (codigo_empresa=? AND data_faturamento>? AND data_faturamento<?)
-//     SEARCH evu USING PRIMARY KEY (id_equipe_venda=? AND username=?)
-//     SEARCH e, rp, rv, re USING INTEGER PRIMARY KEY (rowid=?)
-//     SEARCH f USING COVERING INDEX sqlite_autoindex_orvex_rh__funcionario_1 (username=?)
-//     LIST SUBQUERY (orvex__clausula_in, read once)
-//     SEARCH ns USING INDEX orvex_mat__nota_saida_ped (sequencial_pedido=?)
-//     SEARCH c, emp USING INTEGER PRIMARY KEY (rowid=?)
-//     SEARCH isp USING INDEX orvex_ven__item_saida_nota (sequencial_nota_saida=?)
-//     SEARCH ip USING INDEX sqlite_autoindex_orvex_ven__item_pedido_1 (sequencial_pedido=? AND sequencial_produto=?)
-//     SEARCH pr, tp USING INTEGER PRIMARY KEY (rowid=?)
-//   settled branch:
-//     SEARCH c USING INDEX orvex_fin__cca_data (data>? AND data<?)
-//     SEARCH pd, tr, ns, ev, re, ec, t USING INTEGER PRIMARY KEY (rowid=?)
+//     SEARCH PD USING INDEX orvex_ven__pedido_emp_fat (codigo_empresa=? AND data_faturamento>? AND data_faturamento<?)
+//     SEARCH EVU USING PRIMARY KEY (id_equipe_venda=? AND username=?)
+//     SEARCH E USING INTEGER PRIMARY KEY (rowid=?)
+//     LIST SUBQUERY 2: SEARCH C USING INDEX orvex__clausula_in_chave (chave=?)
+//     SEARCH RP, RV, RE USING INTEGER PRIMARY KEY (rowid=?)
+//     SEARCH F USING COVERING INDEX sqlite_autoindex_orvex_rh__funcionario_1 (username=?)
+//     SEARCH NS USING INDEX orvex_mat__nota_saida_ped (sequencial_pedido=?)
+//     SEARCH C, EMP USING INTEGER PRIMARY KEY (rowid=?)
+//     SEARCH ISP USING INDEX orvex_ven__item_saida_nota (sequencial_nota_saida=?)
+//     SEARCH IP USING INDEX sqlite_autoindex_orvex_ven__item_pedido_1 (sequencial_pedido=? AND sequencial_produto=?)
+//     SEARCH PR, TP USING INTEGER PRIMARY KEY (rowid=?)
+//   settled branch (UNION ALL):
+//     SEARCH C USING INDEX orvex_fin__cca_data (data>? AND data<?)
+//     SEARCH pd, tr, ns, ev USING INTEGER PRIMARY KEY (rowid=?)   (the view, flattened)
+//     LIST SUBQUERY 4: SEARCH C USING INDEX orvex__clausula_in_chave (chave=?)
+//     SEARCH re, EC, T USING INTEGER PRIMARY KEY (rowid=?)
 //     USE TEMP B-TREE FOR GROUP BY
-//   SCAN x, USE TEMP B-TREE FOR GROUP BY (level z); SCAN z, window, ORDER BY
+//   SCAN X, USE TEMP B-TREE FOR GROUP BY (level Z); SCAN Z, USE TEMP B-TREE
+//   FOR ORDER BY (the window); SCAN (subquery-9), USE TEMP B-TREE FOR ORDER BY
 // The demo database carries no planner statistics (no ANALYZE): with them
 // SQLite 3.40 starts from the small company, region, price-table and product
-// tables and crosses them before reaching the orders, over a minute at
-// this size instead of seconds.
+// tables and crosses them before reaching the orders: more than ten minutes
+// at this size.
 //
-// Measured (RelWithDebInfo, the 2-core machine shared with other builds, see
-// the final report for the figures of the day).
+// Measured on 15/12/2026 (RelWithDebInfo; the 2-core machine shared with
+// other builds, load average about 9, so wall times are about three times
+// the CPU times):
+//   Month: detail 376 ms CPU (1.1 s wall, 4,349 rows), summary 377 ms CPU
+//   Year:  detail 4.1 s CPU (12.1 s wall, 5,709 rows), summary 4.4 s CPU
+// About 1.4 s of the year's CPU time is level Z's GROUP BY (a sort of the
+// 460,000 rows of X by seven keys, two of them texts); the union X itself
+// about 2.6 s, two thirds of it the invoiced branch.
 
 #include "host/app/HostConnection.h"
 #include "host/demo/DemoData.h"
