@@ -135,7 +135,7 @@ void Ex_F_RComissoesFaturamentoLiquidacao(bool Modal)
 {
     ExigirCarga();
     auto& app = orvex::forms::Application();
-    F_RComissoesFaturamentoLiquidacao = app.CreateForm<TF_RComissoesFaturamentoLiquidacao>(&app);
+    F_RComissoesFaturamentoLiquidacao = app.CreateForm<TF_RComissoesFaturamentoLiquidacao>();
     F_RComissoesFaturamentoLiquidacao->Exibir(Modal);
 }
 
