@@ -195,6 +195,16 @@ TEST_F(QueryLife, NavigationAndRecordCount)
         q.Next();
     }
     EXPECT_EQ(seen, 3);
+    // Past the end the last record stays current, as on the original platform.
+    EXPECT_EQ(q.RecNo(), 3);
+    EXPECT_EQ(q.Fields(0).AsInteger(), 150);
+    q.Next();
+    EXPECT_TRUE(q.Eof());
+    EXPECT_EQ(q.Fields(0).AsInteger(), 150);
+    q.Prior();
+    EXPECT_FALSE(q.Eof());
+    EXPECT_EQ(q.Fields(0).AsInteger(), 3);
+    EXPECT_FALSE(q.IsEmpty());
 }
 
 TEST_F(QueryLife, ChangingTheStatementClosesTheQueryAndKeepsParameterValues)
@@ -243,7 +253,17 @@ TEST_F(QueryLife, CachedEditsStayInTheQuery)
     EXPECT_EQ(sel.AsInteger(), 0); // closing drops the cache
     while (!q.Eof())
         q.Next();
-    EXPECT_THROW(sel.SetCachedValue(Value::fromInt32(1)), DatabaseError);
+    sel.SetCachedValue(Value::fromInt32(1)); // at Eof: the last record
+    q.First();
+    q.Last();
+    EXPECT_EQ(sel.AsInteger(), 1);
+    EXPECT_EQ(q.FieldByName(QStringLiteral("codigo_empresa")).AsInteger(), 150);
+
+    Query empty(QStringLiteral("Data_Base"));
+    empty.SQL().Add(QStringLiteral("select 0 sel from dual where 1 = 0"));
+    empty.Open();
+    EXPECT_TRUE(empty.IsEmpty());
+    EXPECT_THROW(empty.Fields(0).SetCachedValue(Value::fromInt32(1)), DatabaseError);
 }
 
 TEST_F(QueryLife, FieldsKeepLabelAndFormatAcrossOpenings)

@@ -278,7 +278,7 @@ Param& ParamList::ParamByName(const QString& name) const
 
 const Value* Field::cached() const
 {
-    if (m_query->m_edits.isEmpty() || !m_query->m_rowValid)
+    if (m_query->m_edits.isEmpty() || (!m_query->m_rowValid && !m_query->revisitLastRow()))
         return nullptr;
     const auto it = m_query->m_edits.constFind((std::int64_t(m_query->m_recNo) << 16) | m_index);
     return it == m_query->m_edits.constEnd() ? nullptr : &*it;
@@ -287,7 +287,7 @@ const Value* Field::cached() const
 // SQLITE_NULL when there is no current row.
 int Field::storageClass() const
 {
-    if (!m_query->m_rowValid || !m_query->m_stmt)
+    if (!m_query->m_rowValid && !m_query->revisitLastRow())
         return SQLITE_NULL;
     return sqlite3_column_type(m_query->m_stmt, m_index);
 }
@@ -505,7 +505,7 @@ QString Field::DisplayText() const
 
 void Field::SetCachedValue(const Value& v)
 {
-    if (!m_query->m_active || !m_query->m_rowValid)
+    if (!m_query->m_active || (!m_query->m_rowValid && !m_query->revisitLastRow()))
         throw DatabaseError(QStringLiteral("No current record"));
     m_query->m_edits.insert((std::int64_t(m_query->m_recNo) << 16) | m_index, v);
 }
@@ -805,6 +805,22 @@ void Query::restart()
     stepRow();
 }
 
+// Stepping past the last row leaves no row in the statement, while the
+// platform keeps the last record current at Eof. The first read of a field
+// there runs the statement again up to that row.
+bool Query::revisitLastRow()
+{
+    if (!m_active || !m_stmt || !m_eof || m_recNo < 0 || m_rowValid)
+        return m_rowValid;
+    const int last = m_recNo;
+    restart();
+    while (m_rowValid && m_recNo < last)
+        stepRow();
+    m_eof = true;
+    m_bof = m_recNo == 0 && m_rowValid;
+    return m_rowValid;
+}
+
 void Query::First()
 {
     checkActive("First");
@@ -837,39 +853,28 @@ void Query::setRecNo(int recNo)
         restart();
     while (m_rowValid && m_recNo < target)
         stepRow();
-    if (!m_rowValid && m_recNo >= 0) {
-        // Past the end: stay on the last record.
-        const int last = m_recNo;
-        restart();
-        while (m_rowValid && m_recNo < last)
-            stepRow();
-        m_eof = true;
-    }
+    if (!m_rowValid) // past the end: the last record stays current
+        revisitLastRow();
     m_bof = m_rowValid && m_recNo == 0;
 }
 
 void Query::Prior()
 {
     checkActive("Prior");
-    if (!m_rowValid && m_recNo < 0)
-        return;
     if (m_recNo <= 0) {
         m_bof = true;
         return;
     }
-    const bool wasEof = m_eof && !m_rowValid;
-    setRecNo(wasEof ? m_recNo + 1 : m_recNo);
+    setRecNo(m_recNo); // the record before the current one (1-based m_recNo)
     m_eof = false;
 }
 
 void Query::Last()
 {
     checkActive("Last");
-    const int count = RecordCount();
-    if (count == 0)
-        return;
-    setRecNo(count);
-    m_eof = true;
+    while (!m_eof)
+        stepRow();
+    revisitLastRow();
 }
 
 int Query::RecordCount()

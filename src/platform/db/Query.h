@@ -183,12 +183,13 @@ public:
     void Last();
     bool Eof() const { return m_eof; }
     bool Bof() const { return m_bof; }
-    // 1-based number of the current record, 0 when there is none.
-    int RecNo() const { return m_rowValid ? m_recNo + 1 : 0; }
+    // 1-based number of the current record, 0 when there is none. At Eof
+    // the current record is the last one, as on the original platform.
+    int RecNo() const { return m_active ? m_recNo + 1 : 0; }
     void setRecNo(int recNo);
     // Counts the rows (once per opening; the position is kept).
     int RecordCount();
-    bool IsEmpty() const { return m_active && !m_rowValid && m_bof && m_eof; }
+    bool IsEmpty() const { return m_active && m_recNo < 0 && m_eof; }
 
     int FieldCount() const { return int(m_fields.size()); }
     Field& Fields(int index) const;
@@ -218,6 +219,7 @@ private:
     void releaseStatement() noexcept;
     void stepRow();
     void restart();
+    bool revisitLastRow(); // at Eof: back on the last row, Eof kept
     void buildFields();
     void databaseClosing() noexcept; // from Database::CloseDataSets
     void checkAlive() const;
