@@ -2,12 +2,15 @@
 
 #include "data/Clock.h"
 #include "data/U_Datamodule_Library.h"
+#include "platform/forms/Abort.h"
+#include "platform/forms/Dispatch.h"
 #include "reports/U_RComissoesFaturamentoLiquidacao.h"
 
 #include <QByteArray>
 
 #include <cmath>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -48,8 +51,17 @@ QObject* ReportWindow() { return F_RComissoesFaturamentoLiquidacao; }
 
 void* Handle() { return DataModule_Library ? DataModule_Library->Database1.Handle() : nullptr; }
 
+void RunFailingHandler(const char* message)
+{
+    orvex::forms::Dispatch(nullptr, [message] {
+        if (!message)
+            orvex::forms::Abort();
+        throw std::runtime_error(message);
+    });
+}
+
 const Ven111TestHooks hooks{&SetLocalClock, &ConnectionParams, &ActiveLanguage, &FollowLanguage,
-    &ReportWindow, &Handle};
+    &ReportWindow, &Handle, &RunFailingHandler};
 
 } // namespace
 

@@ -22,6 +22,9 @@ struct Ven111TestHooks {
     QObject* (*ReportWindow)();
     // The connection Database1 runs on (nullptr when none).
     void* (*Handle)();
+    // Runs an event handler of the library's windows that raises an error
+    // with message (UTF-8), or the silent abort when message is nullptr.
+    void (*RunFailingHandler)(const char* message);
 };
 typedef const Ven111TestHooks* (*TVen111TestHooks)();
 }

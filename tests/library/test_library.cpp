@@ -276,6 +276,19 @@ TEST_F(LibraryTest, AServerClockFailureReachesTheHostBeforeAnythingIsShown)
         EXPECT_FALSE(w->isVisible());
 }
 
+TEST_F(LibraryTest, AfterDBSyncHandlerErrorsAreShownAndTheSilentAbortIsNot)
+{
+    ModalWatcher watcher;
+    lib->hooks->RunFailingHandler("before DBSync no handler is installed");
+    QApplication::processEvents();
+    EXPECT_TRUE(watcher.seen.isEmpty());
+    sync();
+    lib->hooks->RunFailingHandler("Falha ao gravar: código já existe");
+    lib->hooks->RunFailingHandler(nullptr);
+    QApplication::processEvents();
+    EXPECT_EQ(watcher.seen, QStringList{QStringLiteral("box:Falha ao gravar: código já existe")});
+}
+
 // The library as hosts get it: nothing but the three entry points.
 TEST(LibraryExportsTest, OnlyTheThreeEntryPointsAreExported)
 {
