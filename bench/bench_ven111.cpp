@@ -44,8 +44,12 @@
 // Measured on 15/12/2026 (RelWithDebInfo; the 2-core machine shared with
 // other builds, load average about 9, so wall times are about three times
 // the CPU times):
-//   Month: detail 376 ms CPU (1.1 s wall, 4,349 rows), summary 377 ms CPU
-//   Year:  detail 4.1 s CPU (12.1 s wall, 5,709 rows), summary 4.4 s CPU
+//   Month: detail 367-376 ms CPU (0.9-1.1 s wall, 4,349 rows),
+//          summary 283-377 ms CPU
+//   Year:  detail 4.1-5.2 s CPU (12-13 s wall, 5,709 rows),
+//          summary 4.4-5.3 s CPU
+// (ranges over three runs; covering indexes on the invoice items and the
+// movements made no measurable difference and were left out.)
 // About 1.4 s of the year's CPU time is level Z's GROUP BY (a sort of the
 // 460,000 rows of X by seven keys, two of them texts); the union X itself
 // about 2.6 s, two thirds of it the invoiced branch.
