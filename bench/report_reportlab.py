@@ -99,6 +99,11 @@ def main():
         for r in RULES:
             c.line((MARGIN + r) * MM, y_of(top), (MARGIN + r) * MM, y_of(top + h))
 
+    def sums(top, values):
+        for si, ci in enumerate(SUM_COLS):
+            x, w = NUM_COLS[ci]
+            text(x, top, w, fmt(values[si], 3 if ci in (0, 3) else 2), "right", "LiberationSans-Bold", 7)
+
     row = 0
     for page in range(pages):
         team = "Equipe %05d" % page
@@ -130,15 +135,12 @@ def main():
                     agent_sums[si] += vals[ci]
                 rules(y, DETAIL_H)
                 y += DETAIL_H
-            for si, ci in enumerate(SUM_COLS):
-                x, w = NUM_COLS[ci]
-                text(x, y, w, fmt(agent_sums[si], 3 if ci in (0, 3) else 2), "right", "LiberationSans-Bold", 7)
+            sums(y, agent_sums)
+            for si in range(len(SUM_COLS)):
                 team_sums[si] += agent_sums[si]
             rules(y, AGENT_FOOTER_H)
             y += AGENT_FOOTER_H
-        for si, ci in enumerate(SUM_COLS):
-            x, w = NUM_COLS[ci]
-            text(x, y, w, fmt(team_sums[si], 3 if ci in (0, 3) else 2), "right", "LiberationSans-Bold", 7)
+        sums(y, team_sums)
         c.line(MARGIN * MM, y_of(y), (MARGIN + 284.035) * MM, y_of(y))
         # Page footer.
         fy = 210 - MARGIN - FOOTER_H

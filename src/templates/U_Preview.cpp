@@ -31,12 +31,22 @@ TSpeedButton* ToolButton(const QString& caption, const QString& hint, int w, int
     return b;
 }
 
-TLabel* GroupCaption(const QString& caption, QWidget* parent)
+// A sunken toolbar group with its navy caption on top; returns the layout
+// the group's controls go into.
+QVBoxLayout* Group(TPanel*& panel, TLabel*& caption, const QString& text, int w, int margin, QWidget* parent)
 {
-    auto* l = new TLabel(caption, parent);
-    l->setStyleSheet(QStringLiteral("color: navy"));
-    l->setAlignment(Qt::AlignHCenter);
-    return l;
+    panel = new TPanel(parent);
+    panel->setFrameShape(QFrame::Panel);
+    panel->setFrameShadow(QFrame::Sunken);
+    panel->setFixedSize(w, 49);
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(margin, 1, margin, 1);
+    layout->setSpacing(0);
+    caption = new TLabel(text, panel);
+    caption->setStyleSheet(QStringLiteral("color: navy"));
+    caption->setAlignment(Qt::AlignHCenter);
+    layout->addWidget(caption);
+    return layout;
 }
 
 } // namespace
@@ -65,15 +75,7 @@ TF_Preview::TF_Preview(QObject* Owner) : TForm(Owner)
     auto* groups = new QHBoxLayout(Panel4);
     groups->setContentsMargins(0, 0, 0, 0);
 
-    Panel2 = new TPanel(Panel4);
-    Panel2->setFrameShape(QFrame::Panel);
-    Panel2->setFrameShadow(QFrame::Sunken);
-    Panel2->setFixedSize(155, 49);
-    auto* paging = new QVBoxLayout(Panel2);
-    paging->setContentsMargins(2, 1, 2, 1);
-    paging->setSpacing(0);
-    Label2 = GroupCaption(QStringLiteral("Paginação"), Panel2);
-    paging->addWidget(Label2);
+    auto* paging = Group(Panel2, Label2, QStringLiteral("Paginação"), 155, 2, Panel4);
     auto* row = new QHBoxLayout;
     row->setSpacing(0);
     SpeedButton3 = new TSpeedButton(QStringLiteral("|<"), Panel2);
@@ -104,15 +106,7 @@ TF_Preview::TF_Preview(QObject* Owner) : TForm(Owner)
     paging->addLayout(row);
     groups->addWidget(Panel2);
 
-    Panel3 = new TPanel(Panel4);
-    Panel3->setFrameShape(QFrame::Panel);
-    Panel3->setFrameShadow(QFrame::Sunken);
-    Panel3->setFixedSize(138, 49);
-    auto* zoom = new QVBoxLayout(Panel3);
-    zoom->setContentsMargins(6, 1, 6, 1);
-    zoom->setSpacing(0);
-    Label3 = GroupCaption(QStringLiteral("Zoom"), Panel3);
-    zoom->addWidget(Label3);
+    auto* zoom = Group(Panel3, Label3, QStringLiteral("Zoom"), 138, 6, Panel4);
     AdrockComboBox1 = new TComboBox(Panel3);
     AdrockComboBox1->setObjectName(QStringLiteral("AdrockComboBox1"));
     AdrockComboBox1->setFixedWidth(124);

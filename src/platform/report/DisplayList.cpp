@@ -77,22 +77,29 @@ std::size_t Document::memoryBytes() const
     return total;
 }
 
+namespace {
+
+// The index of v in table, appending it when it is new (tables are short).
+template <typename T>
+std::uint16_t intern(std::vector<T>& table, const T& v)
+{
+    const auto it = std::find(table.begin(), table.end(), v);
+    if (it != table.end())
+        return std::uint16_t(it - table.begin());
+    table.push_back(v);
+    return std::uint16_t(table.size() - 1);
+}
+
+} // namespace
+
 std::uint16_t Document::internFont(const FontSpec& f)
 {
-    const auto it = std::find(m_fonts.begin(), m_fonts.end(), f);
-    if (it != m_fonts.end())
-        return std::uint16_t(it - m_fonts.begin());
-    m_fonts.push_back(f);
-    return std::uint16_t(m_fonts.size() - 1);
+    return intern(m_fonts, f);
 }
 
 std::uint16_t Document::internPen(const PenSpec& p)
 {
-    const auto it = std::find(m_pens.begin(), m_pens.end(), p);
-    if (it != m_pens.end())
-        return std::uint16_t(it - m_pens.begin());
-    m_pens.push_back(p);
-    return std::uint16_t(m_pens.size() - 1);
+    return intern(m_pens, p);
 }
 
 std::uint32_t Document::internImage(const QImage& image)

@@ -23,6 +23,12 @@ QString reportName(const Report& r)
     return r.root().Name.isEmpty() ? QStringLiteral("(unnamed)") : r.root().Name;
 }
 
+LayoutError missingField(const Report& r, const QString& where, const Pipeline& p, const QString& field)
+{
+    return LayoutError(QStringLiteral("Report layout %1: %2: pipeline %3 has no field \"%4\"")
+                           .arg(reportName(r), where, p.name(), field));
+}
+
 bool isZero(const QVariant& v)
 {
     bool ok = false;
@@ -106,8 +112,7 @@ void Generator::bindBand(Band& b)
             bd.pipeline = pipelineFor(r, d->DataPipeline, where(b, c));
             bd.field = bd.pipeline->fieldIndex(d->DataField);
             if (bd.field < 0)
-                throw LayoutError(QStringLiteral("Report layout %1: %2: pipeline %3 has no field \"%4\"")
-                                      .arg(reportName(r), where(b, c), bd.pipeline->name(), d->DataField));
+                throw missingField(r, where(b, c), *bd.pipeline, d->DataField);
             int level = -1;
             for (std::size_t g = 0; g < r.groups().size(); ++g)
                 if (r.groups()[g]->BreakField.compare(d->DataField, Qt::CaseInsensitive) == 0)
@@ -119,8 +124,7 @@ void Generator::bindBand(Band& b)
                 bd.pipeline = pipelineFor(r, d->DataPipeline, where(b, c));
                 bd.field = bd.pipeline->fieldIndex(d->DataField);
                 if (bd.field < 0)
-                    throw LayoutError(QStringLiteral("Report layout %1: %2: pipeline %3 has no field \"%4\"")
-                                          .arg(reportName(r), where(b, c), bd.pipeline->name(), d->DataField));
+                    throw missingField(r, where(b, c), *bd.pipeline, d->DataField);
             }
             if (!d->ResetGroup.isEmpty()) {
                 bool found = false;
@@ -147,8 +151,7 @@ void Generator::bindTree(Report& r)
         for (const auto& g : r.groups()) {
             const int idx = p.fieldIndex(g->BreakField);
             if (idx < 0)
-                throw LayoutError(QStringLiteral("Report layout %1: group %2: pipeline %3 has no field \"%4\"")
-                                      .arg(reportName(r), g->Name, p.name(), g->BreakField));
+                throw missingField(r, QStringLiteral("group %1").arg(g->Name), p, g->BreakField);
             fields.push_back(idx);
         }
     }
