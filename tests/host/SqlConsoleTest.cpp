@@ -1,0 +1,83 @@
+// The SQL console orvex-sql, run as a program on the fixture database.
+
+#include "HostFixture.h"
+
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+using orvex::test::HostFile;
+
+namespace {
+
+struct ConsoleRun {
+    int exitCode;
+    QString out;
+    QString err;
+};
+
+ConsoleRun console(const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral(ORVEX_SQL_CONSOLE), args);
+    if (!p.waitForFinished(60000))
+        return {-1, {}, QStringLiteral("did not finish")};
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+class SqlConsoleTest : public ::testing::Test {
+protected:
+    HostFile file{"ven111.sql"};
+};
+
+TEST_F(SqlConsoleTest, HeaderAndTabSeparatedRowsWithBoundParameters)
+{
+    const ConsoleRun r = console({"--db", file.path(), "--user", "vendedor", "--company", "105", "--param", "ini=31/05/2024",
+                           "--param", "nome=Bárbara\tGonçalves",
+                           "select pd.sequencial_pedido pedido, pd.usuario_digitacao, :nome texto, user usuario,"
+                           " ORVEX.PKG_ORVEX.GET_EMPRESA empresa, pd.id_equipe_venda"
+                           " from ORVEX_VEN.PEDIDO pd where pd.data_faturamento = :ini order by 1"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("PEDIDO\tUSUARIO_DIGITACAO\tTEXTO\tUSUARIO\tEMPRESA\tID_EQUIPE_VENDA\n"
+                                    "3\tGERENTE\tBárbara\\tGonçalves\tVENDEDOR\t105\t2\n"
+                                    "5\tVENDEDOR\tBárbara\\tGonçalves\tVENDEDOR\t105\t1\n"));
+}
+
+TEST_F(SqlConsoleTest, NullsAreEmptyFields)
+{
+    const ConsoleRun r = console({"--db", file.path(), "select codigo_empresa, logotipo from ORVEX_FIS.EMPRESA where codigo_empresa = 1"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("CODIGO_EMPRESA\tLOGOTIPO\n1\t\n"));
+}
+
+TEST_F(SqlConsoleTest, ExplainPrintsTheTranslatedText)
+{
+    const ConsoleRun r = console({"--db", file.path(), "--explain", "select razao_social from ORVEX_FIS.EMPRESA where codigo_empresa = :e"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("orvex_fis__empresa"))) << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains(QStringLiteral("RAZAO_SOCIAL\n"))) << "the statement ran";
+}
+
+TEST_F(SqlConsoleTest, FailuresGoToStandardErrorWithStatus1)
+{
+    struct Case {
+        QStringList args;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{"--db", file.path(), "select * from ORVEX_VEN.NADA"}, "ORA-00942"},
+        {{"--db", file.path(), "select from"}, "ORA-00900"},
+        {{"--db", file.path(), "select :x from dual"}, "ORA-"},
+        {{"--db", file.path() + QStringLiteral(".missing"), "select 1 from dual"}, "no host database"},
+    };
+    for (const Case& c : cases) {
+        const ConsoleRun r = console(c.args);
+        EXPECT_EQ(r.exitCode, 1) << c.args.last().toStdString();
+        EXPECT_TRUE(r.err.contains(QLatin1String(c.error))) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(file.path() + QStringLiteral(".missing"))) << "a missing database was created";
+}
+
+} // namespace
