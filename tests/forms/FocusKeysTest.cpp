@@ -3,6 +3,7 @@
 #include "platform/forms/Abort.h"
 #include "platform/forms/Controls.h"
 
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include <stdexcept>
@@ -227,6 +228,34 @@ TEST_F(FocusTest, HandlerExceptionOnAKeyReachesTheEventAndEatsTheKey)
     QTest::keyClicks(a, "a!b");
     EXPECT_EQ(a->Text(), "ab");
     EXPECT_EQ(log.messages, std::vector<std::string>{"bad key"});
+}
+
+TEST(KeyPreview, HandlerThatFreesTheFormEndsTheKey)
+{
+    auto* form = Application().CreateForm<FieldsForm>(nullptr);
+    ShowActive(form);
+    QPointer<FieldsForm> alive(form);
+    int editKeys = 0;
+    form->edits[0]->OnKeyDown = [&](QObject*, int&, Qt::KeyboardModifiers) { ++editKeys; };
+    form->KeyPreview = true;
+    form->OnKeyDown = [form](QObject*, int&, Qt::KeyboardModifiers) { form->Free(); };
+    QTest::keyPress(form->edits[0], Qt::Key_F4); // no release: the field is gone
+    EXPECT_FALSE(alive);
+    EXPECT_EQ(editKeys, 0);
+}
+
+TEST(ControlEvents, HandlerMayReplaceItselfWhileRunning)
+{
+    TButton button(QStringLiteral("&Visualiza"));
+    const std::string captured = "still here";
+    std::string seen;
+    button.OnClick = [&button, &seen, captured](QObject*) {
+        button.OnClick = nullptr;
+        seen = captured; // the running handler's captures are still alive
+    };
+    button.Click();
+    EXPECT_EQ(seen, "still here");
+    EXPECT_FALSE(button.OnClick);
 }
 
 // Buttons, check boxes, lists: which user actions fire which event, and a

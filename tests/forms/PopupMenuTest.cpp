@@ -135,14 +135,26 @@ TEST_F(PopupMenuTest, ItemShowsItsShortcutAndClicksAButton)
 
 TEST_F(PopupMenuTest, RightClickOpensTheControlsMenu)
 {
-    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2), form->edit->mapToGlobal(QPoint(2, 2)));
-    QCoreApplication::sendEvent(form->edit, &event);
+    int shown = 0;
+    QObject::connect(form->editMenu, &QMenu::aboutToShow, [&] { ++shown; });
+    auto rightClick = [this] {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2), form->edit->mapToGlobal(QPoint(2, 2)));
+        QCoreApplication::sendEvent(form->edit, &event);
+    };
+    rightClick();
     EXPECT_TRUE(form->editMenu->isVisible());
     form->editMenu->close();
+
     SetPopupMenu(form->edit, nullptr);
     EXPECT_EQ(PopupMenuOf(form->edit), nullptr);
+    rightClick();
     QTest::keyClick(form->edit, Qt::Key_Return);
     EXPECT_EQ(form->taken, QStringList{"panel"});
+
+    SetPopupMenu(form->edit, form->editMenu); // given back: opens once per click
+    rightClick();
+    EXPECT_EQ(shown, 2);
+    form->editMenu->close();
 }
 
 } // namespace

@@ -86,7 +86,7 @@ void TApplication::HandleException(QObject* Sender, const std::exception& E) noe
 {
     try {
         if (OnException)
-            OnException(Sender, E);
+            Fire(OnException, Sender, E);
         else
             qWarning("%s", E.what());
     } catch (...) {
@@ -199,19 +199,21 @@ bool TApplication::KeyPressed(QWidget* receiver, QKeyEvent* event)
     if (IsMenuKey(receiver, event->keyCombination()))
         return true;
 
-    TForm* form = FormOf(receiver);
-    QWidget* target = FocusTarget(receiver);
+    QPointer<TForm> form = FormOf(receiver);
+    QPointer<QWidget> target = FocusTarget(receiver);
     TControl* control = target == form ? nullptr : AsControl(target);
     const bool preview = form && (form->KeyPreview || target == form);
+    // A handler may free the form (or the control): the key ends there.
+    auto gone = [&] { return (form.isNull() && preview) || target.isNull(); };
 
     int key = event->key();
     const Qt::KeyboardModifiers shift = event->modifiers();
     if (preview && form->OnKeyDown) {
-        if (!Dispatch(form, [&] { form->OnKeyDown(form, key, shift); }) || key == 0)
+        if (!Dispatch(form, [&] { Fire(form->OnKeyDown, form.data(), key, shift); }) || key == 0 || gone())
             return true;
     }
     if (control) {
-        if (!Dispatch(target, [&] { control->DoKeyDown(key, shift); }) || key == 0)
+        if (!Dispatch(target, [&] { control->DoKeyDown(key, shift); }) || key == 0 || gone())
             return true;
     }
 
@@ -220,11 +222,11 @@ bool TApplication::KeyPressed(QWidget* receiver, QKeyEvent* event)
         return false;
     QChar ch = typed;
     if (preview && form->OnKeyPress) {
-        if (!Dispatch(form, [&] { form->OnKeyPress(form, ch); }) || ch.isNull())
+        if (!Dispatch(form, [&] { Fire(form->OnKeyPress, form.data(), ch); }) || ch.isNull() || gone())
             return true;
     }
     if (control) {
-        if (!Dispatch(target, [&] { control->DoKeyPress(ch); }) || ch.isNull())
+        if (!Dispatch(target, [&] { control->DoKeyPress(ch); }) || ch.isNull() || gone())
             return true;
     }
     if (ch == typed)

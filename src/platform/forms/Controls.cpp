@@ -10,41 +10,35 @@ TControl* AsControl(QObject* object) { return dynamic_cast<TControl*>(object); }
 
 void TControl::Click()
 {
-    if (OnClick)
-        OnClick(Widget());
+    forms::Fire(OnClick, Widget());
 }
 
 void TControl::DoEnter()
 {
-    if (OnEnter)
-        OnEnter(Widget());
+    forms::Fire(OnEnter, Widget());
 }
 
 void TControl::DoExit()
 {
-    if (OnExit)
-        OnExit(Widget());
+    forms::Fire(OnExit, Widget());
 }
 
 void TControl::DoKeyDown(int& Key, Qt::KeyboardModifiers Shift)
 {
-    if (OnKeyDown)
-        OnKeyDown(Widget(), Key, Shift);
+    forms::Fire(OnKeyDown, Widget(), Key, Shift);
 }
 
 void TControl::DoKeyPress(QChar& Key)
 {
-    if (OnKeyPress)
-        OnKeyPress(Widget(), Key);
+    forms::Fire(OnKeyPress, Widget(), Key);
 }
 
 void TControl::DoChange()
 {
-    if (OnChange)
-        OnChange(Widget());
+    forms::Fire(OnChange, Widget());
 }
 
-void TControl::Fire(void (TControl::*f)())
+void TControl::Run(void (TControl::*f)())
 {
     Dispatch(Widget(), [this, f] { (this->*f)(); });
 }
@@ -52,7 +46,7 @@ void TControl::Fire(void (TControl::*f)())
 TButton::TButton(const QString& Caption, QWidget* Parent)
     : TControlOf(Caption, Parent)
 {
-    connect(this, &QAbstractButton::clicked, this, [this] { Fire(&TControl::Click); });
+    connect(this, &QAbstractButton::clicked, this, [this] { Run(&TControl::Click); });
 }
 
 TSpeedButton::TSpeedButton(const QString& Caption, QWidget* Parent)
@@ -62,19 +56,19 @@ TSpeedButton::TSpeedButton(const QString& Caption, QWidget* Parent)
     setAutoRaise(true);
     setFocusPolicy(Qt::NoFocus);
     setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    connect(this, &QAbstractButton::clicked, this, [this] { Fire(&TControl::Click); });
+    connect(this, &QAbstractButton::clicked, this, [this] { Run(&TControl::Click); });
 }
 
 TEdit::TEdit(QWidget* Parent)
     : TControlOf(Parent)
 {
-    connect(this, &QLineEdit::textChanged, this, [this] { Fire(&TControl::DoChange); });
+    connect(this, &QLineEdit::textChanged, this, [this] { Run(&TControl::DoChange); });
 }
 
 TMemo::TMemo(QWidget* Parent)
     : TControlOf(Parent)
 {
-    connect(this, &QPlainTextEdit::textChanged, this, [this] { Fire(&TControl::DoChange); });
+    connect(this, &QPlainTextEdit::textChanged, this, [this] { Run(&TControl::DoChange); });
 }
 
 TLabel::TLabel(const QString& Caption, QWidget* Parent)
@@ -90,7 +84,7 @@ TPanel::TPanel(QWidget* Parent)
 TCheckBox::TCheckBox(const QString& Caption, QWidget* Parent)
     : TControlOf(Caption, Parent)
 {
-    connect(this, &QAbstractButton::toggled, this, [this] { Fire(&TControl::Click); });
+    connect(this, &QAbstractButton::toggled, this, [this] { Run(&TControl::Click); });
 }
 
 TRadioButton::TRadioButton(const QString& Caption, QWidget* Parent)
@@ -98,14 +92,14 @@ TRadioButton::TRadioButton(const QString& Caption, QWidget* Parent)
 {
     connect(this, &QAbstractButton::toggled, this, [this](bool checked) {
         if (checked)
-            Fire(&TControl::Click);
+            Run(&TControl::Click);
     });
 }
 
 TComboBox::TComboBox(QWidget* Parent)
     : TControlOf(Parent)
 {
-    connect(this, &QComboBox::activated, this, [this] { Fire(&TControl::DoChange); });
+    connect(this, &QComboBox::activated, this, [this] { Run(&TControl::DoChange); });
 }
 
 TToolBar::TToolBar(QWidget* Parent)

@@ -53,7 +53,7 @@ public:
 
 protected:
     // Runs f through Dispatch with this control as sender.
-    void Fire(void (TControl::*f)());
+    void Run(void (TControl::*f)());
 };
 
 // The event-carrying control behind a widget, or nullptr.

@@ -146,15 +146,13 @@ void TForm::SetModalResult(TModalResult Result)
 bool TForm::CloseQuery()
 {
     bool canClose = true;
-    if (OnCloseQuery)
-        OnCloseQuery(this, canClose);
+    Fire(OnCloseQuery, this, canClose);
     return canClose;
 }
 
 TCloseAction TForm::DoClose(TCloseAction action)
 {
-    if (OnClose)
-        OnClose(this, action);
+    Fire(OnClose, this, action);
     return action;
 }
 

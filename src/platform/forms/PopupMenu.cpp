@@ -60,8 +60,7 @@ void TMenuItem::UpdateText()
 
 void TMenuItem::Click()
 {
-    if (OnClick)
-        OnClick(this);
+    Fire(OnClick, this);
 }
 
 TPopupMenu::TPopupMenu(QWidget* Owner)
@@ -101,17 +100,12 @@ TMenuItem* TPopupMenu::FindShortCut(QKeyCombination Key) const
 void SetPopupMenu(QWidget* Control, TPopupMenu* Menu)
 {
     auto& menus = popupMenus();
-    const bool known = menus.contains(Control);
-    if (!Menu) {
-        menus.remove(Control);
-        Control->setContextMenuPolicy(Qt::DefaultContextMenu);
-        return;
-    }
+    const bool wired = menus.contains(Control); // the control keeps its entry once wired
     menus.insert(Control, Menu);
-    if (known)
+    Control->setContextMenuPolicy(Menu ? Qt::CustomContextMenu : Qt::DefaultContextMenu);
+    if (wired)
         return;
     QObject::connect(Control, &QObject::destroyed, [Control] { popupMenus().remove(Control); });
-    Control->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(Control, &QWidget::customContextMenuRequested, Control, [Control](const QPoint& pos) {
         TPopupMenu* menu = PopupMenuOf(Control);
         if (!menu)
