@@ -38,6 +38,9 @@ Connection& Rows()
     return *conn;
 }
 
+// decodeTexts: make the texts into QString as any Qt caller needs them, to
+// show the share of the cost that is text decoding.
+template <bool decodeTexts>
 void BM_BareSqliteStep(benchmark::State& state)
 {
     sqlite3* db = Rows().native();
@@ -46,7 +49,7 @@ void BM_BareSqliteStep(benchmark::State& state)
         sqlite3_prepare_v2(db, kSelect, -1, &stmt, nullptr);
         std::int64_t ints = 0;
         double reals = 0;
-        std::size_t bytes = 0;
+        std::size_t chars = 0;
         int rows = 0;
         while (sqlite3_step(stmt) == SQLITE_ROW) {
             for (int i = 0; i < 4; ++i)
@@ -54,46 +57,21 @@ void BM_BareSqliteStep(benchmark::State& state)
             for (int i = 4; i < 8; ++i)
                 reals += sqlite3_column_double(stmt, i);
             for (int i = 8; i < 10; ++i) {
-                benchmark::DoNotOptimize(sqlite3_column_text(stmt, i));
-                bytes += std::size_t(sqlite3_column_bytes(stmt, i));
+                const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+                const int bytes = sqlite3_column_bytes(stmt, i);
+                if constexpr (decodeTexts)
+                    chars += std::size_t(QString::fromUtf8(p, bytes).size());
+                else
+                    chars += std::size_t(bytes) + (p ? 0 : 1);
             }
             ++rows;
         }
         sqlite3_finalize(stmt);
         benchmark::DoNotOptimize(ints);
         benchmark::DoNotOptimize(reals);
-        benchmark::DoNotOptimize(bytes);
+        benchmark::DoNotOptimize(chars);
         if (rows != kRows)
             state.SkipWithError("wrong row count");
-    }
-    state.SetItemsProcessed(state.iterations() * kRows);
-}
-
-// The bare loop again, with the texts made into QString as any Qt caller
-// needs them: the share of the cost that is text decoding.
-void BM_BareSqliteStepQString(benchmark::State& state)
-{
-    sqlite3* db = Rows().native();
-    for (auto _ : state) {
-        sqlite3_stmt* stmt = nullptr;
-        sqlite3_prepare_v2(db, kSelect, -1, &stmt, nullptr);
-        std::int64_t ints = 0;
-        double reals = 0;
-        std::size_t chars = 0;
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            for (int i = 0; i < 4; ++i)
-                ints += sqlite3_column_int64(stmt, i);
-            for (int i = 4; i < 8; ++i)
-                reals += sqlite3_column_double(stmt, i);
-            for (int i = 8; i < 10; ++i) {
-                const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
-                chars += std::size_t(QString::fromUtf8(p, sqlite3_column_bytes(stmt, i)).size());
-            }
-        }
-        sqlite3_finalize(stmt);
-        benchmark::DoNotOptimize(ints);
-        benchmark::DoNotOptimize(reals);
-        benchmark::DoNotOptimize(chars);
     }
     state.SetItemsProcessed(state.iterations() * kRows);
 }
@@ -163,8 +141,8 @@ void BM_EngineQueryFieldByName(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_BareSqliteStep)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_BareSqliteStepQString)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_TEMPLATE(BM_BareSqliteStep, false)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_TEMPLATE(BM_BareSqliteStep, true)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_EngineQuery)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_EngineQueryFieldByName)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

@@ -132,15 +132,7 @@ TEST(DatabaseSession, AliasesAreUniqueAndFoundWithoutRegardToCase)
 
 class QueryLife : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        conn = OpenMiniHost(state);
-        db = std::make_unique<Database>(QStringLiteral("Data_Base"));
-        db->SetHandle(conn.get());
-    }
-    MiniHostState state;
-    std::unique_ptr<Connection> conn;
-    std::unique_ptr<Database> db;
+    MiniHostSession host;
 };
 
 int g_calls = 0;
@@ -152,8 +144,8 @@ void countingFn(sqlite3_context* ctx, int, sqlite3_value** argv)
 
 TEST_F(QueryLife, RowsAreFetchedAsTheyAreRead)
 {
-    sqlite3_create_function_v2(conn->native(), "conta", 1, SQLITE_UTF8, nullptr, countingFn, nullptr, nullptr, nullptr);
-    conn->execute(QStringLiteral("create table muitos as with recursive n(i) as (select 1 union all select i + 1 from n where i < 1000) select i from n"));
+    sqlite3_create_function_v2(host.conn->native(), "conta", 1, SQLITE_UTF8, nullptr, countingFn, nullptr, nullptr, nullptr);
+    host.conn->execute(QStringLiteral("create table muitos as with recursive n(i) as (select 1 union all select i + 1 from n where i < 1000) select i from n"));
     g_calls = 0;
     Query q(QStringLiteral("Data_Base"));
     q.SQL().Add(QStringLiteral("select conta(i) i from muitos"));

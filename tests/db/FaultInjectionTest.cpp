@@ -88,23 +88,17 @@ TEST(FaultInjection, EveryFailedCallRaisesAndLeavesNoStatementBehind)
 {
     int total = 0;
     {
-        MiniHostState state;
         auto driver = std::make_shared<FailingDriver>();
-        auto conn = OpenMiniHost(state, driver);
-        Database db(QStringLiteral("Falha"));
-        db.SetHandle(conn.get());
+        MiniHostSession host(QStringLiteral("Falha"), driver);
         OrdinaryWork();
         total = driver->calls;
-        EXPECT_EQ(sqlite3_next_stmt(conn->native(), nullptr), nullptr);
+        EXPECT_EQ(sqlite3_next_stmt(host.conn->native(), nullptr), nullptr);
     }
     ASSERT_GT(total, 20);
     for (int n = 1; n <= total; ++n) {
-        MiniHostState state;
         auto driver = std::make_shared<FailingDriver>();
         driver->failAt = n;
-        auto conn = OpenMiniHost(state, driver);
-        Database db(QStringLiteral("Falha"));
-        db.SetHandle(conn.get());
+        MiniHostSession host(QStringLiteral("Falha"), driver);
         bool raised = false;
         try {
             OrdinaryWork();
@@ -114,7 +108,7 @@ TEST(FaultInjection, EveryFailedCallRaisesAndLeavesNoStatementBehind)
         }
         EXPECT_TRUE(driver->failed) << "call " << n;
         EXPECT_TRUE(raised) << "call " << n << " failed silently";
-        EXPECT_EQ(sqlite3_next_stmt(conn->native(), nullptr), nullptr) << "statement left after failing call " << n;
+        EXPECT_EQ(sqlite3_next_stmt(host.conn->native(), nullptr), nullptr) << "statement left after failing call " << n;
         // The connection stays usable after the failure.
         driver->failAt = 0;
         Query again(QStringLiteral("Falha"));

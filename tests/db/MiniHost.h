@@ -32,6 +32,19 @@ struct MiniHostState {
 // functions registered, and the rows of the fixture inserted.
 std::unique_ptr<Connection> OpenMiniHost(MiniHostState& state, std::shared_ptr<Driver> driver = nullptr);
 
+// The mini host lent to a database under an alias for the length of a
+// test, as a host program lends its connection.
+struct MiniHostSession {
+    explicit MiniHostSession(const QString& alias = QStringLiteral("Data_Base"), std::shared_ptr<Driver> driver = nullptr)
+        : conn(OpenMiniHost(state, std::move(driver))), db(alias)
+    {
+        db.SetHandle(conn.get());
+    }
+    MiniHostState state;
+    std::unique_ptr<Connection> conn;
+    Database db;
+};
+
 // The lines of a statement text.
 QStringList Lines(const QString& text);
 

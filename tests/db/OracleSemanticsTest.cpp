@@ -18,12 +18,6 @@ namespace {
 
 class OracleSemantics : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        conn = OpenMiniHost(state);
-        db = std::make_unique<Database>(QStringLiteral("Data_Base"));
-        db->SetHandle(conn.get());
-    }
     // The single value of "select <expr> v from dual" as text, "<null>" for NULL.
     QString eval(const QString& expr)
     {
@@ -47,9 +41,7 @@ protected:
         }
         return QStringLiteral("<no error>");
     }
-    MiniHostState state;
-    std::unique_ptr<Connection> conn;
-    std::unique_ptr<Database> db;
+    MiniHostSession host;
 };
 
 TEST_F(OracleSemantics, FunctionsAndOperatorsGiveTheServersResults)
@@ -199,7 +191,7 @@ TEST_F(OracleSemantics, AClosedConnectionSaysSo)
     Query open(QStringLiteral("Data_Base"));
     open.SQL().Add(QStringLiteral("select codigo_empresa from orvex_fis.empresa"));
     open.Open();
-    conn->close();
+    host.conn->close();
     EXPECT_THROW(open.Next(), DatabaseError);
     Query q(QStringLiteral("Data_Base"));
     q.SQL().Add(QStringLiteral("select 1 from dual"));

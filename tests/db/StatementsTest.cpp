@@ -258,17 +258,6 @@ const SelectCase kSelects[] = {
 
 class Statements : public ::testing::TestWithParam<SelectCase> {
 protected:
-    void SetUp() override
-    {
-        conn = OpenMiniHost(state);
-        db = std::make_unique<Database>(QStringLiteral("Data_Base"));
-        db->SetHandle(conn.get());
-    }
-    void TearDown() override
-    {
-        db.reset();
-        conn.reset();
-    }
     void writeScratch(const char* team)
     {
         Query q(QStringLiteral("Data_Base"));
@@ -290,9 +279,7 @@ protected:
         q.Open();
         return ReadRows(q);
     }
-    MiniHostState state;
-    std::unique_ptr<Connection> conn;
-    std::unique_ptr<Database> db;
+    MiniHostSession host;
 };
 
 TEST_P(Statements, GiveTheirRows)
@@ -322,11 +309,11 @@ TEST_F(StatementsExec, AfterConnectStatementsReachTheHostFunctions)
     Query q(QStringLiteral("Data_Base"));
     q.SQL().Add(QStringLiteral("SET ROLE ORVEX_USER IDENTIFIED BY segredo"));
     q.ExecSQL();
-    EXPECT_EQ(state.role, QStringLiteral("ORVEX_USER"));
+    EXPECT_EQ(host.state.role, QStringLiteral("ORVEX_USER"));
     q.SQL().Clear();
     q.SQL().Add(QStringLiteral("BEGIN ORVEX.SET_NLS_PARAMETERS; END;"));
     q.ExecSQL();
-    EXPECT_EQ(state.nlsCalls, 1);
+    EXPECT_EQ(host.state.nlsCalls, 1);
     q.SQL().Clear();
     q.SQL().Add(QStringLiteral("BEGIN ORVEX.PKG_ORVEX.SET_EMPRESA(:empresa); END;"));
     q.ParamByName(QStringLiteral("empresa")).setAsFloat(150);
@@ -345,8 +332,8 @@ TEST_F(StatementsExec, AfterConnectStatementsReachTheHostFunctions)
 
 TEST_F(StatementsExec, CompanyLogoOfTheSessionCompany)
 {
-    state.empresa = 1;
-    state.empresaSet = true;
+    host.state.empresa = 1;
+    host.state.empresaSet = true;
     Query q(QStringLiteral("Data_Base"));
     q.SQL().Add(QStringLiteral("SELECT LOGOTIPO FROM ORVEX_FIS.EMPRESA"));
     q.SQL().Add(QStringLiteral(" WHERE CODIGO_EMPRESA = ORVEX.PKG_ORVEX.GET_EMPRESA"));
