@@ -258,7 +258,7 @@ void Generator::printBand(Band& b, double x0)
     if (!m_inPageBand)
         breakIfShort(h);
     const double top = m_y;
-    const Page* startPage = &m_doc->page(m_doc->pageCount() - 1);
+    const int startPages = m_doc->pageCount();
     std::vector<const Bound*> subReports;
     for (const Bound& bd : m_bound[&b]) {
         if (!bd.component->Visible)
@@ -282,7 +282,7 @@ void Generator::printBand(Band& b, double x0)
         const double bandEnd = m_y;
         m_y = top + bd->component->Top;
         runReport(static_cast<SubReport*>(bd->component)->report(), x0 + bd->component->Left);
-        if (&m_doc->page(m_doc->pageCount() - 1) == startPage)
+        if (m_doc->pageCount() == startPages)
             m_y = std::max(m_y, bandEnd);
     }
 }
