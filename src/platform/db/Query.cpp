@@ -71,16 +71,19 @@ FieldType declaredType(const char* decl)
     return FieldType::Float;
 }
 
-QString columnText(sqlite3_stmt* stmt, int i)
+// Column values are read through the row's sqlite3_value: one engine call
+// per field read instead of one for the kind and one for the content.
+// The connection is used from one thread only, which that needs.
+QString valueText(sqlite3_value* v)
 {
-    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
-    return p ? QString::fromUtf8(p, sqlite3_column_bytes(stmt, i)) : QString();
+    const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+    return p ? QString::fromUtf8(p, sqlite3_value_bytes(v)) : QString();
 }
 
-std::optional<double> columnDate(sqlite3_stmt* stmt, int i)
+std::optional<double> valueDate(sqlite3_value* v)
 {
-    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
-    return p ? DateTimeFromStorageText(p, sqlite3_column_bytes(stmt, i)) : std::nullopt;
+    const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+    return p ? DateTimeFromStorageText(p, sqlite3_value_bytes(v)) : std::nullopt;
 }
 
 [[noreturn]] void notAValue(const QString& text, const QString& field, const char* kind)
@@ -284,25 +287,32 @@ const Value* Field::cached() const
     return it == m_query->m_edits.constEnd() ? nullptr : &*it;
 }
 
-// SQLITE_NULL when there is no current row.
-int Field::storageClass() const
+// The current row's value, nullptr when there is no current row.
+sqlite3_value* Field::current() const
 {
     if (!m_query->m_rowValid && !m_query->revisitLastRow())
-        return SQLITE_NULL;
-    return sqlite3_column_type(m_query->m_stmt, m_index);
+        return nullptr;
+    return sqlite3_column_value(m_query->m_stmt, m_index);
+}
+
+int Field::storageClass() const
+{
+    sqlite3_value* v = current();
+    return v ? sqlite3_value_type(v) : SQLITE_NULL;
 }
 
 FieldType Field::DataType() const
 {
     if (m_type != FieldType::Unknown)
         return m_type;
-    switch (storageClass()) {
+    sqlite3_value* v = current();
+    switch (v ? sqlite3_value_type(v) : SQLITE_NULL) {
     case SQLITE_INTEGER:
     case SQLITE_FLOAT:
         m_type = FieldType::Float;
         break;
     case SQLITE_TEXT:
-        m_type = columnDate(m_query->m_stmt, m_index) ? FieldType::DateTime : FieldType::String;
+        m_type = valueDate(v) ? FieldType::DateTime : FieldType::String;
         break;
     case SQLITE_BLOB:
         m_type = FieldType::Blob;
@@ -324,32 +334,32 @@ Value Field::AsValue() const
 {
     if (const Value* c = cached())
         return *c;
-    sqlite3_stmt* st = m_query->m_stmt;
-    const int sc = storageClass();
+    sqlite3_value* v = current();
+    const int sc = v ? sqlite3_value_type(v) : SQLITE_NULL;
     if (sc == SQLITE_NULL)
         return Value::Null();
     switch (DataType()) {
     case FieldType::DateTime:
-        if (const auto d = columnDate(st, m_index))
+        if (const auto d = valueDate(v))
             return Value::fromDate(*d);
         if (sc == SQLITE_TEXT)
-            return Value::fromString(columnText(st, m_index));
-        return Value::fromDate(sqlite3_column_double(st, m_index));
+            return Value::fromString(valueText(v));
+        return Value::fromDate(sqlite3_value_double(v));
     case FieldType::Integer:
         if (sc == SQLITE_INTEGER) {
-            const auto v = sqlite3_column_int64(st, m_index);
-            if (v >= INT32_MIN && v <= INT32_MAX)
-                return Value::fromInt32(int(v));
-            return Value::fromInt64(v);
+            const auto n = sqlite3_value_int64(v);
+            if (n >= INT32_MIN && n <= INT32_MAX)
+                return Value::fromInt32(int(n));
+            return Value::fromInt64(n);
         }
         break;
     case FieldType::LargeInt:
         if (sc == SQLITE_INTEGER)
-            return Value::fromInt64(sqlite3_column_int64(st, m_index));
+            return Value::fromInt64(sqlite3_value_int64(v));
         break;
     case FieldType::Boolean:
         if (sc == SQLITE_INTEGER)
-            return Value::fromBool(sqlite3_column_int64(st, m_index) != 0);
+            return Value::fromBool(sqlite3_value_int64(v) != 0);
         break;
     case FieldType::Blob:
         if (sc == SQLITE_BLOB)
@@ -359,27 +369,28 @@ Value Field::AsValue() const
         break;
     }
     if (sc == SQLITE_INTEGER || sc == SQLITE_FLOAT)
-        return Value::fromDouble(sqlite3_column_double(st, m_index));
+        return Value::fromDouble(sqlite3_value_double(v));
     if (sc == SQLITE_BLOB)
         return Value::fromString(QString::fromLatin1(AsBytes()));
-    return Value::fromString(columnText(st, m_index));
+    return Value::fromString(valueText(v));
 }
 
 double Field::AsFloat() const
 {
     if (const Value* c = cached())
         return c->isClear() ? 0.0 : c->toDouble();
-    const int sc = storageClass();
+    sqlite3_value* v = current();
+    const int sc = v ? sqlite3_value_type(v) : SQLITE_NULL;
     switch (sc) {
     case SQLITE_NULL:
         return 0.0;
     case SQLITE_INTEGER:
     case SQLITE_FLOAT:
-        return sqlite3_column_double(m_query->m_stmt, m_index);
+        return sqlite3_value_double(v);
     default:
-        if (const auto d = columnDate(m_query->m_stmt, m_index))
+        if (const auto d = valueDate(v))
             return *d;
-        return textToFloat(columnText(m_query->m_stmt, m_index), m_name);
+        return textToFloat(valueText(v), m_name);
     }
 }
 
@@ -387,11 +398,12 @@ std::int64_t Field::AsLargeInt() const
 {
     if (const Value* c = cached())
         return c->isClear() ? 0 : c->toInt64();
-    const int sc = storageClass();
+    sqlite3_value* v = current();
+    const int sc = v ? sqlite3_value_type(v) : SQLITE_NULL;
     if (sc == SQLITE_NULL)
         return 0;
     if (sc == SQLITE_INTEGER)
-        return sqlite3_column_int64(m_query->m_stmt, m_index);
+        return sqlite3_value_int64(v);
     const double d = AsFloat();
     const double r = std::round(d);
     if (!std::isfinite(r) || std::fabs(r) >= 9.2e18)
@@ -411,13 +423,14 @@ double Field::AsDateTime() const
 {
     if (const Value* c = cached())
         return c->isClear() ? 0.0 : c->toDateTime();
-    const int sc = storageClass();
+    sqlite3_value* v = current();
+    const int sc = v ? sqlite3_value_type(v) : SQLITE_NULL;
     if (sc == SQLITE_NULL)
         return 0.0;
     if (sc == SQLITE_TEXT) {
-        if (const auto d = columnDate(m_query->m_stmt, m_index))
+        if (const auto d = valueDate(v))
             return *d;
-        const QString t = columnText(m_query->m_stmt, m_index);
+        const QString t = valueText(v);
         try {
             return Value::fromString(t).toDateTime();
         } catch (const ValueError&) {
@@ -431,11 +444,12 @@ bool Field::AsBoolean() const
 {
     if (const Value* c = cached())
         return !c->isClear() && c->toBool();
-    const int sc = storageClass();
+    sqlite3_value* v = current();
+    const int sc = v ? sqlite3_value_type(v) : SQLITE_NULL;
     if (sc == SQLITE_NULL)
         return false;
     if (sc == SQLITE_TEXT) {
-        const QString t = columnText(m_query->m_stmt, m_index).trimmed();
+        const QString t = valueText(v).trimmed();
         if (t.isEmpty())
             return false;
         const QChar c = t[0].toUpper();
@@ -445,40 +459,42 @@ bool Field::AsBoolean() const
             return false;
         return textToFloat(t, m_name) != 0.0;
     }
-    return sqlite3_column_double(m_query->m_stmt, m_index) != 0.0;
+    return sqlite3_value_double(v) != 0.0;
 }
 
 QByteArray Field::AsBytes() const
 {
     if (const Value* c = cached())
         return c->toString().toUtf8();
-    if (storageClass() == SQLITE_NULL)
+    sqlite3_value* v = current();
+    if (!v || sqlite3_value_type(v) == SQLITE_NULL)
         return QByteArray();
-    const void* p = sqlite3_column_blob(m_query->m_stmt, m_index);
-    return QByteArray(static_cast<const char*>(p), sqlite3_column_bytes(m_query->m_stmt, m_index));
+    const void* p = sqlite3_value_blob(v);
+    return QByteArray(static_cast<const char*>(p), sqlite3_value_bytes(v));
 }
 
 QString Field::AsString() const
 {
     if (const Value* c = cached())
         return c->toString();
-    const int sc = storageClass();
+    sqlite3_value* v = current();
+    const int sc = v ? sqlite3_value_type(v) : SQLITE_NULL;
     if (sc == SQLITE_NULL)
         return QString();
     const FieldType type = DataType();
     if (type == FieldType::DateTime) {
-        if (const auto d = columnDate(m_query->m_stmt, m_index))
+        if (const auto d = valueDate(v))
             return FormatDateTime(QString(), *d, CurrentDisplaySettings());
     }
     if (type == FieldType::Boolean && sc == SQLITE_INTEGER)
-        return sqlite3_column_int64(m_query->m_stmt, m_index) ? QStringLiteral("True") : QStringLiteral("False");
+        return sqlite3_value_int64(v) ? QStringLiteral("True") : QStringLiteral("False");
     if (sc == SQLITE_INTEGER)
-        return QString::number(sqlite3_column_int64(m_query->m_stmt, m_index));
+        return QString::number(sqlite3_value_int64(v));
     if (sc == SQLITE_FLOAT)
-        return FormatFloat(QString(), sqlite3_column_double(m_query->m_stmt, m_index), CurrentDisplaySettings());
+        return FormatFloat(QString(), sqlite3_value_double(v), CurrentDisplaySettings());
     if (sc == SQLITE_BLOB)
         return QString::fromLatin1(AsBytes());
-    return columnText(m_query->m_stmt, m_index);
+    return valueText(v);
 }
 
 QString Field::DisplayText() const

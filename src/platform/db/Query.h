@@ -20,6 +20,7 @@
 #include <vector>
 
 struct sqlite3_stmt;
+struct sqlite3_value;
 
 namespace orvex::db {
 
@@ -141,6 +142,7 @@ private:
     Field(Query* q, int index, QString name, FieldType declared)
         : m_query(q), m_index(index), m_name(std::move(name)), m_type(declared) {}
     const Value* cached() const;
+    sqlite3_value* current() const;
     int storageClass() const;
     Query* m_query;
     int m_index;
