@@ -218,7 +218,7 @@ TNumEdit::TNumEdit(QWidget* Parent)
     // Text reaches the field only as typed or pasted through the filtering.
     setAcceptDrops(false);
     setAttribute(Qt::WA_InputMethodEnabled, false);
-    connect(this, &QLineEdit::textChanged, this, [this] { Fire(&TControl::DoChange); });
+    connect(this, &QLineEdit::textChanged, this, [this] { Run(&TControl::DoChange); });
 }
 
 TNumEdit::~TNumEdit() = default;
@@ -540,7 +540,7 @@ void TNumEdit::mouseReleaseEvent(QMouseEvent* e)
     if (e->button() == Qt::LeftButton)
         m_leftPressed = false;
     if (click)
-        Fire(&TControl::Click);
+        Run(&TControl::Click);
 }
 
 void TNumEdit::contextMenuEvent(QContextMenuEvent* e)
