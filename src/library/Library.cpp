@@ -54,12 +54,6 @@ int IdiomaDosParametros(const orvex::db::Database& db)
     return idioma;
 }
 
-// Frees the data module, letting go of the host's connection.
-void LiberarModulo() noexcept
-{
-    delete DataModule_Library;
-}
-
 } // namespace
 
 void CarregarBiblioteca() noexcept
@@ -79,7 +73,7 @@ void CarregarBiblioteca() noexcept
 void DescarregarBiblioteca() noexcept
 {
     try {
-        LiberarModulo();
+        delete DataModule_Library; // lets go of the host's connection
         // Windows still open (modeless ones) go with the application object.
         orvex::forms::DestroyApplication();
     } catch (...) {
@@ -142,8 +136,8 @@ void Ex_F_RComissoesFaturamentoLiquidacao(bool Modal)
 void LibExit()
 {
     // The lookup dialogs and the error window are freed here, before the
-    // data module, as they come.
-    LiberarModulo();
+    // data module, as they come. The module lets go of the host's connection.
+    delete DataModule_Library;
 }
 
 } // namespace orvex::library
