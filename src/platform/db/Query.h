@@ -216,7 +216,6 @@ private:
 
     Connection& connection();
     void syncParams();
-    std::shared_ptr<const Translation> translation(Connection& conn);
     sqlite3_stmt* prepareAndBind(Connection& conn, int statementIndex);
     void releaseStatement() noexcept;
     void stepRow();
