@@ -2,6 +2,7 @@
 
 #include "platform/forms/Controls.h"
 #include "platform/forms/Dialogs.h"
+#include "platform/forms/Fonts.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/PopupMenu.h"
 
@@ -109,6 +110,7 @@ void TApplication::Initialize()
         if (!app)
             throw std::logic_error("the host runs a QCoreApplication without widgets");
         app->installEventFilter(this);
+        InstallFontSubstitutions();
         connect(app, &QApplication::focusChanged, this, &TApplication::FocusChanged);
         // Windows must go while the host's QApplication still exists.
         qAddPostRoutine(&TApplication::QtShutdown);

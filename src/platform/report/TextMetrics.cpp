@@ -1,5 +1,7 @@
 #include "platform/report/TextMetrics.h"
 
+#include "platform/forms/Fonts.h"
+
 #include <QFontMetricsF>
 
 namespace orvex::report {
@@ -8,25 +10,9 @@ namespace {
 constexpr int MeasureSize = 1000; // pixels per em while measuring
 }
 
-QString SubstituteFamily(const QString& name)
-{
-    static const std::pair<const char*, const char*> table[] = {
-        {"Arial", "Liberation Sans"},
-        {"Helvetica", "Liberation Sans"},
-        {"Times New Roman", "Liberation Serif"},
-        {"Courier New", "Liberation Mono"},
-        {"MS Sans Serif", "DejaVu Sans"},
-        {"Tahoma", "DejaVu Sans"},
-    };
-    for (const auto& [from, to] : table)
-        if (name.compare(QLatin1String(from), Qt::CaseInsensitive) == 0)
-            return QString::fromLatin1(to);
-    return name;
-}
-
 QFont MakeFont(const FontSpec& spec, double pointSize)
 {
-    QFont f(SubstituteFamily(spec.Name));
+    QFont f(forms::SubstituteFamily(spec.Name));
     f.setPointSizeF(pointSize);
     f.setBold(spec.Bold);
     f.setItalic(spec.Italic);

@@ -12,9 +12,6 @@
 
 namespace orvex::report {
 
-// The installed family that stands in for a layout's font name (Arial ->
-// Liberation Sans, Times New Roman -> Liberation Serif, ...).
-QString SubstituteFamily(const QString& name);
 // A QFont for spec at pointSize points (devices scale it themselves).
 QFont MakeFont(const FontSpec& spec, double pointSize);
 

@@ -1,0 +1,36 @@
+#include "platform/forms/Fonts.h"
+
+#include <QFont>
+
+#include <utility>
+
+namespace orvex::forms {
+
+namespace {
+// Arial and Times New Roman have metric-compatible stand-ins; the two
+// Windows interface fonts fall back to the widest common sans-serif.
+constexpr std::pair<const char*, const char*> Substitutes[] = {
+    {"Arial", "Liberation Sans"},
+    {"Helvetica", "Liberation Sans"},
+    {"Times New Roman", "Liberation Serif"},
+    {"Courier New", "Liberation Mono"},
+    {"MS Sans Serif", "DejaVu Sans"},
+    {"Tahoma", "DejaVu Sans"},
+};
+} // namespace
+
+QString SubstituteFamily(const QString& name)
+{
+    for (const auto& [from, to] : Substitutes)
+        if (name.compare(QLatin1String(from), Qt::CaseInsensitive) == 0)
+            return QString::fromLatin1(to);
+    return name;
+}
+
+void InstallFontSubstitutions()
+{
+    for (const auto& [from, to] : Substitutes)
+        QFont::insertSubstitution(QString::fromLatin1(from), QString::fromLatin1(to));
+}
+
+} // namespace orvex::forms
