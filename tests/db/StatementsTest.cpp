@@ -310,6 +310,13 @@ TEST_F(StatementsExec, AfterConnectStatementsReachTheHostFunctions)
     q.SQL().Add(QStringLiteral("SET ROLE ORVEX_USER IDENTIFIED BY segredo"));
     q.ExecSQL();
     EXPECT_EQ(host.state.role, QStringLiteral("ORVEX_USER"));
+    EXPECT_EQ(host.state.rolePassword, QStringLiteral("segredo"));
+    // The password reaches the host function bound, never in a text.
+    const QString shown = q.translatedText();
+    EXPECT_TRUE(shown.contains(QStringLiteral("orvex_set_role"))) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("segredo"))) << shown.toStdString();
+    q.ExecSQL(); // run again: nothing of the first run was kept that could go stale
+    EXPECT_EQ(host.state.rolePassword, QStringLiteral("segredo"));
     q.SQL().Clear();
     q.SQL().Add(QStringLiteral("BEGIN ORVEX.SET_NLS_PARAMETERS; END;"));
     q.ExecSQL();
@@ -322,6 +329,7 @@ TEST_F(StatementsExec, AfterConnectStatementsReachTheHostFunctions)
 
     q.SQL().Clear();
     q.SQL().Add(QStringLiteral("SET ROLE ORVEX_USER IDENTIFIED BY errada"));
+    EXPECT_FALSE(q.translatedText().contains(QStringLiteral("errada")));
     try {
         q.ExecSQL();
         FAIL() << "a wrong role password must fail";

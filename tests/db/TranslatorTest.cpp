@@ -46,9 +46,9 @@ TEST(Translator, RewritesTheOracleDialect)
         {"BEGIN  ORVEX_FIS.PKG_X.zera;  DELETE ORVEX_FIS.TABELA;END;",
          "SELECT orvex_fis__pkg_x__zera();\nDELETE FROM orvex_fis__tabela"},
         {"begin null; end;", "SELECT NULL"},
-        // SET ROLE
-        {"SET ROLE ORVEX_USER IDENTIFIED BY segredo", "SELECT orvex_set_role('ORVEX_USER', 'segredo')"},
-        {"SET ROLE ORVEX_USER IDENTIFIED BY \"it's\"", "SELECT orvex_set_role('ORVEX_USER', 'it''s')"},
+        // SET ROLE: the password bound (see SetRoleBindsThePassword)
+        {"SET ROLE ORVEX_USER IDENTIFIED BY segredo", "SELECT orvex_set_role('ORVEX_USER', ?1)"},
+        {"SET ROLE \"it's\"", "SELECT orvex_set_role('it''s', NULL)"},
         // || with NULL as empty text, over SQLite's own operands
         {"select a||' '||b.c x from t", "SELECT orvex_concat(A,' ',B.C) X FROM T"},
         {"select '('||to_char(n,'09')||')' from t", "SELECT orvex_concat('(',TO_CHAR(N,'09'),')') FROM T"},
@@ -70,6 +70,33 @@ TEST(Translator, RewritesTheOracleDialect)
     for (const auto& c : cases) {
         const Translation t = TranslateOracle(QString::fromUtf8(c.oracle), d);
         EXPECT_EQ(t.text(), QString::fromUtf8(c.sqlite)) << c.oracle;
+    }
+}
+
+TEST(Translator, SetRoleBindsThePasswordInsteadOfWritingIt)
+{
+    const struct {
+        const char* oracle;
+        const char* password; // nullptr: none given
+    } cases[] = {
+        {"SET ROLE ORVEX_USER IDENTIFIED BY segredo", "segredo"},
+        {"set role orvex_user identified by \"it's 'x'\"", "it's 'x'"},
+        {"SET ROLE ORVEX_USER IDENTIFIED BY \"?1\"", "?1"},
+        {"SET ROLE ORVEX_USER", nullptr},
+    };
+    for (const auto& c : cases) {
+        const Translation t = TranslateOracle(QString::fromUtf8(c.oracle), HostDialect());
+        ASSERT_EQ(t.statements.size(), 1u) << c.oracle;
+        EXPECT_TRUE(t.parameters.isEmpty()) << c.oracle;
+        if (!c.password) {
+            EXPECT_TRUE(t.statements[0].boundTexts.isEmpty()) << c.oracle;
+            EXPECT_FALSE(t.carriesBoundTexts()) << c.oracle;
+            continue;
+        }
+        EXPECT_EQ(t.statements[0].boundTexts, QStringList{QString::fromUtf8(c.password)}) << c.oracle;
+        EXPECT_TRUE(t.carriesBoundTexts()) << c.oracle;
+        EXPECT_FALSE(t.text().contains(QStringLiteral("segredo")) || t.text().contains(QStringLiteral("it's")))
+            << t.text().toStdString();
     }
 }
 

@@ -59,6 +59,16 @@ TEST_F(SqlConsoleTest, ExplainPrintsTheTranslatedText)
     EXPECT_FALSE(r.out.contains(QStringLiteral("RAZAO_SOCIAL\n"))) << "the statement ran";
 }
 
+TEST_F(SqlConsoleTest, ExplainNeverShowsARolePassword)
+{
+    for (const char* statement : {"SET ROLE ORVEX_USER IDENTIFIED BY \"Carne2024\"", "set role orvex_user identified by Carne2024"}) {
+        const ConsoleRun r = console({"--db", file.path(), "--explain", statement});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains(QStringLiteral("orvex_set_role"))) << r.out.toStdString();
+        EXPECT_FALSE((r.out + r.err).contains(QStringLiteral("Carne2024"), Qt::CaseInsensitive)) << r.out.toStdString();
+    }
+}
+
 TEST_F(SqlConsoleTest, FailuresGoToStandardErrorWithStatus1)
 {
     struct Case {

@@ -69,6 +69,17 @@ DatabaseError errorFor(sqlite3* db, int rc, StatementKind kind)
     }
 }
 
+int bindTexts(Driver& driver, sqlite3_stmt* stmt, const TranslatedStatement& ts)
+{
+    int slot = int(ts.parameterOfSlot.size());
+    for (const QString& t : ts.boundTexts) {
+        const int rc = driver.bindText16(stmt, ++slot, reinterpret_cast<const char16_t*>(t.utf16()), int(t.size()));
+        if (rc != SQLITE_OK)
+            return rc;
+    }
+    return SQLITE_OK;
+}
+
 } // namespace engine
 
 namespace {
@@ -166,6 +177,9 @@ std::shared_ptr<const Translation> Connection::translate(const QString& oracleTe
     if (it != m_translations.constEnd())
         return std::make_shared<const Translation>(*it);
     Translation tr = TranslateOracle(oracleText, m_dialect);
+    // A text with a secret in it (SET ROLE ... IDENTIFIED BY) is not kept.
+    if (tr.carriesBoundTexts())
+        return std::make_shared<const Translation>(std::move(tr));
     // Searches and sorts make new texts all the time: keep the cache small.
     if (m_translations.size() >= 256)
         m_translations.clear();
@@ -188,6 +202,12 @@ void Connection::execute(const QString& oracleText)
             const DatabaseError e = engine::errorFor(m_db, rc);
             if (stmt)
                 m_driver->finalize(stmt);
+            throw e;
+        }
+        rc = engine::bindTexts(*m_driver, stmt, st);
+        if (rc != SQLITE_OK) {
+            const DatabaseError e = engine::errorFor(m_db, rc);
+            m_driver->finalize(stmt);
             throw e;
         }
         do

@@ -651,6 +651,8 @@ sqlite3_stmt* Query::prepareAndBind(Connection& conn, int statementIndex)
         if (brc != SQLITE_OK)
             throw engine::errorFor(conn.native(), brc);
     }
+    if (const int brc = engine::bindTexts(driver, raw, ts); brc != SQLITE_OK)
+        throw engine::errorFor(conn.native(), brc);
     return guard.release();
 }
 
@@ -752,6 +754,11 @@ void Query::ExecSQL()
     Connection& conn = connection();
     const auto tr = conn.translate(m_sql.Text());
     m_translation = tr;
+    // Not kept once run: it may carry a bound secret.
+    struct Forget {
+        std::shared_ptr<const Translation>& translation;
+        ~Forget() { translation.reset(); }
+    } forget{m_translation};
     m_driver = conn.sharedDriver();
     m_rowsAffected = 0;
     for (size_t i = 0; i < tr->statements.size(); ++i) {
@@ -903,8 +910,9 @@ int Query::RecordCount()
     auto counting = std::make_shared<Translation>();
     counting->parameters = m_translation->parameters;
     counting->returnsRows = true;
-    counting->statements.push_back(TranslatedStatement{QStringLiteral("SELECT count(*) FROM (") + ts.sql + QStringLiteral("\n)"),
-                                                       ts.parameterOfSlot});
+    TranslatedStatement count = ts;
+    count.sql = QStringLiteral("SELECT count(*) FROM (") + ts.sql + QStringLiteral("\n)");
+    counting->statements.push_back(std::move(count));
     const auto keep = m_translation;
     m_translation = counting;
     sqlite3_stmt* raw = nullptr;

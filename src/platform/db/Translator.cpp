@@ -15,6 +15,12 @@ QString Translation::text() const
     return parts.join(QStringLiteral(";\n"));
 }
 
+bool Translation::carriesBoundTexts() const
+{
+    return std::any_of(statements.begin(), statements.end(),
+                       [](const TranslatedStatement& st) { return !st.boundTexts.isEmpty(); });
+}
+
 namespace {
 
 bool isWord(QStringView text, const Token& t, QStringView word)
@@ -491,7 +497,7 @@ Translation TranslateOracle(const QString& oracleText, const Dialect& dialect)
         if (!piece.empty())
             throw DatabaseError(QStringLiteral("ORA-06550: PLS-00103: Encountered the symbol \"END\""));
         if (tr.statements.empty())
-            tr.statements.push_back(TranslatedStatement{QStringLiteral("SELECT NULL"), {}});
+            tr.statements.push_back(TranslatedStatement{QStringLiteral("SELECT NULL"), {}, {}});
         return tr;
     }
 
@@ -507,18 +513,21 @@ Translation TranslateOracle(const QString& oracleText, const Dialect& dialect)
     sig.resize(n);
 
     if (sigWord(0, u"SET") && sigWord(1, u"ROLE")) {
-        // SET ROLE r [IDENTIFIED BY p]: the host's orvex_set_role(r, p).
+        // SET ROLE r [IDENTIFIED BY p]: the host's orvex_set_role(r, p), the
+        // password bound, so that no text made from the statement shows it.
         if (n < 3)
             throw DatabaseError(QStringLiteral("ORA-01919: role does not exist"));
         const QString role = wordOrName(text, sigTok(2));
+        TranslatedStatement st;
         QString password = QStringLiteral("NULL");
         if (n > 3) {
             if (!(n == 6 && sigWord(3, u"IDENTIFIED") && sigWord(4, u"BY")))
                 throw DatabaseError(QStringLiteral("ORA-00933: SQL command not properly ended"));
-            password = sqlLiteral(wordOrName(text, sigTok(5)));
+            st.boundTexts << wordOrName(text, sigTok(5));
+            password = QStringLiteral("?1");
         }
-        tr.statements.push_back(TranslatedStatement{
-            QStringLiteral("SELECT orvex_set_role(%1, %2)").arg(sqlLiteral(role), password), {}});
+        st.sql = QStringLiteral("SELECT orvex_set_role(%1, %2)").arg(sqlLiteral(role), password);
+        tr.statements.push_back(std::move(st));
         return tr;
     }
 

@@ -26,10 +26,13 @@ struct Dialect {
 };
 
 // One SQLite statement of a translation. Slot k (1-based, "?k" in sql)
-// takes the value of parameter parameterOfSlot[k-1] of the translation.
+// takes the value of parameter parameterOfSlot[k-1] of the translation;
+// the slots after those take the texts of boundTexts in order. A text the
+// statement must not show (a role's password) travels there, never in sql.
 struct TranslatedStatement {
     QString sql;
     std::vector<int> parameterOfSlot;
+    QStringList boundTexts;
 };
 
 struct Translation {
@@ -42,6 +45,9 @@ struct Translation {
     bool returnsRows = false;
     // The statement text with every statement joined by ";\n" (for display).
     QString text() const;
+    // Some statement carries bound texts: the statement text it came from
+    // holds a secret, so the translation is not kept for reuse.
+    bool carriesBoundTexts() const;
 };
 
 // Raises DatabaseError ("ORA-00900: invalid SQL statement", "ORA-01756:
