@@ -351,6 +351,16 @@ TEST_F(StatementsExec, CompanyLogoOfTheSessionCompany)
     EXPECT_EQ(q.FieldByName(QStringLiteral("logotipo")).AsBytes(), QByteArray("BM\0", 3));
 }
 
+TEST_F(StatementsExec, PseudoColumnsSelectedAsTheyStandKeepTheServersNames)
+{
+    Query q(QStringLiteral("Data_Base"));
+    q.SQL().Add(QStringLiteral("select user, sysdate, user u from dual"));
+    q.Open();
+    EXPECT_EQ(q.FieldNames(), (QStringList{QStringLiteral("USER"), QStringLiteral("SYSDATE"), QStringLiteral("U")}));
+    EXPECT_EQ(q.FieldByName(QStringLiteral("user")).AsString(), QStringLiteral("ANA"));
+    EXPECT_EQ(q.FieldByName(QStringLiteral("SYSDATE")).DataType(), FieldType::DateTime);
+}
+
 TEST_F(StatementsExec, ServerClockIsADateTime)
 {
     Query q(QStringLiteral("Data_Base"));

@@ -38,6 +38,15 @@ TEST(Translator, RewritesTheOracleDialect)
         {"select orvex.pkg_orvex.get_empresa() e from dual", "SELECT orvex__pkg_orvex__get_empresa() E FROM DUAL"},
         {"select TRIM(USER), t.user, \"USER\" from t", "SELECT TRIM(orvex_user()), T.USER, \"USER\" FROM T"},
         {"SELECT SYSDATE Data FROM DUAL", "SELECT orvex_sysdate() DATA FROM DUAL"},
+        // a pseudo-column selected as it stands keeps the server's column name
+        {"select user, sysdate from dual", "SELECT orvex_user() \"USER\", orvex_sysdate() \"SYSDATE\" FROM DUAL"},
+        {"select distinct a, User from t", "SELECT DISTINCT A, orvex_user() \"USER\" FROM T"},
+        {"select case when a = 1 then 'x' end, sysdate, (select user from dual) u from t",
+         "SELECT CASE WHEN A = 1 THEN 'x' END, orvex_sysdate() \"SYSDATE\", (SELECT orvex_user() \"USER\" FROM DUAL) U FROM T"},
+        {"select user as u, user || 'x', decode(a, user, 1) from t where b in (a, user) group by a, user order by a, sysdate",
+         "SELECT orvex_user() AS U, orvex_concat(orvex_user() , 'x'), DECODE(A, orvex_user(), 1) FROM T WHERE B IN (A, orvex_user()) "
+         "GROUP BY A, orvex_user() ORDER BY A NULLS LAST, orvex_sysdate() NULLS LAST"},
+        {"update t set a = user, b = sysdate", "UPDATE T SET A = orvex_user(), B = orvex_sysdate()"},
         // named parameters: one slot per name, whatever its case
         {"select :a, :B, :A, :1 from dual", "SELECT ?1, ?2, ?1, ?3 FROM DUAL"},
         // anonymous blocks: one statement per call, calls without arguments get ()

@@ -220,12 +220,13 @@ private:
             }
             if (!called) {
                 const auto pseudo = m_dialect.pseudoColumns.constFind(lower);
-                if (pseudo != m_dialect.pseudoColumns.constEnd()) {
-                    m_out[k] = *pseudo + QStringLiteral("()");
-                    continue;
-                }
-                if (lower == u"sysdate") {
-                    m_out[k] = QStringLiteral("orvex_sysdate()");
+                const QString call = pseudo != m_dialect.pseudoColumns.constEnd() ? *pseudo + QStringLiteral("()")
+                                     : lower == u"sysdate"                      ? QStringLiteral("orvex_sysdate()")
+                                                                                : QString();
+                if (!call.isEmpty()) {
+                    // Selected as it stands, the column keeps the server's
+                    // name for it (USER, SYSDATE).
+                    m_out[k] = wholeSelectItem(k) ? call + QStringLiteral(" \"") + lower.toUpper() + QLatin1Char('"') : call;
                     continue;
                 }
                 if (lower == u"minus") {
@@ -240,6 +241,36 @@ private:
             // columns are named "NOME", "COUNT(*)".
             m_out[k] = txt(k).toString().toUpper();
         }
+    }
+
+    // Token k alone makes an item of a select list: "select user from",
+    // "select a, sysdate, b from", not "select user u", "f(a, user)" or
+    // "where x = user".
+    bool wholeSelectItem(size_t k) const
+    {
+        const size_t next = k + 1;
+        if (!(next >= m_sig.size() || punct(next, u',') || punct(next, u')') || word(next, u"FROM")))
+            return false;
+        if (k == 0 || !(punct(k - 1, u',') || word(k - 1, u"SELECT") || word(k - 1, u"DISTINCT") || word(k - 1, u"ALL")
+                        || word(k - 1, u"UNIQUE")))
+            return false;
+        // Back to the SELECT of this level, stepping over parentheses.
+        for (size_t j = k; j-- > 0;) {
+            if (punct(j, u')')) {
+                j = size_t(m_match[j]);
+                continue;
+            }
+            if (word(j, u"SELECT"))
+                return true;
+            static const char16_t* const elsewhere[] = {u"FROM", u"WHERE", u"GROUP", u"ORDER", u"BY",     u"HAVING",
+                                                        u"ON",   u"USING", u"SET",   u"VALUES", u"INTO",  u"JOIN"};
+            if (punct(j, u'('))
+                return false;
+            for (const char16_t* w : elsewhere)
+                if (word(j, w))
+                    return false;
+        }
+        return false;
     }
 
     // The server divides numbers as decimals; SQLite divides two integers
