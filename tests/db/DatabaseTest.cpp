@@ -7,6 +7,7 @@
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@ TEST(DatabaseLogin, OwnLoginFromParametersRunsAfterConnectOnce)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
+    Connection::open(dir.filePath(QStringLiteral("x.db"))); // the server's database exists
     Database db(QStringLiteral("Data_Base"));
     db.setParams({QStringLiteral("USER NAME=ana"), QStringLiteral("SERVER NAME=") + dir.filePath(QStringLiteral("x.db"))});
     int runs = 0;
@@ -62,6 +64,31 @@ TEST(DatabaseLogin, FailuresOfTheLoginAndOfAfterConnectReachTheCaller)
         q.ExecSQL();
     };
     EXPECT_THROW(db.Open(), DatabaseError);
+}
+
+TEST(DatabaseLogin, AServerNameThatNamesNoDatabaseIsRefusedAndNothingIsCreated)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString missing = dir.filePath(QStringLiteral("segredo-nao.db"));
+    const QString inMissingFolder = dir.filePath(QStringLiteral("nada/segredo-nao.db"));
+    for (const QString& server : {missing, inMissingFolder, dir.path(), QStringLiteral("   ")}) {
+        Database db(QStringLiteral("Data_Base"));
+        db.setParams({QStringLiteral("SERVER NAME=") + server});
+        bool afterConnect = false;
+        db.AfterConnect = [&](Database&) { afterConnect = true; };
+        try {
+            db.Open();
+            ADD_FAILURE() << server.toStdString() << " was opened";
+        } catch (const DatabaseError& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("ORA-12154: TNS:could not resolve the connect identifier specified"))
+                << server.toStdString();
+        }
+        EXPECT_FALSE(db.Connected());
+        EXPECT_FALSE(afterConnect);
+    }
+    EXPECT_FALSE(QFileInfo::exists(missing)) << "a missing database was created";
+    EXPECT_FALSE(QFileInfo::exists(inMissingFolder));
 }
 
 TEST(DatabaseHandle, AdoptedHandleIsReleasedWithoutClosingIt)

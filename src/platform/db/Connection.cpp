@@ -115,13 +115,24 @@ std::unique_ptr<Connection> Connection::open(const QString& path)
 
 std::unique_ptr<Connection> Connection::open(const QString& path, std::shared_ptr<Driver> driver)
 {
+    return open(path, std::move(driver), true);
+}
+
+std::unique_ptr<Connection> Connection::openExisting(const QString& path, std::shared_ptr<Driver> driver)
+{
+    return open(path, std::move(driver), false);
+}
+
+std::unique_ptr<Connection> Connection::open(const QString& path, std::shared_ptr<Driver> driver, bool create)
+{
+    const DatabaseError unresolved(QStringLiteral("ORA-12154: TNS:could not resolve the connect identifier specified"));
     if (path.isEmpty())
-        throw DatabaseError(QStringLiteral("ORA-12154: TNS:could not resolve the connect identifier specified"));
+        throw unresolved;
     sqlite3* db = nullptr;
     const QByteArray file = path.toUtf8();
-    const int rc = sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int rc = sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0), nullptr);
     if (rc != SQLITE_OK) {
-        const DatabaseError e = engine::errorFor(db, rc);
+        const DatabaseError e = create ? engine::errorFor(db, rc) : unresolved;
         sqlite3_close_v2(db);
         throw e;
     }

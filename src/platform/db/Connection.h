@@ -25,6 +25,11 @@ public:
     static std::unique_ptr<Connection> open(const QString& path);
     // As open(), running every engine call through driver (tests).
     static std::unique_ptr<Connection> open(const QString& path, std::shared_ptr<Driver> driver);
+    // Opens the existing SQLite database at path for reading and writing,
+    // never creating one: where there is none (or it cannot be opened) it
+    // raises "ORA-12154: TNS:could not resolve the connect identifier
+    // specified", which names nothing of the path.
+    static std::unique_ptr<Connection> openExisting(const QString& path, std::shared_ptr<Driver> driver = nullptr);
     ~Connection();
 
     Connection(const Connection&) = delete;
@@ -65,6 +70,7 @@ public:
 
 private:
     Connection(sqlite3* db, QString path, std::shared_ptr<Driver> driver);
+    static std::unique_ptr<Connection> open(const QString& path, std::shared_ptr<Driver> driver, bool create);
 
     sqlite3* m_db = nullptr;
     QString m_path;

@@ -114,7 +114,8 @@ void Database::Open()
     const QString server = paramValue(QLatin1String(ServerNameParam)).trimmed();
     if (server.isEmpty())
         throw DatabaseError(QStringLiteral("ORA-12154: TNS:could not resolve the connect identifier specified"));
-    m_own = Connection::open(server);
+    // A server name that names no database is an error, never a new one.
+    m_own = Connection::openExisting(server);
     m_conn = m_own.get();
     if (AfterConnect)
         AfterConnect(*this);

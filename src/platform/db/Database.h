@@ -37,7 +37,8 @@ private:
 
 class Database {
 public:
-    // Parameters read by Open(): "SERVER NAME" is the SQLite file path.
+    // Parameters read by Open(): "SERVER NAME" is the path of an existing
+    // SQLite file.
     static constexpr const char* ServerNameParam = "SERVER NAME";
 
     explicit Database(const QString& alias = QString(), Session& session = Session::Default());
