@@ -2,6 +2,7 @@
 
 #include "host/db/HostSchema.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Database.h"
 
 #include <QFileInfo>
 
@@ -21,6 +22,14 @@ std::shared_ptr<HostSession> prepareHostConnection(db::Connection& connection, c
     connection.registerPseudoColumn(QStringLiteral("USER"), QStringLiteral("orvex_user"));
     connection.registerParameterless(QStringLiteral("ORVEX.PKG_ORVEX.GET_EMPRESA"));
     return session;
+}
+
+void installHostConnectionPreparer(db::Session& session)
+{
+    session.setConnectionPreparer([](db::Connection& connection, const db::Database& database) {
+        // The session lives as long as the functions registered with it.
+        prepareHostConnection(connection, database.paramValue(QStringLiteral("USER NAME")));
+    });
 }
 
 OpenedHostDatabase openHostDatabase(const QString& path, const QString& user)

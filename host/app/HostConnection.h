@@ -16,11 +16,19 @@
 namespace orvex::db {
 class Connection;
 class Driver;
+class Session;
 } // namespace orvex::db
 
 namespace orvex::host {
 
 std::shared_ptr<HostSession> prepareHostConnection(db::Connection& connection, const QString& user);
+
+// Has every connection that a database of session opens by itself (a login
+// of the report library's own, from its parameters) prepared as above, the
+// database's parameter "USER NAME" being the session user. The session must
+// belong to the same copy of the engine as the databases (a host that links
+// the library's code in; a loaded library keeps a session of its own).
+void installHostConnectionPreparer(db::Session& session);
 
 // Opens an existing host database file (refusing a path where there is
 // none: opening would create an empty database) and prepares it.

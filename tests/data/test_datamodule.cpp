@@ -4,6 +4,8 @@
 
 #include "data/HostDatabase.h"
 #include "data/U_Datamodule_Library.h"
+#include "platform/db/Error.h"
+#include "platform/db/Query.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -142,6 +144,75 @@ TEST_F(AfterConnectTest, ARolePasswordThatWouldChangeTheStatementIsRefusedUnshow
         EXPECT_EQ(std::string(e.what()).find("drop"), std::string::npos) << e.what();
     }
     EXPECT_FALSE(host.session->roleEnabled());
+}
+
+// A login of the module's own on a host database file: the host's
+// connection preparer gives the new connection the host's functions and
+// session tables before the after-connect handler runs on it.
+class OwnLoginTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ::setenv("ORVEX_ROLE_PASSWORD", "s3nha-do-papel", 1);
+        ASSERT_TRUE(folder.isValid());
+        file = folder.filePath(QStringLiteral("host.db"));
+        auto created = orvex::db::Connection::open(file);
+        orvex::host::createHostSchema(created->native());
+        module.Database1.setParams({QStringLiteral("SERVER NAME=") + file, QStringLiteral("USER NAME=demo"),
+                                    QStringLiteral("DEFAULT COMPANY=7")});
+    }
+    void TearDown() override
+    {
+        orvex::db::Session::Default().setConnectionPreparer(nullptr);
+        ::unsetenv("ORVEX_ROLE_PASSWORD");
+    }
+    QString scalar(const QString& sql, const QString& field)
+    {
+        orvex::db::Query q(QString::fromLatin1(DataBaseAlias));
+        q.SQL().Add(sql);
+        q.Open();
+        return q.FieldByName(field).AsString();
+    }
+
+    QTemporaryDir folder;
+    QString file;
+    TDataModule_Library module{nullptr, folder.path()};
+};
+
+TEST_F(OwnLoginTest, TheHostsPreparerLetsTheAfterConnectHandlerSetUpTheSession)
+{
+    orvex::host::installHostConnectionPreparer(orvex::db::Session::Default());
+    module.Database1.Open(); // raises if the role, the NLS call or the company failed
+    ASSERT_TRUE(module.Database1.Connected());
+    EXPECT_EQ(scalar(QStringLiteral("select user from dual"), QStringLiteral("USER")), QStringLiteral("DEMO"));
+    EXPECT_EQ(scalar(QStringLiteral("select ORVEX.PKG_ORVEX.GET_EMPRESA e from dual"), QStringLiteral("E")),
+              QStringLiteral("7"));
+}
+
+TEST_F(OwnLoginTest, RoleNlsAndCompanyReachTheSessionOfThePreparedConnection)
+{
+    std::shared_ptr<orvex::host::HostSession> session;
+    orvex::db::Session::Default().setConnectionPreparer(
+        [&](orvex::db::Connection& c, const orvex::db::Database& d) {
+            session = orvex::host::prepareHostConnection(c, d.paramValue(QStringLiteral("USER NAME")));
+        });
+    module.Database1.Open();
+    ASSERT_TRUE(session);
+    EXPECT_EQ(session->user(), QStringLiteral("DEMO"));
+    EXPECT_TRUE(session->roleEnabled());
+    EXPECT_TRUE(session->nlsParametersSet());
+    EXPECT_EQ(session->empresa(), std::optional<double>(7));
+}
+
+TEST_F(OwnLoginTest, WithoutAPreparerTheHostsFunctionsAreMissing)
+{
+    try {
+        module.Database1.Open();
+        ADD_FAILURE() << "the role was set on an unprepared connection";
+    } catch (const orvex::db::DatabaseError& e) {
+        EXPECT_EQ(e.oraCode(), 904) << e.what();
+        EXPECT_EQ(std::string(e.what()).find("s3nha"), std::string::npos) << e.what();
+    }
 }
 
 } // namespace

@@ -91,6 +91,53 @@ TEST(DatabaseLogin, AServerNameThatNamesNoDatabaseIsRefusedAndNothingIsCreated)
     EXPECT_FALSE(QFileInfo::exists(inMissingFolder));
 }
 
+TEST(DatabaseLogin, TheSessionsPreparerPreparesOwnLoginsBeforeAfterConnect)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("host.db"));
+    Connection::open(file);
+    Session session, other;
+    QStringList calls;
+    session.setConnectionPreparer([&](Connection& conn, const Database& db) {
+        calls << QStringLiteral("prepare ") + db.paramValue(QStringLiteral("USER NAME"));
+        EXPECT_TRUE(conn.isOpen());
+        conn.registerPseudoColumn(QStringLiteral("USER"), QStringLiteral("quem"));
+        sqlite3_create_function_v2(conn.native(), "quem", 0, SQLITE_UTF8, nullptr,
+                                   [](sqlite3_context* ctx, int, sqlite3_value**) { sqlite3_result_text(ctx, "ANA", -1, SQLITE_STATIC); },
+                                   nullptr, nullptr, nullptr);
+    });
+    other.setConnectionPreparer([&](Connection&, const Database&) { calls << QStringLiteral("other session"); });
+
+    Database db(QStringLiteral("Preparada"), session);
+    db.setParams({QStringLiteral("SERVER NAME=") + file, QStringLiteral("USER NAME=ana")});
+    db.AfterConnect = [&](Database&) { calls << QStringLiteral("after connect"); };
+    db.Open();
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("prepare ana"), QStringLiteral("after connect")}));
+    EXPECT_EQ(db.Handle()->translate(QStringLiteral("select user from dual"))->text(),
+              QStringLiteral("SELECT quem() \"USER\" FROM DUAL"));
+
+    // A lent connection is the host's own business: not prepared again.
+    MiniHostState state;
+    auto host = OpenMiniHost(state);
+    calls.clear();
+    db.SetHandle(host.get());
+    EXPECT_TRUE(calls.isEmpty());
+
+    // A preparer that fails leaves no connection behind and skips AfterConnect.
+    db.SetHandle(nullptr);
+    session.setConnectionPreparer([](Connection&, const Database&) {
+        throw DatabaseError(QStringLiteral("ORA-01017: invalid username/password; logon denied"));
+    });
+    EXPECT_THROW(db.Open(), DatabaseError);
+    EXPECT_FALSE(db.Connected());
+    EXPECT_EQ(db.Handle(), nullptr);
+    EXPECT_TRUE(calls.isEmpty());
+    session.setConnectionPreparer(nullptr);
+    db.Open();
+    EXPECT_EQ(calls, QStringList{QStringLiteral("after connect")});
+}
+
 TEST(DatabaseHandle, AdoptedHandleIsReleasedWithoutClosingIt)
 {
     MiniHostState state;

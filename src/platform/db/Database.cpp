@@ -117,6 +117,15 @@ void Database::Open()
     // A server name that names no database is an error, never a new one.
     m_own = Connection::openExisting(server);
     m_conn = m_own.get();
+    // A copy: the preparer may replace itself.
+    if (const Session::ConnectionPreparer prepare = m_session.connectionPreparer()) {
+        try {
+            prepare(*m_conn, *this);
+        } catch (...) {
+            Close(); // a half-prepared connection is not left open
+            throw;
+        }
+    }
     if (AfterConnect)
         AfterConnect(*this);
 }

@@ -31,8 +31,17 @@ public:
     void add(Database* db);
     void remove(Database* db);
 
+    // Prepares each connection that a database of this session opens by
+    // itself (Database::Open), right after it opens and before AfterConnect:
+    // the host's functions, session tables and dialect words. Not called
+    // for a connection adopted with SetHandle. An empty function removes it.
+    using ConnectionPreparer = std::function<void(Connection&, const Database&)>;
+    void setConnectionPreparer(ConnectionPreparer preparer) { m_preparer = std::move(preparer); }
+    const ConnectionPreparer& connectionPreparer() const { return m_preparer; }
+
 private:
     std::vector<Database*> m_databases;
+    ConnectionPreparer m_preparer;
 };
 
 class Database {
@@ -59,9 +68,11 @@ public:
     void setParamValue(const QString& name, const QString& value);
 
     bool Connected() const;
-    // Logs in from the parameters and runs AfterConnect. Does nothing when
-    // connected. When AfterConnect raises, the connection stays open and
-    // the error propagates.
+    // Logs in from the parameters, has the session's connection preparer
+    // prepare the connection, and runs AfterConnect. Does nothing when
+    // connected. When the preparer raises, the connection is closed again;
+    // when AfterConnect raises, it stays open; either way the error
+    // propagates.
     void Open();
     // Closes every open query on it; closes an own connection, releases an
     // adopted one.
