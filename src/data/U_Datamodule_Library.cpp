@@ -99,22 +99,11 @@ TDataModule_Library::~TDataModule_Library()
     if (DataModule_Library == this)
         DataModule_Library = nullptr;
     Database1.CloseDataSets();
-    ForgetTranslations(Database1.Handle());
+    // The host's connection keeps none of the library's statement texts.
+    if (orvex::db::Connection* connection = Database1.Handle())
+        connection->clearTranslations();
     // An adopted host connection is only let go of, never closed.
     Database1.Close();
-}
-
-void TDataModule_Library::ForgetTranslations(orvex::db::Connection* connection) noexcept
-{
-    // Registering a word the connection already knows changes nothing else
-    // and empties its cache of translations.
-    if (!connection || !connection->isOpen())
-        return;
-    const orvex::db::Dialect& dialect = connection->dialect();
-    if (!dialect.schemas.isEmpty())
-        connection->registerSchema(*dialect.schemas.constBegin());
-    else if (!dialect.parameterless.isEmpty())
-        connection->registerParameterless(*dialect.parameterless.constBegin());
 }
 
 QString TDataModule_Library::HostExecutableFolder()

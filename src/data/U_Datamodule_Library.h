@@ -34,12 +34,6 @@ public:
     // The folder of the running program's executable file.
     static QString HostExecutableFolder();
 
-    // Empties connection's cache of statement translations. The translations
-    // that this copy of the engine made hold clean-up code of the library:
-    // they must go before the library lets go of a host's connection, or the
-    // host would run unloaded code when it closes the connection.
-    static void ForgetTranslations(orvex::db::Connection* connection) noexcept;
-
 protected:
     void DataModuleCreate(QObject* Sender);
     void Database1AfterConnect(orvex::db::Database& Sender);

@@ -3,6 +3,7 @@
 #include "data/U_Datamodule_Library.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Error.h"
+#include "platform/db/Format.h"
 #include "platform/db/Query.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Dialogs.h"
@@ -54,6 +55,13 @@ int IdiomaDosParametros(const orvex::db::Database& db)
     return idioma;
 }
 
+// What fields show follows the process's live settings.
+orvex::db::DisplaySettings ConfiguracaoExibicao()
+{
+    const orvex::forms::TFormatSettings& s = orvex::forms::FormatSettings();
+    return {s.DecimalSeparator, s.ThousandSeparator, s.ShortDateFormat};
+}
+
 } // namespace
 
 void CarregarBiblioteca() noexcept
@@ -63,6 +71,7 @@ void CarregarBiblioteca() noexcept
         // The lookup dialogs and the error window join here as they come.
         DataModule_Library = new TDataModule_Library(&orvex::forms::Application());
         orvex::forms::FormatSettings().ShortDateFormat = QStringLiteral("dd/mm/yyyy");
+        orvex::db::SetDisplaySettingsSource(&ConfiguracaoExibicao);
     } catch (const std::exception& e) {
         ErroCarga() = e.what();
     } catch (...) {
@@ -93,8 +102,8 @@ void DBSync(orvex::db::Connection* H)
 
     orvex::db::Database& db = DataModule_Library->Database1;
     db.CloseDataSets();
-    if (db.Handle() != H)
-        TDataModule_Library::ForgetTranslations(db.Handle());
+    if (db.Handle() && db.Handle() != H)
+        db.Handle()->clearTranslations(); // the previous host's connection
     db.Close();
     db.SetHandle(H);
     const QString parametros = LerParametrosSessao();

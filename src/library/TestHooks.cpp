@@ -4,6 +4,8 @@
 #include "data/U_Datamodule_Library.h"
 #include "platform/forms/Abort.h"
 #include "platform/forms/Dispatch.h"
+#include "platform/forms/FormatSettings.h"
+#include "platform/db/Query.h"
 #include "reports/U_RComissoesFaturamentoLiquidacao.h"
 
 #include <QByteArray>
@@ -60,8 +62,21 @@ void RunFailingHandler(const char* message)
     });
 }
 
+const char* FieldDisplayText(const char* sql, const char* mask, char decimalSeparator, char thousandSeparator)
+{
+    orvex::forms::FormatSettings().DecimalSeparator = QLatin1Char(decimalSeparator);
+    orvex::forms::FormatSettings().ThousandSeparator = QLatin1Char(thousandSeparator);
+    static QByteArray text;
+    orvex::db::Query q(QString::fromLatin1(DataBaseAlias));
+    q.SQL().Add(QString::fromUtf8(sql));
+    q.Open();
+    q.Fields(0).setDisplayFormat(QString::fromUtf8(mask));
+    text = q.Fields(0).DisplayText().toUtf8();
+    return text.constData();
+}
+
 const Ven111TestHooks hooks{&SetLocalClock, &ConnectionParams, &ActiveLanguage, &FollowLanguage,
-    &ReportWindow, &Handle, &RunFailingHandler};
+    &ReportWindow, &Handle, &RunFailingHandler, &FieldDisplayText};
 
 } // namespace
 

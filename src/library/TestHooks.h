@@ -25,6 +25,10 @@ struct Ven111TestHooks {
     // Runs an event handler of the library's windows that raises an error
     // with message (UTF-8), or the silent abort when message is nullptr.
     void (*RunFailingHandler)(const char* message);
+    // Sets the library's decimal and thousands separators, then gives the
+    // display text (UTF-8; valid until the next call) of the first field of
+    // sql's first row on the shared connection, under display format mask.
+    const char* (*FieldDisplayText)(const char* sql, const char* mask, char decimalSeparator, char thousandSeparator);
 };
 typedef const Ven111TestHooks* (*TVen111TestHooks)();
 }

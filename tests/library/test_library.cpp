@@ -192,6 +192,24 @@ TEST_F(LibraryTest, ASecondDBSyncWithoutRowsLeavesAnEmptyListAndLanguageOne)
     EXPECT_EQ(lib->hooks->Handle(), host.connection.get());
 }
 
+TEST_F(LibraryTest, FieldsShowNumbersWithTheProcesssSeparators)
+{
+    sync();
+    const struct {
+        const char* mask;
+        char decimal, thousand;
+        const char* shown;
+    } cases[] = {
+        {"#,##0.00", ',', '.', "1.234,50"},
+        {"#,##0.00", '.', ',', "1,234.50"},
+        {"", '.', ',', "1234.5"},
+        {"", ',', '.', "1234,5"},
+    };
+    for (const auto& c : cases)
+        EXPECT_STREQ(lib->hooks->FieldDisplayText("select 1234.5 valor from dual", c.mask, c.decimal, c.thousand), c.shown)
+            << c.mask << " " << c.decimal;
+}
+
 TEST_F(LibraryTest, DBSyncRefusesAConnectionThatIsNotOpen)
 {
     EXPECT_THROW(lib->DBSync(0, nullptr, 0), std::exception);
