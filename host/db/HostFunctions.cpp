@@ -1,6 +1,7 @@
 #include "host/db/HostFunctions.h"
 
 #include "host/db/HostSchema.h"
+#include "platform/db/SqlFunctions.h"
 
 #include <QByteArray>
 #include <QSettings>
@@ -31,12 +32,6 @@ void setResultText(sqlite3_context* ctx, const QString& text)
 {
     const QByteArray utf8 = text.toUtf8();
     sqlite3_result_text(ctx, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
-}
-
-QString argText(sqlite3_value* value)
-{
-    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
-    return text ? QString::fromUtf8(text, sqlite3_value_bytes(value)) : QString();
 }
 
 // Runs statements of the host on the function's own connection. On failure
@@ -150,7 +145,7 @@ bool samePassword(const QByteArray& given, const QByteArray& expected)
 
 void fnSetRole(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
-    const QString role = argText(argv[0]).trimmed();
+    const QString role = db::ArgText(argv[0]).trimmed();
     if (role.compare(QLatin1String(kRoleName), Qt::CaseInsensitive) != 0) {
         const QByteArray text = QStringLiteral("ORA-01919: role '%1' does not exist").arg(role.toUpper()).toUtf8();
         sqlite3_result_error(ctx, text.constData(), int(text.size()));
@@ -166,7 +161,7 @@ void fnSetRole(sqlite3_context* ctx, int, sqlite3_value** argv)
         sqlite3_result_error(ctx, text.constData(), int(text.size()));
         return;
     }
-    if (sqlite3_value_type(argv[1]) == SQLITE_NULL || !samePassword(argText(argv[1]).toUtf8(), expected->toUtf8())) {
+    if (sqlite3_value_type(argv[1]) == SQLITE_NULL || !samePassword(db::ArgText(argv[1]).toUtf8(), expected->toUtf8())) {
         sqlite3_result_error(ctx, "ORA-01979: missing or invalid password for role 'ORVEX_USER'", -1);
         return;
     }

@@ -1,6 +1,7 @@
 #include "MiniHost.h"
 
 #include "platform/db/Query.h"
+#include "platform/db/SqlFunctions.h"
 
 #include <sqlite3.h>
 
@@ -14,12 +15,6 @@ void resultText(sqlite3_context* ctx, const QString& s)
 {
     const QByteArray u = s.toUtf8();
     sqlite3_result_text(ctx, u.constData(), int(u.size()), SQLITE_TRANSIENT);
-}
-
-QString arg(sqlite3_value* v)
-{
-    const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
-    return p ? QString::fromUtf8(p, sqlite3_value_bytes(v)) : QString();
 }
 
 void fnUser(sqlite3_context* ctx, int, sqlite3_value**) { resultText(ctx, stateOf(ctx).user); }
@@ -47,10 +42,10 @@ void fnSetNls(sqlite3_context* ctx, int, sqlite3_value**)
 
 void fnSetRole(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
-    if (arg(argv[1]) != QLatin1String("segredo"))
+    if (ArgText(argv[1]) != QLatin1String("segredo"))
         return sqlite3_result_error(ctx, "ORA-01979: missing or invalid password for role", -1);
-    stateOf(ctx).role = arg(argv[0]);
-    stateOf(ctx).rolePassword = arg(argv[1]);
+    stateOf(ctx).role = ArgText(argv[0]);
+    stateOf(ctx).rolePassword = ArgText(argv[1]);
     sqlite3_result_null(ctx);
 }
 
@@ -62,7 +57,7 @@ void fnPermissao(sqlite3_context* ctx, int, sqlite3_value** argv)
 
 void fnMensagem(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
-    resultText(ctx, QStringLiteral("Mensagem: ") + arg(argv[0]).left(9));
+    resultText(ctx, QStringLiteral("Mensagem: ") + ArgText(argv[0]).left(9));
 }
 
 void fnGrava(sqlite3_context* ctx, int, sqlite3_value**)

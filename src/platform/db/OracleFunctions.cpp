@@ -8,6 +8,7 @@
 
 #include "platform/db/DateTime.h"
 #include "platform/db/Format.h"
+#include "platform/db/SqlFunctions.h"
 
 #include <QDateTime>
 #include <QString>
@@ -21,14 +22,6 @@
 namespace orvex::db::engine {
 
 namespace {
-
-QString textArg(sqlite3_value* v)
-{
-    const void* p = sqlite3_value_text16(v);
-    if (!p)
-        return QString();
-    return QString(static_cast<const QChar*>(p), sqlite3_value_bytes16(v) / 2);
-}
 
 void resultText(sqlite3_context* ctx, const QString& s)
 {
@@ -66,7 +59,7 @@ QString numberText(sqlite3_value* v)
     return s;
 }
 
-QString valueText(sqlite3_value* v) { return isNumber(v) ? numberText(v) : textArg(v); }
+QString valueText(sqlite3_value* v) { return isNumber(v) ? numberText(v) : ArgText(v); }
 
 // A text as a number, by the server's conversion: blanks around, a sign,
 // "." or (the session's) "," as decimal separator, an exponent.
@@ -182,7 +175,7 @@ bool decodeEquals(sqlite3_value* a, sqlite3_value* b)
         return sqlite3_value_double(a) == sqlite3_value_double(b);
     }
     if (na != nb) {
-        const auto other = parseNumber(textArg(na ? b : a));
+        const auto other = parseNumber(ArgText(na ? b : a));
         return other && *other == sqlite3_value_double(na ? a : b);
     }
     const int la = sqlite3_value_bytes(a), lb = sqlite3_value_bytes(b);
@@ -398,7 +391,7 @@ void fnToChar(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         }
         return resultText(ctx, valueText(v));
     }
-    const QString mask = textArg(argv[1]);
+    const QString mask = ArgText(argv[1]);
     QString error;
     std::optional<QString> out;
     if (isNumber(v)) {
@@ -406,7 +399,7 @@ void fnToChar(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     } else if (const auto date = dateArg(v)) {
         out = formatDateMask(*date, mask, &error);
     } else {
-        const auto n = parseNumber(textArg(v));
+        const auto n = parseNumber(ArgText(v));
         if (!n)
             return resultError(ctx, "ORA-01722: invalid number");
         out = formatNumberMask(*n, mask, &error);
@@ -426,7 +419,7 @@ void fnToNumber(sqlite3_context* ctx, int, sqlite3_value** argv)
         return sqlite3_result_null(ctx);
     if (type == SQLITE_INTEGER || type == SQLITE_FLOAT)
         return sqlite3_result_value(ctx, v);
-    const QString t = textArg(v);
+    const QString t = ArgText(v);
     if (t.trimmed().isEmpty())
         return sqlite3_result_null(ctx);
     const auto n = parseNumber(t);
@@ -495,8 +488,8 @@ void fnToDate(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         return sqlite3_result_null(ctx);
     if (const auto date = dateArg(v))
         return resultDate(ctx, *date);
-    const QString t = textArg(v).trimmed();
-    const QString mask = argc > 1 ? textArg(argv[1]) : QStringLiteral("DD/MM/YYYY HH24:MI:SS");
+    const QString t = ArgText(v).trimmed();
+    const QString mask = argc > 1 ? ArgText(argv[1]) : QStringLiteral("DD/MM/YYYY HH24:MI:SS");
     const auto d = parseDateMask(t, mask);
     if (!d)
         return resultError(ctx, "ORA-01861: literal does not match format string");
@@ -513,7 +506,7 @@ void fnTrunc(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     if (const auto date = dateArg(v)) {
         QDate day = QDateTimeFromDateTime(*date).date();
         if (argc > 1) {
-            const QString f = textArg(argv[1]).toUpper();
+            const QString f = ArgText(argv[1]).toUpper();
             if (f == u"MM" || f == u"MON" || f == u"MONTH")
                 day = QDate(day.year(), day.month(), 1);
             else if (f == u"YYYY" || f == u"YY" || f == u"YEAR")
@@ -525,7 +518,7 @@ void fnTrunc(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     if (isNumber(v)) {
         n = sqlite3_value_double(v);
     } else {
-        const auto p = parseNumber(textArg(v));
+        const auto p = parseNumber(ArgText(v));
         if (!p)
             return resultError(ctx, "ORA-01722: invalid number");
         n = *p;

@@ -7,6 +7,7 @@
 #include "platform/db/Engine.h"
 #include "platform/db/Error.h"
 #include "platform/db/Format.h"
+#include "platform/db/SqlFunctions.h"
 #include "platform/db/Tokenizer.h"
 #include "platform/db/Translator.h"
 
@@ -74,11 +75,6 @@ FieldType declaredType(const char* decl)
 // Column values are read through the row's sqlite3_value: one engine call
 // per field read instead of one for the kind and one for the content.
 // The connection is used from one thread only, which that needs.
-QString valueText(sqlite3_value* v)
-{
-    const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
-    return p ? QString::fromUtf8(p, sqlite3_value_bytes(v)) : QString();
-}
 
 std::optional<double> valueDate(sqlite3_value* v)
 {
@@ -343,7 +339,7 @@ Value Field::AsValue() const
         if (const auto d = valueDate(v))
             return Value::fromDate(*d);
         if (sc == SQLITE_TEXT)
-            return Value::fromString(valueText(v));
+            return Value::fromString(ArgText(v));
         return Value::fromDate(sqlite3_value_double(v));
     case FieldType::Integer:
         if (sc == SQLITE_INTEGER) {
@@ -372,7 +368,7 @@ Value Field::AsValue() const
         return Value::fromDouble(sqlite3_value_double(v));
     if (sc == SQLITE_BLOB)
         return Value::fromString(QString::fromLatin1(AsBytes()));
-    return Value::fromString(valueText(v));
+    return Value::fromString(ArgText(v));
 }
 
 double Field::AsFloat() const
@@ -390,7 +386,7 @@ double Field::AsFloat() const
     default:
         if (const auto d = valueDate(v))
             return *d;
-        return textToFloat(valueText(v), m_name);
+        return textToFloat(ArgText(v), m_name);
     }
 }
 
@@ -430,7 +426,7 @@ double Field::AsDateTime() const
     if (sc == SQLITE_TEXT) {
         if (const auto d = valueDate(v))
             return *d;
-        const QString t = valueText(v);
+        const QString t = ArgText(v);
         try {
             return Value::fromString(t).toDateTime();
         } catch (const ValueError&) {
@@ -449,7 +445,7 @@ bool Field::AsBoolean() const
     if (sc == SQLITE_NULL)
         return false;
     if (sc == SQLITE_TEXT) {
-        const QString t = valueText(v).trimmed();
+        const QString t = ArgText(v).trimmed();
         if (t.isEmpty())
             return false;
         const QChar c = t[0].toUpper();
@@ -494,7 +490,7 @@ QString Field::AsString() const
         return FormatFloat(QString(), sqlite3_value_double(v), CurrentDisplaySettings());
     if (sc == SQLITE_BLOB)
         return QString::fromLatin1(AsBytes());
-    return valueText(v);
+    return ArgText(v);
 }
 
 QString Field::DisplayText() const
