@@ -11,8 +11,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth x11-apps imagemagick
-  poppler-utils fonts-liberation fonts-dejavu-core
-  python3-reportlab
+  poppler-utils qpdf fonts-liberation fonts-dejavu-core
+  python3-reportlab python3-openpyxl
 )
 
 missing=()
