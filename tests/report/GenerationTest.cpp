@@ -10,6 +10,8 @@
 
 #include <QImage>
 
+#include <map>
+
 using namespace orvex::report;
 using namespace orvex::report::test;
 
@@ -201,6 +203,102 @@ INSTANTIATE_TEST_SUITE_P(
         // Too long for any page: it starts where it is.
         BreakCase{"TooLongToKeep", R"(, "keepTogether": true)", 11, 20, 1, 3}),
     [](const ::testing::TestParamInfo<BreakCase>& i) { return std::string(i.param.name); });
+
+TEST_F(GenerationTest, ANameThatIsNotTheBreakFieldPrintsOnlyOnTheFirstLineOfItsGroup)
+{
+    // The team group breaks on a code and prints the name: the name belongs
+    // to the team group, so a new agent does not print it again, and a new
+    // team prints it even when the name is the same.
+    addRows(QStringLiteral("Norte"), QStringLiteral("Ana"), 2, {1, 2});
+    addRows(QStringLiteral("Norte"), QStringLiteral("Bia"), 1, {3});
+    addRows(QStringLiteral("Norte"), QStringLiteral("Caio"), 1, {4});
+    exec(QStringLiteral("alter table linhas add column id_equipe integer"));
+    exec(QStringLiteral("update linhas set id_equipe = case when seq <= 3 then 1 else 2 end"));
+    QString json = groupedLayout();
+    json.replace(QStringLiteral(R"("name": "gEquipe", "field": "EQUIPE")"),
+                 QStringLiteral(R"("name": "gEquipe", "field": "ID_EQUIPE")"));
+    json.replace(QStringLiteral(R"("field": "equipe", "suppressRepeated": true)"),
+                 QStringLiteral(R"("field": "equipe", "suppressRepeated": true, "suppressGroup": "gEquipe")"));
+    auto r = layout(json);
+    bindStandard(*r);
+    const auto doc = r->generate();
+    EXPECT_EQ(Lines(*doc, 0).mid(1, 8), (QStringList{
+                                            QStringLiteral("Norte | Ana | 1,00"),
+                                            QStringLiteral("2,00"),
+                                            QStringLiteral("Subtotal | 3,00"),
+                                            QStringLiteral("Bia | 3,00"),
+                                            QStringLiteral("Total equipe | 6,00"),
+                                            QStringLiteral("Norte | Caio | 4,00"),
+                                            QStringLiteral("Total equipe | 4,00"),
+                                            QStringLiteral("Total geral | 10,00"),
+                                        }));
+
+    json.replace(QStringLiteral(R"("suppressGroup": "gEquipe")"), QStringLiteral(R"("suppressGroup": "gNada")"));
+    EXPECT_THROW(layout(json)->bindHandlers({}), LayoutError);
+}
+
+TEST_F(GenerationTest, KeepTogetherCountsOnlyTheFootersTheGroupWillPrint)
+{
+    // Ana's 13 lines and her subtotal leave one line free; Bia has one line
+    // and no subtotal, so she fits there, though Ana's subtotal was shown.
+    for (int i = 1; i <= 13; ++i)
+        addRows(QStringLiteral("Norte"), QStringLiteral("Ana"), 13, {1.0});
+    addRows(QStringLiteral("Norte"), QStringLiteral("Bia"), 1, {2.0});
+    addRows(QStringLiteral("Norte"), QStringLiteral("Caio"), 2, {3.0, 3.0});
+    QString json = groupedLayout();
+    json.replace(QStringLiteral(R"("field": "agente"})"), QStringLiteral(R"("field": "agente", "keepTogether": true})"));
+    auto r = layout(json);
+    bindStandard(*r);
+    const auto doc = r->generate();
+    ASSERT_EQ(doc->pageCount(), 2);
+    const QStringList p1 = Lines(*doc, 0), p2 = Lines(*doc, 1);
+    EXPECT_EQ(p1.at(15), QStringLiteral("Bia | 2,00")) << AllLines(*doc).join(u'\n').toStdString();
+    // Caio's two lines and subtotal do not fit what is left: they move
+    // whole, under the team's name again.
+    EXPECT_EQ(p2.mid(1, 3), (QStringList{QStringLiteral("Norte | Caio | 3,00"), QStringLiteral("3,00"),
+                                         QStringLiteral("Subtotal | 6,00")}));
+}
+
+TEST_F(GenerationTest, TextsStayInTheirBoxesAndAutoSizedOnesInsideTheMargins)
+{
+    const QString nome = QStringLiteral("Distribuidora de Carnes e Derivados Nordeste Atacadista Ltda");
+    addRows(QStringLiteral("Norte"), nome, 1, {12345678.9});
+    auto r = layout(QStringLiteral(R"({"name": "caixas", %1, "pipeline": "dados", "bands": [
+      {"type": "detail", "name": "det", "height": 5, "components": [
+        {"type": "dbText", "name": "agente", "field": "agente", "left": 0, "width": 30, "height": 4},
+        {"type": "dbText", "name": "valor", "field": "valor", "format": "#,0.00", "align": "right", "left": 30, "width": 10, "height": 4},
+        {"type": "dbText", "name": "meio", "field": "agente", "align": "center", "left": 40, "width": 20, "height": 4}]},
+      {"type": "pageFooter", "name": "rodape", "height": 5, "components": [
+        {"type": "systemVariable", "name": "pagina", "variable": "pageNofM", "autoSize": true, "align": "right", "left": 85, "width": 5, "height": 4},
+        {"type": "label", "name": "largo", "caption": "Texto que cresce para a direita", "autoSize": true, "left": 80, "width": 5, "height": 4}]}]})")
+                          .arg(QString::fromUtf8(PageSetup)));
+    r->setPipeline(QStringLiteral("dados"), &open(QStringLiteral("select * from linhas order by seq")));
+    const auto doc = r->generate();
+    const TextMetrics m(FontSpec{});
+    std::map<double, TextRun> byLeft;
+    for (const TextRun& t : doc->texts(0)) {
+        EXPECT_LE(m.width(t.Text), t.Width + 0.01) << t.Text.toStdString();
+        EXPECT_GE(t.Left, 5.0 - 1e-9) << t.Text.toStdString();
+        EXPECT_LE(t.Left + t.Width, 95.0 + 0.01) << t.Text.toStdString();
+        byLeft.emplace(t.Left, t);
+    }
+    ASSERT_EQ(byLeft.size(), 5u);
+    auto it = byLeft.begin();
+    // Left-aligned: the start of the name; right-aligned: the end of the figure.
+    EXPECT_TRUE(nome.startsWith(it->second.Text) && it->second.Text.size() > 5);
+    EXPECT_TRUE((++it)->second.Text.endsWith(QStringLiteral("678,90")));
+    EXPECT_NE(it->second.Text, QStringLiteral("12.345.678,90"));
+    const QString meio = (++it)->second.Text;
+    EXPECT_TRUE(nome.contains(meio) && !nome.startsWith(meio) && !nome.endsWith(meio));
+    // Auto-sized: whole texts; the page description grew to the left and
+    // ends where its box ended; the caption moved back inside the margin.
+    const TextRun largo = (++it)->second, pagina = (++it)->second;
+    EXPECT_EQ(largo.Text, QStringLiteral("Texto que cresce para a direita"));
+    EXPECT_NEAR(largo.Left + largo.Width, 95.0, 0.01);
+    EXPECT_EQ(pagina.Text, QStringLiteral("Página 1 de 1"));
+    EXPECT_NEAR(pagina.Left + pagina.Width, 95.0, 0.01);
+    EXPECT_LT(pagina.Left, 90.0 - 5.0);
+}
 
 TEST_F(GenerationTest, MemoWrapsAtWordsKeepsEmptyLinesAndGrowsItsBand)
 {

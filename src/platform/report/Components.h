@@ -59,6 +59,11 @@ public:
     FontSpec Font;
     Align Alignment = Align::Left;
     QString DisplayFormat; // number mask; empty: the value as delivered
+    // The text is clipped to its box. With AutoSize the box grows to the
+    // text instead: to the right when left-aligned, to the left when
+    // right-aligned, both ways when centred, never past the band's width
+    // (it moves back inside; what still does not fit is clipped).
+    bool AutoSize = false;
 };
 
 class Label : public TextComponent {
@@ -74,8 +79,10 @@ public:
     QString DataPipeline;
     QString DataField;
     // Printed only when the value changes; printed again at the top of each
-    // page and after any group break.
+    // page and when its group starts: the group named by SuppressGroup, else
+    // the group that breaks on DataField, else any group.
     bool SuppressRepeatedValues = false;
+    QString SuppressGroup;
 
 protected:
     explicit DBText(ComponentKind k) : TextComponent(k) {}

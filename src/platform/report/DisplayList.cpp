@@ -14,6 +14,8 @@ std::uint16_t hundredths(double mm)
 }
 
 constexpr std::uint8_t PageVarShift = 2;
+constexpr std::uint8_t PageVarMask = 3 << PageVarShift;
+constexpr std::uint8_t AutoSizeFlag = 1 << 4;
 
 QString pageVariableText(PageVar var, int number, int count)
 {
@@ -119,16 +121,23 @@ Page& Document::appendPage()
     return m_pages.back();
 }
 
-void Document::numberPages()
+void Document::numberPages(const FitPageText& fit)
 {
     const int count = pageCount();
     for (int n = 0; n < count; ++n) {
         Page& p = m_pages[std::size_t(n)];
         for (DisplayItem& it : p.m_items) {
-            if (it.kind != ItemKind::Text || (it.flags >> PageVarShift) == 0)
+            if (it.kind != ItemKind::Text || (it.flags & PageVarMask) == 0)
                 continue;
-            const auto var = PageVar(it.flags >> PageVarShift);
-            it.ref = p.addString(pageVariableText(var, n + 1, count));
+            const auto var = PageVar((it.flags & PageVarMask) >> PageVarShift);
+            QString text = pageVariableText(var, n + 1, count);
+            if (fit) {
+                double left = it.left(), width = it.width();
+                fit(font(it.style), it.align(), (it.flags & AutoSizeFlag) != 0, left, width, text);
+                it.x = hundredths(left);
+                it.w = hundredths(width);
+            }
+            it.ref = p.addString(text);
             it.flags &= 3;
         }
         p.m_strings.shrink_to_fit();
@@ -155,11 +164,13 @@ void PageBuilder::text(double x, double y, double w, double h, const QString& s,
 }
 
 void PageBuilder::pageVariable(double x, double y, double w, double h, PageVar var,
-                               const FontSpec& font, Align align)
+                               const FontSpec& font, Align align, bool autoSize)
 {
     m_page.m_items.push_back(DisplayItem{
         hundredths(x), hundredths(y), hundredths(w), hundredths(h), 0, m_doc.internFont(font),
-        ItemKind::Text, std::uint8_t(std::uint8_t(align) | (std::uint8_t(var) << PageVarShift))});
+        ItemKind::Text,
+        std::uint8_t(std::uint8_t(align) | (std::uint8_t(var) << PageVarShift) |
+                     (autoSize ? AutoSizeFlag : 0))});
 }
 
 void PageBuilder::line(double x1, double y1, double x2, double y2, const PenSpec& pen)

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -50,7 +51,7 @@ struct DisplayItem {
     std::uint16_t style;
     ItemKind kind;
     // Text: alignment in the low two bits, a page variable (PageVar) in
-    // bits 2-3 until the pages are numbered.
+    // bits 2-3 and its auto-size flag in bit 4 until the pages are numbered.
     std::uint8_t flags;
 
     static constexpr std::uint16_t NoPen = 0xffff;
@@ -110,7 +111,10 @@ public:
     std::uint32_t internImage(const QImage& image);
     Page& appendPage();
     // Resolves the page variables ("Página N de M") once all pages exist.
-    void numberPages();
+    // fit, when given, sets each one's box and text (the box in mm).
+    using FitPageText = std::function<void(const FontSpec& font, Align align, bool autoSize,
+                                           double& left, double& width, QString& text)>;
+    void numberPages(const FitPageText& fit = {});
 
 private:
     std::vector<Page> m_pages;
@@ -126,7 +130,7 @@ public:
     void text(double x, double y, double w, double h, const QString& s, const FontSpec& font,
               Align align);
     void pageVariable(double x, double y, double w, double h, PageVar var, const FontSpec& font,
-                      Align align);
+                      Align align, bool autoSize = false);
     void line(double x1, double y1, double x2, double y2, const PenSpec& pen);
     void rect(double x, double y, double w, double h, QRgb fill, const PenSpec* pen);
     void image(double x, double y, double w, double h, const QImage& img);

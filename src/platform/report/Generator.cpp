@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace orvex::report {
 
@@ -114,9 +115,15 @@ void Generator::bindBand(Band& b)
             if (bd.field < 0)
                 throw missingField(r, where(b, c), *bd.pipeline, d->DataField);
             int level = -1;
-            for (std::size_t g = 0; g < r.groups().size(); ++g)
-                if (r.groups()[g]->BreakField.compare(d->DataField, Qt::CaseInsensitive) == 0)
+            for (std::size_t g = 0; g < r.groups().size(); ++g) {
+                const Group& grp = *r.groups()[g];
+                if (d->SuppressGroup.isEmpty() ? grp.BreakField.compare(d->DataField, Qt::CaseInsensitive) == 0
+                                               : grp.Name.compare(d->SuppressGroup, Qt::CaseInsensitive) == 0)
                     level = int(g);
+            }
+            if (level < 0 && !d->SuppressGroup.isEmpty())
+                throw LayoutError(QStringLiteral("Report layout %1: %2: unknown group \"%3\"")
+                                      .arg(reportName(r), where(b, c), d->SuppressGroup));
             m_suppressLevel[c] = level;
         } else if (c->kind() == ComponentKind::DBCalc) {
             auto* d = static_cast<DBCalc*>(c);
@@ -295,7 +302,7 @@ void Generator::place(const Bound& bd, const Prepared* prep, double x0, double y
     switch (c->kind()) {
     case ComponentKind::Label: {
         auto* l = static_cast<Label*>(c);
-        m_builder->text(x, y, c->Width, c->Height, l->Caption, l->Font, l->Alignment);
+        putText(*l, x, y, c->Width, c->Height, l->Caption);
         break;
     }
     case ComponentKind::DBText: {
@@ -307,7 +314,7 @@ void Generator::place(const Bound& bd, const Prepared* prep, double x0, double y
                 break;
             m_lastPrinted[c] = s;
         }
-        m_builder->text(x, y, c->Width, c->Height, s, d->Font, d->Alignment);
+        putText(*d, x, y, c->Width, c->Height, s);
         break;
     }
     case ComponentKind::DBMemo: {
@@ -316,44 +323,44 @@ void Generator::place(const Bound& bd, const Prepared* prep, double x0, double y
             break;
         const double lh = metrics(d->Font).lineHeight();
         for (qsizetype i = 0; i < prep->lines.size(); ++i)
-            m_builder->text(x, y + double(i) * lh, c->Width, lh, prep->lines[i], d->Font, d->Alignment);
+            putText(*d, x, y + double(i) * lh, c->Width, lh, prep->lines[i]);
         break;
     }
     case ComponentKind::DBCalc: {
         auto* d = static_cast<DBCalc*>(c);
-        m_builder->text(x, y, c->Width, c->Height, FormatNumber(d->DisplayFormat, d->Value()), d->Font,
-                        d->Alignment);
+        putText(*d, x, y, c->Width, c->Height, FormatNumber(d->DisplayFormat, d->Value()));
         break;
     }
     case ComponentKind::Variable: {
         auto* v = static_cast<Variable*>(c);
         if (v->BlankWhenZero && isZero(v->Value))
             break;
-        m_builder->text(x, y, c->Width, c->Height, DisplayText(v->Value, v->DisplayFormat), v->Font,
-                        v->Alignment);
+        putText(*v, x, y, c->Width, c->Height, DisplayText(v->Value, v->DisplayFormat));
         break;
     }
     case ComponentKind::SystemVariable: {
         auto* s = static_cast<SystemVariable*>(c);
         switch (s->VarType) {
         case SystemVariable::Var::PrintDate:
-            m_builder->text(x, y, c->Width, c->Height, PrintDateText(m_printTime), s->Font, s->Alignment);
+            putText(*s, x, y, c->Width, c->Height, PrintDateText(m_printTime));
             break;
         case SystemVariable::Var::PrintTime:
-            m_builder->text(x, y, c->Width, c->Height, PrintTimeText(m_printTime), s->Font, s->Alignment);
+            putText(*s, x, y, c->Width, c->Height, PrintTimeText(m_printTime));
             break;
         case SystemVariable::Var::PrintDateTime:
-            m_builder->text(x, y, c->Width, c->Height, PrintDateTimeText(m_printTime), s->Font,
-                            s->Alignment);
+            putText(*s, x, y, c->Width, c->Height, PrintDateTimeText(m_printTime));
             break;
         case SystemVariable::Var::PageNumber:
-            m_builder->pageVariable(x, y, c->Width, c->Height, PageVar::PageNumber, s->Font, s->Alignment);
+            m_builder->pageVariable(x, y, c->Width, c->Height, PageVar::PageNumber, s->Font, s->Alignment,
+                                   s->AutoSize);
             break;
         case SystemVariable::Var::PageCount:
-            m_builder->pageVariable(x, y, c->Width, c->Height, PageVar::PageCount, s->Font, s->Alignment);
+            m_builder->pageVariable(x, y, c->Width, c->Height, PageVar::PageCount, s->Font, s->Alignment,
+                                   s->AutoSize);
             break;
         case SystemVariable::Var::PageNofM:
-            m_builder->pageVariable(x, y, c->Width, c->Height, PageVar::PageNofM, s->Font, s->Alignment);
+            m_builder->pageVariable(x, y, c->Width, c->Height, PageVar::PageNofM, s->Font, s->Alignment,
+                                   s->AutoSize);
             break;
         }
         break;
@@ -399,6 +406,15 @@ void Generator::place(const Bound& bd, const Prepared* prep, double x0, double y
     }
 }
 
+void Generator::putText(const TextComponent& t, double x, double y, double w, double h, QString s)
+{
+    if (s.isEmpty())
+        return;
+    FitText(metrics(t.Font), t.Alignment, t.AutoSize, m_root.Page.MarginLeft,
+            m_root.Page.PaperWidth - m_root.Page.MarginRight, x, w, s);
+    m_builder->text(x, y, w, h, s, t.Font, t.Alignment);
+}
+
 void Generator::fire(ReportObject& sender, const QString& eventName)
 {
     if (eventName.isEmpty())
@@ -415,11 +431,11 @@ void Generator::forgetRepeated(int level)
         m_lastPrinted.clear();
         return;
     }
-    // A value that is a group's break field prints again when an outer group
-    // starts; any other value whenever a group starts.
+    // A value prints again when its own group or an outer one starts; a
+    // value without a group whenever any group starts.
     for (auto it = m_lastPrinted.begin(); it != m_lastPrinted.end();) {
         const int own = m_suppressLevel[it->first];
-        if (own < 0 || own > level)
+        if (own < 0 || own >= level)
             it = m_lastPrinted.erase(it);
         else
             ++it;
@@ -451,11 +467,13 @@ void Generator::resetCalcs(Report& r, const QString& group)
 
 double Generator::heightWithRecord(Band* b, Pipeline& pipe, const Row* row)
 {
-    if (!b || !b->Visible)
+    if (!b)
         return 0;
     const auto* saved = pipe.record();
     pipe.setRecord(row);
-    const double h = measureBand(*b, nullptr);
+    // The band's own event decides, as it will when the band prints.
+    fire(*b, b->BeforePrint);
+    const double h = b->Visible ? measureBand(*b, nullptr) : 0.0;
     pipe.setRecord(saved);
     return h;
 }
@@ -470,33 +488,72 @@ static bool sameGroup(const std::vector<int>& fields, std::size_t g, const std::
     return true;
 }
 
-void Generator::keepGroupTogether(Report& r, Pipeline& pipe, Cursor& c, std::size_t g)
+namespace {
+
+// Band visibility as handlers left it; estimates run the handlers ahead of
+// printing and put it back.
+class VisibilityGuard {
+public:
+    explicit VisibilityGuard(const Report& r)
+    {
+        for (const auto& b : r.bands())
+            m_saved.emplace_back(b.get(), b->Visible);
+    }
+    ~VisibilityGuard()
+    {
+        for (auto& [band, visible] : m_saved)
+            band->Visible = visible;
+    }
+
+private:
+    std::vector<std::pair<Band*, bool>> m_saved;
+};
+
+} // namespace
+
+double Generator::groupHeight(Report& r, Pipeline& pipe, Cursor& c, std::size_t g, std::size_t maxLines)
 {
+    const VisibilityGuard guard(r);
     const auto& groups = r.groups();
     const std::vector<int>& fields = m_groupFields[&r];
     Band* detail = r.band(Band::Type::Detail);
-    const Row* first = c.peek(0);
+    // Rows are copied: peeking further may move the read-ahead buffer.
+    const Row first = *c.peek(0);
     double total = 0;
     for (std::size_t i = g; i < groups.size(); ++i)
-        total += heightWithRecord(groups[i]->Header, pipe, first) + heightWithRecord(groups[i]->Footer, pipe, first);
-    const Row* prev = nullptr;
-    for (std::size_t k = 0;; ++k) {
-        const Row* row = c.peek(k);
-        if (!row || !sameGroup(fields, g, *first, *row))
+        total += heightWithRecord(groups[i]->Header, pipe, &first);
+    Row prev;
+    std::size_t k = 0;
+    for (; k < maxLines; ++k) {
+        const Row* next = c.peek(k);
+        if (!next || !sameGroup(fields, g, first, *next))
             break;
-        if (prev) {
+        const Row row = *next;
+        if (k > 0) {
             // Inner groups that break inside this one print a footer and a header.
             for (std::size_t i = g + 1; i < groups.size(); ++i)
-                if (!sameGroup(fields, i, *prev, *row)) {
+                if (!sameGroup(fields, i, prev, row)) {
+                    for (std::size_t j = groups.size(); j-- > i;)
+                        total += heightWithRecord(groups[j]->Footer, pipe, &prev);
                     for (std::size_t j = i; j < groups.size(); ++j)
-                        total += heightWithRecord(groups[j]->Header, pipe, row) +
-                                 heightWithRecord(groups[j]->Footer, pipe, prev);
+                        total += heightWithRecord(groups[j]->Header, pipe, &row);
                     break;
                 }
         }
-        total += heightWithRecord(detail, pipe, row);
+        total += heightWithRecord(detail, pipe, &row);
         prev = row;
     }
+    // The group ends within the lines counted: its footers follow them.
+    const Row* after = c.peek(k);
+    if (k > 0 && (!after || !sameGroup(fields, g, first, *after)))
+        for (std::size_t j = groups.size(); j-- > g;)
+            total += heightWithRecord(groups[j]->Footer, pipe, &prev);
+    return total;
+}
+
+void Generator::keepGroupTogether(Report& r, Pipeline& pipe, Cursor& c, std::size_t g)
+{
+    const double total = groupHeight(r, pipe, c, g, std::numeric_limits<std::size_t>::max());
     // Only when the group fits a fresh page: a longer group starts where it is.
     if (total <= m_bottom - contentTop() + 1e-9)
         breakIfShort(total);
@@ -504,22 +561,9 @@ void Generator::keepGroupTogether(Report& r, Pipeline& pipe, Cursor& c, std::siz
 
 void Generator::preventOrphans(Report& r, Pipeline& pipe, Cursor& c, std::size_t g)
 {
-    const auto& groups = r.groups();
-    const std::vector<int>& fields = m_groupFields[&r];
-    Band* detail = r.band(Band::Type::Detail);
-    const Row* first = c.peek(0);
-    double needed = heightWithRecord(detail, pipe, first);
-    for (std::size_t i = g; i < groups.size(); ++i)
-        needed += heightWithRecord(groups[i]->Header, pipe, first);
-    const Row* second = c.peek(1);
-    first = c.peek(0); // peeking may have moved the buffer
-    if (second && sameGroup(fields, g, *first, *second)) {
-        needed += heightWithRecord(detail, pipe, second);
-    } else {
-        for (std::size_t i = g; i < groups.size(); ++i)
-            needed += heightWithRecord(groups[i]->Footer, pipe, first);
-    }
-    breakIfShort(needed);
+    // The headers, the first line and what follows it: the second line, or
+    // the footers of a one-line group.
+    breakIfShort(groupHeight(r, pipe, c, g, 2));
 }
 
 void Generator::runRows(Report& r, Pipeline& pipe, double x0)
@@ -627,7 +671,11 @@ std::shared_ptr<Document> Generator::run()
     startPage();
     runReport(m_root, m_root.Page.MarginLeft);
     finishPage();
-    m_doc->numberPages();
+    m_doc->numberPages([this](const FontSpec& font, Align align, bool autoSize, double& left, double& width,
+                              QString& text) {
+        FitText(metrics(font), align, autoSize, m_root.Page.MarginLeft,
+                m_root.Page.PaperWidth - m_root.Page.MarginRight, left, width, text);
+    });
     for (Pipeline* p : m_root.usedPipelines())
         p->setRecord(nullptr);
     return m_doc;

@@ -67,9 +67,16 @@ private:
     double measureBand(Band& b, std::vector<Prepared>* prepared);
     void place(const Bound& bd, const Prepared* prep, double x0, double y0, double bandHeight);
     QString fieldText(const Bound& bd) const;
+    // Draws a text in a component's box, clipped to it or auto-sized.
+    void putText(const TextComponent& t, double x, double y, double w, double h, QString s);
     const TextMetrics& metrics(const FontSpec& f);
 
     double heightWithRecord(Band* b, Pipeline& pipe, const Row* row);
+    // The height of group g from the current row on, headers and footers
+    // included, over at most maxLines lines (footers only when the group
+    // ends within them). Runs the bands' events on the rows ahead, as
+    // printing will, and leaves band visibility as it was.
+    double groupHeight(Report& r, Pipeline& pipe, Cursor& c, std::size_t g, std::size_t maxLines);
     void keepGroupTogether(Report& r, Pipeline& pipe, Cursor& c, std::size_t g);
     void preventOrphans(Report& r, Pipeline& pipe, Cursor& c, std::size_t g);
     void breakIfShort(double needed);

@@ -214,9 +214,10 @@ std::unique_ptr<Component> LayoutReader::readComponent(Report& r, const QJsonObj
         else
             fail(w, QStringLiteral("align must be left, center or right, not \"%1\"").arg(a));
         t.DisplayFormat = string(o, "format", w);
+        t.AutoSize = boolean(o, "autoSize", w, false);
     };
 #define COMMON "type", "name", "left", "top", "width", "height", "visible", "stretchWithBand"
-#define TEXT "font", "align", "format"
+#define TEXT "font", "align", "format", "autoSize"
     if (type == QLatin1String("label")) {
         checkKeys(o, w, {COMMON, TEXT, "caption"});
         auto l = std::make_unique<Label>();
@@ -224,7 +225,7 @@ std::unique_ptr<Component> LayoutReader::readComponent(Report& r, const QJsonObj
         l->Caption = string(o, "caption", w);
         c = std::move(l);
     } else if (type == QLatin1String("dbText") || type == QLatin1String("dbMemo")) {
-        checkKeys(o, w, {COMMON, TEXT, "field", "pipeline", "suppressRepeated"});
+        checkKeys(o, w, {COMMON, TEXT, "field", "pipeline", "suppressRepeated", "suppressGroup"});
         std::unique_ptr<DBText> d;
         if (type == QLatin1String("dbMemo"))
             d = std::make_unique<DBMemo>();
@@ -234,6 +235,7 @@ std::unique_ptr<Component> LayoutReader::readComponent(Report& r, const QJsonObj
         d->DataField = string(o, "field", w);
         d->DataPipeline = string(o, "pipeline", w);
         d->SuppressRepeatedValues = boolean(o, "suppressRepeated", w, false);
+        d->SuppressGroup = string(o, "suppressGroup", w);
         if (d->DataField.isEmpty())
             fail(w, QStringLiteral("no \"field\""));
         c = std::move(d);

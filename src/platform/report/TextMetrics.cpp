@@ -4,6 +4,8 @@
 
 #include <QFontMetricsF>
 
+#include <algorithm>
+
 namespace orvex::report {
 
 namespace {
@@ -39,6 +41,62 @@ double TextMetrics::width(const QString& text) const
 double TextMetrics::lineHeight() const
 {
     return m_lineHeight;
+}
+
+QString TextMetrics::clip(const QString& text, double widthMm, Align align) const
+{
+    const QFontMetricsF fm(m_font);
+    const double limit = (widthMm + 0.005) / m_scale; // rounding of the stored box
+    if (fm.horizontalAdvance(text) <= limit)
+        return text;
+    // Characters kept from the start (left), the end (right) or both ends
+    // (centred); the widths grow with the count, so search it.
+    auto part = [&](qsizetype keep) {
+        switch (align) {
+        case Align::Left: return text.left(keep);
+        case Align::Right: return text.right(keep);
+        case Align::Center: return text.mid((text.size() - keep) / 2, keep);
+        }
+        return QString();
+    };
+    qsizetype lo = 0, hi = text.size() - 1; // lo fits, hi + 1 does not
+    while (lo < hi) {
+        const qsizetype mid = (lo + hi + 1) / 2;
+        if (fm.horizontalAdvance(part(mid)) <= limit)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    QString kept = part(lo);
+    // Never keep half of a surrogate pair.
+    if (!kept.isEmpty() && kept.back().isHighSurrogate())
+        kept.chop(1);
+    if (!kept.isEmpty() && kept.front().isLowSurrogate())
+        kept.remove(0, 1);
+    return kept;
+}
+
+void FitText(const TextMetrics& m, Align align, bool autoSize, double minX, double maxX, double& x,
+             double& w, QString& text)
+{
+    if (autoSize) {
+        const double needed = m.width(text);
+        if (needed > w) {
+            if (align == Align::Right)
+                x -= needed - w;
+            else if (align == Align::Center)
+                x -= (needed - w) / 2;
+            w = needed;
+        }
+        if (x + w > maxX)
+            x = maxX - w;
+        if (x < minX) {
+            w -= minX - x;
+            x = minX;
+            w = std::min(w, maxX - minX);
+        }
+    }
+    text = m.clip(text, w, align);
 }
 
 QStringList TextMetrics::wrap(const QString& text, double widthMm) const

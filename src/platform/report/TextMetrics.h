@@ -24,10 +24,21 @@ public:
     // (an empty line stays an empty line). A word wider than the box is cut.
     QStringList wrap(const QString& text, double widthMm) const;
 
+    // The longest part of text that fits widthMm: its start when the text
+    // is left-aligned, its end when right-aligned, its middle when centred.
+    QString clip(const QString& text, double widthMm, Align align) const;
+
 private:
     QFont m_font;
     double m_scale; // mm per measured unit
     double m_lineHeight;
 };
+
+// Fits a text into its box [x, x + w] on a line that runs from minX to
+// maxX. With autoSize the box first grows to the text, away from the side
+// its alignment holds, and moves back onto the line when it would leave it.
+// What still does not fit is clipped (TextMetrics::clip).
+void FitText(const TextMetrics& m, Align align, bool autoSize, double minX, double maxX, double& x,
+             double& w, QString& text);
 
 } // namespace orvex::report
