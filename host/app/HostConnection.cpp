@@ -42,6 +42,15 @@ OpenedHostDatabase openHostDatabase(const QString& path, const QString& user)
     return opened;
 }
 
+LentHandle::LentHandle(const db::Connection& connection) : m_dialect(connection.dialectText().toUtf8())
+{
+    m_handle.size = sizeof(OrvexDbHandle);
+    m_handle.version = ORVEX_DB_HANDLE_VERSION;
+    m_handle.driver = ORVEX_DB_SQLITE;
+    m_handle.native = connection.native();
+    m_handle.dialect = m_dialect.constData();
+}
+
 void writeHandOver(db::Connection& connection, const QList<QPair<QString, QString>>& parameters)
 {
     sqlite3* native = connection.native();

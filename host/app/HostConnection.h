@@ -6,6 +6,9 @@
 // function called without parentheses).
 
 #include "host/db/HostFunctions.h"
+#include "library/Ven111.h"
+
+#include <QByteArray>
 
 #include <QList>
 #include <QPair>
@@ -37,6 +40,21 @@ struct OpenedHostDatabase {
     std::shared_ptr<HostSession> session;
 };
 OpenedHostDatabase openHostDatabase(const QString& path, const QString& user);
+
+// An open connection described for the report library's DBSync: the
+// native handle and the dialect the connection was prepared with. Valid
+// while the connection is open and this object lives.
+class LentHandle {
+public:
+    explicit LentHandle(const db::Connection& connection);
+    LentHandle(const LentHandle&) = delete;
+    LentHandle& operator=(const LentHandle&) = delete;
+    const OrvexDbHandle* get() const { return &m_handle; }
+
+private:
+    QByteArray m_dialect;
+    OrvexDbHandle m_handle{};
+};
 
 // Writes the session parameters for the report library as hand-over rows
 // of orvex.orvex_session: NAME "*BDE*" + name, C_VALUE the value, N_VALUE

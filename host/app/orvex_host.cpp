@@ -4,7 +4,7 @@
 // modal (default) or modeless, then ends the library and unloads it.
 
 #include "host/app/HostConnection.h"
-#include "library/Ven111.h"
+#include "host/app/ReportLibrary.h"
 #include "platform/db/Connection.h"
 
 #include <QApplication>
@@ -13,8 +13,6 @@
 #include <QFileInfo>
 #include <QTimer>
 #include <QWidget>
-
-#include <dlfcn.h>
 
 #include <cstdio>
 #include <cstring>
@@ -60,46 +58,6 @@ QString defaultLibrary()
     return QStringLiteral(ORVEX_DEFAULT_LIBRARY);
 }
 
-// The loaded library with its three entry points; unloaded with the object.
-class ReportLibrary {
-public:
-    explicit ReportLibrary(const QString& path)
-    {
-        m_handle = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
-        if (!m_handle)
-            throw std::runtime_error(std::string("cannot load the report library: ") + ::dlerror());
-        DBSync = entry<TDBSync>("DBSync");
-        Ex_F_RComissoesFaturamentoLiquidacao =
-            entry<TEx_F_RComissoesFaturamentoLiquidacao>("Ex_F_RComissoesFaturamentoLiquidacao");
-        LibExit = entry<TLibExit>("LibExit");
-    }
-    ~ReportLibrary()
-    {
-        if (m_handle)
-            ::dlclose(m_handle);
-    }
-    ReportLibrary(const ReportLibrary&) = delete;
-    ReportLibrary& operator=(const ReportLibrary&) = delete;
-
-    TDBSync DBSync = nullptr;
-    TEx_F_RComissoesFaturamentoLiquidacao Ex_F_RComissoesFaturamentoLiquidacao = nullptr;
-    TLibExit LibExit = nullptr;
-
-private:
-    template <class F>
-    F entry(const char* name)
-    {
-        void* symbol = ::dlsym(m_handle, name);
-        if (!symbol) {
-            ::dlclose(m_handle);
-            m_handle = nullptr;
-            throw std::runtime_error(std::string("the report library has no entry point ") + name);
-        }
-        return reinterpret_cast<F>(symbol);
-    }
-    void* m_handle = nullptr;
-};
-
 // Runs the event loop until no window of the process is visible.
 void waitForWindowsClosed()
 {
@@ -124,9 +82,10 @@ int run(const Options& options)
             {QStringLiteral("USER NAME"), options.user.toUpper()}});
     host.session->setEmpresa(options.company.toDouble());
 
-    ReportLibrary library(options.library.isEmpty() ? defaultLibrary() : options.library);
+    orvex::host::ReportLibrary library(options.library.isEmpty() ? defaultLibrary() : options.library);
+    const orvex::host::LentHandle handle(*host.connection);
     try {
-        library.DBSync(0, host.connection.get(), 0);
+        library.DBSync(0, handle.get(), 0);
         library.Ex_F_RComissoesFaturamentoLiquidacao(0, options.modeless ? 0 : 1);
         if (options.modeless)
             waitForWindowsClosed();

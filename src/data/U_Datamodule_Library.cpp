@@ -98,12 +98,9 @@ TDataModule_Library::~TDataModule_Library()
 {
     if (DataModule_Library == this)
         DataModule_Library = nullptr;
-    Database1.CloseDataSets();
-    // The host's connection keeps none of the library's statement texts.
-    if (orvex::db::Connection* connection = Database1.Handle())
-        connection->clearTranslations();
     // An adopted host connection is only let go of, never closed.
     Database1.Close();
+    ConexaoHost.reset();
 }
 
 QString TDataModule_Library::HostExecutableFolder()

@@ -12,6 +12,12 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
+namespace orvex::db {
+class Connection;
+}
+
 // The alias of the shared connection.
 inline constexpr const char* DataBaseAlias = "Data_Base";
 
@@ -25,6 +31,10 @@ public:
     ~TDataModule_Library() override;
 
     orvex::lang::TLangDispatcher siLangDispatcher_Main;
+    // The library's own wrapper of the connection the host lent (DBSync):
+    // Database1 runs on it; freed after Database1 lets go of it, and never
+    // closes the host's connection.
+    std::unique_ptr<orvex::db::Connection> ConexaoHost;
     orvex::db::Database Database1;
     orvex::data::Localizer cxLocalizer;
 

@@ -15,9 +15,9 @@ struct Lifetime {
 
 } // namespace
 
-ORVEX_LIBRARY_EXPORT(void) DBSync(std::int32_t /*Reserved1*/, void* Handle, std::int32_t /*Reserved2*/)
+ORVEX_LIBRARY_EXPORT(void) DBSync(std::int32_t /*Reserved1*/, const OrvexDbHandle* Handle, std::int32_t /*Reserved2*/)
 {
-    orvex::library::DBSync(static_cast<orvex::db::Connection*>(Handle));
+    orvex::library::DBSync(Handle);
 }
 
 ORVEX_LIBRARY_EXPORT(void) Ex_F_RComissoesFaturamentoLiquidacao(std::int32_t /*Reserved*/, unsigned char Modal)

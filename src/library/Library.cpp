@@ -10,6 +10,8 @@
 #include "platform/forms/FormatSettings.h"
 #include "reports/U_RComissoesFaturamentoLiquidacao.h"
 
+#include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -62,6 +64,34 @@ orvex::db::DisplaySettings ConfiguracaoExibicao()
     return {s.DecimalSeparator, s.ThousandSeparator, s.ShortDateFormat};
 }
 
+// The library's own connection on the host's handle H, after checking that
+// H is a handle this library knows. Reads H's fields only once its size
+// says they are there.
+std::unique_ptr<orvex::db::Connection> AdotarConexao(const OrvexDbHandle* H)
+{
+    if (!H)
+        throw std::invalid_argument("DBSync: o host não passou a descrição da conexão.");
+    std::uint32_t tamanho = 0;
+    std::memcpy(&tamanho, H, sizeof tamanho);
+    if (tamanho != sizeof(OrvexDbHandle))
+        throw std::invalid_argument("DBSync: descrição de conexão de tamanho " + std::to_string(tamanho)
+            + " desconhecida (esta biblioteca conhece " + std::to_string(sizeof(OrvexDbHandle)) + ").");
+    if (H->version != ORVEX_DB_HANDLE_VERSION)
+        throw std::invalid_argument("DBSync: versão " + std::to_string(H->version)
+            + " da descrição de conexão desconhecida (esta biblioteca conhece a versão "
+            + std::to_string(ORVEX_DB_HANDLE_VERSION) + ").");
+    if (H->driver == ORVEX_DB_POSTGRESQL)
+        throw std::invalid_argument("DBSync: esta biblioteca não tem o driver PostgreSQL.");
+    if (H->driver != ORVEX_DB_SQLITE)
+        throw std::invalid_argument("DBSync: driver de banco de dados " + std::to_string(H->driver) + " desconhecido.");
+    if (!H->native)
+        throw std::invalid_argument("DBSync: a conexão do host não está aberta.");
+    auto conexao = orvex::db::Connection::adopt(static_cast<sqlite3*>(H->native));
+    if (H->dialect)
+        conexao->registerDialect(QString::fromUtf8(H->dialect));
+    return conexao;
+}
+
 } // namespace
 
 void CarregarBiblioteca() noexcept
@@ -90,11 +120,10 @@ void DescarregarBiblioteca() noexcept
     }
 }
 
-void DBSync(orvex::db::Connection* H)
+void DBSync(const OrvexDbHandle* H)
 {
     ExigirCarga();
-    if (!H || !H->isOpen())
-        throw std::invalid_argument("DBSync: a conexão do host não está aberta.");
+    std::unique_ptr<orvex::db::Connection> conexao = AdotarConexao(H);
 
     auto& app = orvex::forms::Application();
     app.Handle();
@@ -102,14 +131,14 @@ void DBSync(orvex::db::Connection* H)
 
     orvex::db::Database& db = DataModule_Library->Database1;
     db.CloseDataSets();
-    if (db.Handle() && db.Handle() != H)
-        db.Handle()->clearTranslations(); // the previous host's connection
     db.Close();
-    db.SetHandle(H);
+    DataModule_Library->ConexaoHost = std::move(conexao); // frees the previous one
+    orvex::db::Connection* host = DataModule_Library->ConexaoHost.get();
+    db.SetHandle(host);
     const QString parametros = LerParametrosSessao();
     db.SetHandle(nullptr);
     db.setParams(parametros.isEmpty() ? QStringList() : parametros.split(QStringLiteral("\r\n")));
-    db.SetHandle(H);
+    db.SetHandle(host);
 
     DataModule_Library->siLangDispatcher_Main.SetActiveLanguage(IdiomaDosParametros(db));
 }

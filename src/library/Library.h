@@ -3,11 +3,9 @@
 // the library is loaded, the adoption of the host's connection with its
 // session parameters and language, the report window, and the teardown.
 
-#include <QString>
+#include "library/Ven111.h"
 
-namespace orvex::db {
-class Connection;
-}
+#include <QString>
 
 namespace orvex::library {
 
@@ -18,9 +16,12 @@ void CarregarBiblioteca() noexcept;
 // At unload: frees whatever LibExit did not (modeless windows included).
 void DescarregarBiblioteca() noexcept;
 
-// Adopts the host's open connection H, takes over the session parameters
-// from the hand-over rows (consuming them) and sets the language.
-void DBSync(orvex::db::Connection* H);
+// Adopts the host's open connection that H describes (wrapped in a
+// connection of the library's own, never closed by it), takes over the
+// session parameters from the hand-over rows (consuming them) and sets the
+// language. Raises std::invalid_argument for a handle whose size, version
+// or driver this library does not know, or that holds no connection.
+void DBSync(const OrvexDbHandle* H);
 // Reads and deletes the hand-over rows; one "NAME=VALUE" line per row in
 // N_VALUE order, lines separated by CR LF; empty when there are none.
 QString LerParametrosSessao();

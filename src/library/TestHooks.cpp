@@ -5,6 +5,7 @@
 #include "platform/forms/Abort.h"
 #include "platform/forms/Dispatch.h"
 #include "platform/forms/FormatSettings.h"
+#include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "reports/U_RComissoesFaturamentoLiquidacao.h"
 
@@ -51,7 +52,11 @@ void FollowLanguage(QObject* window, const char* portuguese, const char* spanish
 
 QObject* ReportWindow() { return F_RComissoesFaturamentoLiquidacao; }
 
-void* Handle() { return DataModule_Library ? DataModule_Library->Database1.Handle() : nullptr; }
+void* Handle()
+{
+    const orvex::db::Connection* connection = DataModule_Library ? DataModule_Library->Database1.Handle() : nullptr;
+    return connection ? connection->native() : nullptr;
+}
 
 void RunFailingHandler(const char* message)
 {

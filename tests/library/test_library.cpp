@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -113,7 +115,11 @@ protected:
         host.exec("INSERT INTO orvex__orvex_session (name, c_value, n_value) VALUES ('" + name + "', '" + value
             + "', " + std::to_string(order) + ")");
     }
-    void sync() { lib->DBSync(0, host.connection.get(), 0); }
+    void sync()
+    {
+        const orvex::host::LentHandle handle(*host.connection);
+        lib->DBSync(0, handle.get(), 0);
+    }
 
     QStringList params() const
     {
@@ -154,7 +160,7 @@ TEST_F(LibraryTest, HandOverRowsBecomeTheParameterListInOrderAndAreConsumed)
     EXPECT_EQ(rowsLeft(), (QStringList{QStringLiteral("*bde*LOWER"), QStringLiteral("OTHER*BDE*")}));
     EXPECT_EQ(lib->hooks->ActiveLanguage(), 2);
     EXPECT_EQ(hostWindow.windowTitle(), QStringLiteral("Reporte")) << "a registered window follows the language";
-    EXPECT_EQ(lib->hooks->Handle(), host.connection.get());
+    EXPECT_EQ(lib->hooks->Handle(), host.native());
     // Adopting the host's session runs no login of the library's own.
     EXPECT_FALSE(host.session->roleEnabled());
     EXPECT_FALSE(host.session->nlsParametersSet());
@@ -189,7 +195,7 @@ TEST_F(LibraryTest, ASecondDBSyncWithoutRowsLeavesAnEmptyListAndLanguageOne)
     sync();
     EXPECT_TRUE(params().isEmpty()) << params().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(lib->hooks->ActiveLanguage(), 1);
-    EXPECT_EQ(lib->hooks->Handle(), host.connection.get());
+    EXPECT_EQ(lib->hooks->Handle(), host.native());
 }
 
 TEST_F(LibraryTest, FieldsShowNumbersWithTheProcesssSeparators)
@@ -210,16 +216,54 @@ TEST_F(LibraryTest, FieldsShowNumbersWithTheProcesssSeparators)
             << c.mask << " " << c.decimal;
 }
 
-TEST_F(LibraryTest, DBSyncRefusesAConnectionThatIsNotOpen)
+TEST_F(LibraryTest, DBSyncRefusesAHandleItDoesNotKnowAndKeepsTheConnectionItHas)
 {
-    EXPECT_THROW(lib->DBSync(0, nullptr, 0), std::exception);
-    auto closed = orvex::db::Connection::open(QStringLiteral(":memory:"));
-    closed->close();
-    EXPECT_THROW(lib->DBSync(0, closed.get(), 0), std::exception);
-    // The library stays usable with a good connection.
     handOver("*BDE*LANGUAGE", "3", 1);
     sync();
-    EXPECT_EQ(lib->hooks->ActiveLanguage(), 3);
+    const QString dialect = host.connection->dialectText();
+    const QByteArray dialectText = dialect.toUtf8();
+    const QByteArray badDialect = (dialect + QStringLiteral("\nsynonym X Y")).toUtf8();
+    const OrvexDbHandle good{sizeof(OrvexDbHandle), ORVEX_DB_HANDLE_VERSION, ORVEX_DB_SQLITE, host.native(),
+        dialectText.constData()};
+    const OrvexDbHandle bigger{good.size + 8, good.version, good.driver, good.native, good.dialect};
+    const OrvexDbHandle newer{good.size, ORVEX_DB_HANDLE_VERSION + 1, good.driver, good.native, good.dialect};
+    const OrvexDbHandle otherDriver{good.size, good.version, 7, good.native, good.dialect};
+    const OrvexDbHandle postgresql{good.size, good.version, ORVEX_DB_POSTGRESQL, good.native, good.dialect};
+    const OrvexDbHandle closed{good.size, good.version, good.driver, nullptr, good.dialect};
+    const OrvexDbHandle unknownWord{good.size, good.version, good.driver, good.native, badDialect.constData()};
+    // A host built against an older description that ends after its kind.
+    const std::uint32_t older[3] = {12, 0, ORVEX_DB_SQLITE};
+    const struct {
+        const char* what;
+        const OrvexDbHandle* handle;
+        std::string message;
+    } cases[] = {
+        {"no handle", nullptr, "não passou"},
+        {"an unknown size", &bigger, "tamanho " + std::to_string(bigger.size)},
+        {"an older, smaller size", reinterpret_cast<const OrvexDbHandle*>(older), "tamanho 12"},
+        {"an unknown version", &newer, "versão " + std::to_string(newer.version)},
+        {"an unknown driver", &otherDriver, "driver de banco de dados 7"},
+        {"a driver this build lacks", &postgresql, "PostgreSQL"},
+        {"no connection", &closed, "não está aberta"},
+        {"an unknown dialect entry", &unknownWord, "synonym X Y"},
+    };
+    for (const auto& c : cases) {
+        handOver("*BDE*LANGUAGE", "2", 1);
+        try {
+            lib->DBSync(0, c.handle, 0);
+            ADD_FAILURE() << c.what << " was accepted";
+        } catch (const std::exception& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.what << ": " << e.what();
+        }
+        // Nothing changed: the connection, its parameters and the language
+        // stay, and the hand-over rows wait for a good DBSync.
+        EXPECT_EQ(lib->hooks->Handle(), host.native()) << c.what;
+        EXPECT_EQ(lib->hooks->ActiveLanguage(), 3) << c.what;
+        EXPECT_EQ(rowsLeft(), QStringList{QStringLiteral("*BDE*LANGUAGE")}) << c.what;
+        host.exec("DELETE FROM orvex__orvex_session");
+    }
+    EXPECT_STREQ(lib->hooks->FieldDisplayText("select user from dual", "", ',', '.'), "DEMO")
+        << "the library still runs statements on the host's connection";
 }
 
 TEST_F(LibraryTest, ModalWindowIsShownOnlyWhenTheClocksAreWithinThreeHours)
@@ -237,7 +281,7 @@ TEST_F(LibraryTest, ModalWindowIsShownOnlyWhenTheClocksAreWithinThreeHours)
         clock.set(local.addSecs(c.serverAheadBySeconds));
         const int callsBefore = clock.calls;
         ModalWatcher watcher;
-        lib->Ex_F(0, 1);
+        lib->Ex_F_RComissoesFaturamentoLiquidacao(0, 1);
         EXPECT_EQ(watcher.seen,
             QStringList{c.shown ? QStringLiteral("window:") + kCaption : QStringLiteral("box:") + kClockWarning})
             << "server ahead by " << c.serverAheadBySeconds << " s";
@@ -255,9 +299,9 @@ TEST_F(LibraryTest, TwoModelessCallsLeaveTwoWindowsWithoutAClockCheck)
     clock.set(local.addSecs(10 * 3600));
 
     ModalWatcher watcher;
-    lib->Ex_F(0, 0);
+    lib->Ex_F_RComissoesFaturamentoLiquidacao(0, 0);
     QObject* first = lib->hooks->ReportWindow();
-    lib->Ex_F(0, 0);
+    lib->Ex_F_RComissoesFaturamentoLiquidacao(0, 0);
     QObject* second = lib->hooks->ReportWindow();
     QApplication::processEvents();
 
@@ -282,7 +326,7 @@ TEST_F(LibraryTest, AServerClockFailureReachesTheHostBeforeAnythingIsShown)
     ModalWatcher watcher;
     for (const unsigned char modal : {1, 0}) {
         try {
-            lib->Ex_F(0, modal);
+            lib->Ex_F_RComissoesFaturamentoLiquidacao(0, modal);
             ADD_FAILURE() << "no error for modal " << int(modal);
         } catch (const std::exception& e) {
             EXPECT_NE(std::string(e.what()).find("ORA-03113"), std::string::npos) << e.what();
@@ -331,14 +375,15 @@ TEST(LibraryReloadTest, LoadRunExitUnloadTwiceInOneProcess)
         LoadedLibrary lib(VEN111_LIBRARY);
         orvex::host::writeHandOver(*host.connection,
             {{QStringLiteral("LANGUAGE"), QStringLiteral("2")}, {QStringLiteral("SERVER NAME"), QStringLiteral("x")}});
-        lib.DBSync(0, host.connection.get(), 0);
+        const orvex::host::LentHandle handle(*host.connection);
+        lib.DBSync(0, handle.get(), 0);
         sqlite3_stmt* s = nullptr;
         sqlite3_prepare_v2(host.native(), "SELECT count(*) FROM orvex__orvex_session", -1, &s, nullptr);
         ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
         EXPECT_EQ(sqlite3_column_int(s, 0), 0) << "the hand-over rows are consumed";
         sqlite3_finalize(s);
 
-        lib.Ex_F(0, 0);
+        lib.Ex_F_RComissoesFaturamentoLiquidacao(0, 0);
         ASSERT_EQ(reportWindows().size(), 1);
         EXPECT_TRUE(reportWindows().first()->isVisible());
 
@@ -346,8 +391,12 @@ TEST(LibraryReloadTest, LoadRunExitUnloadTwiceInOneProcess)
         EXPECT_EQ(lib.unload(), 0);
         EXPECT_EQ(::dlopen(VEN111_LIBRARY, RTLD_NOW | RTLD_NOLOAD), nullptr) << "the library stayed loaded";
         EXPECT_TRUE(reportWindows().isEmpty()) << "a modeless window outlived the library";
-        // The host's connection is still open and usable.
-        EXPECT_TRUE(host.connection->isOpen());
+        // The host's connection is still open, and its functions are its
+        // own: nothing points into the unloaded library.
+        EXPECT_EQ(sqlite3_exec(host.native(), "SELECT upper('ação') || orvex_concat('a', NULL) FROM dual", nullptr,
+                      nullptr, nullptr),
+            SQLITE_OK)
+            << sqlite3_errmsg(host.native());
     }
 }
 

@@ -142,11 +142,21 @@ std::unique_ptr<Connection> Connection::open(const QString& path, std::shared_pt
         sqlite3_close_v2(db);
         throw;
     }
-    return std::unique_ptr<Connection>(new Connection(db, path, driver ? std::move(driver) : std::make_shared<Driver>()));
+    return std::unique_ptr<Connection>(
+        new Connection(db, path, driver ? std::move(driver) : std::make_shared<Driver>(), true));
 }
 
-Connection::Connection(sqlite3* db, QString path, std::shared_ptr<Driver> driver)
-    : m_db(db), m_path(std::move(path)), m_driver(std::move(driver)), m_alive(std::make_shared<int>(0))
+std::unique_ptr<Connection> Connection::adopt(sqlite3* native, std::shared_ptr<Driver> driver)
+{
+    if (!native)
+        throw DatabaseError(QStringLiteral("ORA-03114: not connected to ORACLE"));
+    const char* file = sqlite3_db_filename(native, "main");
+    return std::unique_ptr<Connection>(new Connection(native, file ? QString::fromUtf8(file) : QString(),
+        driver ? std::move(driver) : std::make_shared<Driver>(), false));
+}
+
+Connection::Connection(sqlite3* db, QString path, std::shared_ptr<Driver> driver, bool owned)
+    : m_db(db), m_owned(owned), m_path(std::move(path)), m_driver(std::move(driver)), m_alive(std::make_shared<int>(0))
 {
 }
 
@@ -157,8 +167,10 @@ void Connection::close()
     if (!m_db)
         return;
     // Statements still open elsewhere keep the engine connection alive until
-    // they are finalised (close_v2); this object is done with it now.
-    sqlite3_close_v2(m_db);
+    // they are finalised (close_v2); this object is done with it now. An
+    // adopted handle stays open for its owner.
+    if (m_owned)
+        sqlite3_close_v2(m_db);
     m_db = nullptr;
     m_alive.reset();
     m_translations.clear();
@@ -179,6 +191,39 @@ void Connection::registerPseudoColumn(const QString& word, const QString& sqlite
 void Connection::registerParameterless(const QString& dottedName)
 {
     m_dialect.parameterless.insert(dottedName.trimmed().toLower());
+    m_translations.clear();
+}
+
+QString Connection::dialectText() const
+{
+    QStringList lines;
+    for (const QString& schema : m_dialect.schemas)
+        lines << QStringLiteral("schema ") + schema;
+    for (auto it = m_dialect.pseudoColumns.cbegin(); it != m_dialect.pseudoColumns.cend(); ++it)
+        lines << QStringLiteral("pseudocolumn %1 %2").arg(it.key(), it.value());
+    for (const QString& name : m_dialect.parameterless)
+        lines << QStringLiteral("parameterless ") + name;
+    lines.sort(); // one text for one dialect
+    return lines.join(QLatin1Char('\n'));
+}
+
+void Connection::registerDialect(const QString& text)
+{
+    // Read whole before anything is registered: a bad line changes nothing.
+    Dialect next = m_dialect;
+    for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList words = line.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        const QString kind = words.value(0).toLower();
+        if (kind == QLatin1String("schema") && words.size() == 2)
+            next.schemas.insert(words[1].toLower());
+        else if (kind == QLatin1String("pseudocolumn") && words.size() == 3)
+            next.pseudoColumns.insert(words[1].toLower(), words[2]);
+        else if (kind == QLatin1String("parameterless") && words.size() == 2)
+            next.parameterless.insert(words[1].toLower());
+        else if (!words.isEmpty())
+            throw DatabaseError(QStringLiteral("Unknown dialect entry \"%1\"").arg(line.trimmed()));
+    }
+    m_dialect = std::move(next);
     m_translations.clear();
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 // One open engine connection (SQLite) and what the host tells the Oracle
-// dialect translator about its database. A host hands the library an open
-// Connection* as its database handle; the host program and the library
-// each carry their own copy of this code, so a Connection keeps all of its
-// state in itself, none in statics.
+// dialect translator about its database. The host program and the report
+// library each carry their own copy of this code: the host lends the
+// library the native handle (with its dialect as text, see dialectText),
+// and the library wraps it in a Connection of its own with adopt().
 
 #include "platform/db/Translator.h"
 
@@ -30,6 +30,11 @@ public:
     // raises "ORA-12154: TNS:could not resolve the connect identifier
     // specified", which names nothing of the path.
     static std::unique_ptr<Connection> openExisting(const QString& path, std::shared_ptr<Driver> driver = nullptr);
+    // Wraps a SQLite connection that someone else opened and prepared (the
+    // host's): nothing is registered on it (what it registered would point
+    // into this copy of the code), and close() or destruction lets go of the
+    // handle without closing it.
+    static std::unique_ptr<Connection> adopt(sqlite3* native, std::shared_ptr<Driver> driver = nullptr);
     ~Connection();
 
     Connection(const Connection&) = delete;
@@ -50,6 +55,11 @@ public:
     void registerPseudoColumn(const QString& word, const QString& sqliteFunction);
     void registerParameterless(const QString& dottedName);
     const Dialect& dialect() const { return m_dialect; }
+    // The dialect as text, one entry per line: "schema NAME", "pseudocolumn
+    // WORD FUNCTION", "parameterless DOTTED.NAME"; registerDialect reads it
+    // back (raising DatabaseError for a line it does not know).
+    QString dialectText() const;
+    void registerDialect(const QString& text);
 
     // The translation of an Oracle-dialect statement text, made once per
     // text and connection; the caller gets its own copy. Raises
@@ -69,16 +79,15 @@ public:
     std::weak_ptr<void> liveness() const { return m_alive; }
 
 private:
-    Connection(sqlite3* db, QString path, std::shared_ptr<Driver> driver);
+    Connection(sqlite3* db, QString path, std::shared_ptr<Driver> driver, bool owned);
     static std::unique_ptr<Connection> open(const QString& path, std::shared_ptr<Driver> driver, bool create);
 
     sqlite3* m_db = nullptr;
+    // False for an adopted handle: closed by whoever opened it.
+    bool m_owned = true;
     QString m_path;
     std::shared_ptr<Driver> m_driver;
     Dialect m_dialect;
-    // Held by value: the host program and the library (each with its own
-    // copy of this code) share the connection, and nothing in it may point
-    // into code that a library unloading takes with it.
     QHash<QString, Translation> m_translations;
     std::shared_ptr<int> m_alive;
 };
