@@ -14,6 +14,7 @@
 #define SQLITE_ENABLE_COLUMN_METADATA 1
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace orvex::db {
@@ -520,6 +521,7 @@ void Field::SetCachedValue(const Value& v)
     if (!m_query->m_active || (!m_query->m_rowValid && !m_query->revisitLastRow()))
         throw DatabaseError(QStringLiteral("No current record"));
     m_query->m_edits.insert((std::int64_t(m_query->m_recNo) << 16) | m_index, v);
+    m_query->notifyLinks(QueryLink::Event::Edited);
 }
 
 bool Field::HasCachedValue() const { return cached() != nullptr; }
@@ -530,6 +532,7 @@ Query::Query(const QString& databaseName) : m_alias(databaseName) { m_sql.m_owne
 
 Query::~Query()
 {
+    notifyLinks(QueryLink::Event::Destroyed);
     releaseStatement();
     if (m_db)
         m_db->detach(this);
@@ -740,6 +743,7 @@ void Query::Open()
     m_db = Session::Default().findDatabase(m_alias);
     if (m_db)
         m_db->attach(this);
+    notifyLinks(QueryLink::Event::Opened);
     if (AfterOpen)
         AfterOpen(*this);
 }
@@ -783,6 +787,38 @@ void Query::Close()
         m_db->detach(this);
     m_db = nullptr;
     m_conn = nullptr;
+    notifyLinks(QueryLink::Event::Closed);
+}
+
+void Query::CancelUpdates()
+{
+    m_edits.clear();
+    notifyLinks(QueryLink::Event::Edited);
+}
+
+const Value* Query::CachedValue(int recNo, int field) const
+{
+    if (m_edits.isEmpty())
+        return nullptr;
+    const auto it = m_edits.constFind((std::int64_t(recNo - 1) << 16) | field);
+    return it == m_edits.constEnd() ? nullptr : &*it;
+}
+
+void Query::AttachLink(QueryLink* link)
+{
+    if (link && std::find(m_links.begin(), m_links.end(), link) == m_links.end())
+        m_links.push_back(link);
+}
+
+void Query::DetachLink(QueryLink* link) { std::erase(m_links, link); }
+
+void Query::notifyLinks(QueryLink::Event event) noexcept
+{
+    // A link may detach itself while it is told.
+    const auto links = m_links;
+    for (QueryLink* link : links)
+        if (std::find(m_links.begin(), m_links.end(), link) != m_links.end())
+            link->queryEvent(*this, event);
 }
 
 void Query::databaseClosing() noexcept

@@ -152,6 +152,18 @@ private:
     QString m_format;
 };
 
+// A data link (a grid's data source) follows a query: it is told after
+// each opening (before AfterOpen), after each closing, after a cached edit
+// and when the query is destroyed. It must not raise.
+class QueryLink {
+public:
+    enum class Event { Opened, Closed, Edited, Destroyed };
+    virtual void queryEvent(Query& query, Event event) noexcept = 0;
+
+protected:
+    ~QueryLink() = default;
+};
+
 class Query {
 public:
     explicit Query(const QString& databaseName = QString());
@@ -201,7 +213,13 @@ public:
 
     // Cached edits (see Field::SetCachedValue).
     bool UpdatesPending() const { return !m_edits.isEmpty(); }
-    void CancelUpdates() { m_edits.clear(); }
+    void CancelUpdates();
+    // The cached edit of field `field` of record recNo (1-based), without
+    // moving to it; nullptr when that value is not edited.
+    const Value* CachedValue(int recNo, int field) const;
+
+    void AttachLink(QueryLink* link);
+    void DetachLink(QueryLink* link);
 
     // Runs after each opening (the query is open when it raises).
     std::function<void(Query&)> AfterOpen;
@@ -225,6 +243,7 @@ private:
     void databaseClosing() noexcept; // from Database::CloseDataSets
     void checkAlive() const;
     void checkActive(const char* what) const;
+    void notifyLinks(QueryLink::Event event) noexcept;
 
     QString m_alias;
     SqlLines m_sql;
@@ -249,6 +268,7 @@ private:
     int m_recordCount = -1;
     int m_rowsAffected = 0;
     QHash<std::int64_t, Value> m_edits; // (record << 16 | field) -> value
+    std::vector<QueryLink*> m_links;
 };
 
 } // namespace orvex::db

@@ -1,0 +1,709 @@
+#include "platform/grid/DBGrid.h"
+
+#include "platform/db/Format.h"
+#include "platform/db/Query.h"
+#include "platform/forms/Dispatch.h"
+#include "platform/grid/DataSource.h"
+
+#include <QAbstractTableModel>
+#include <QHeaderView>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace orvex::grid {
+
+// ------------------------------------------------------------------ the model
+
+// The rows fetched so far, as values and shown texts of every field of the
+// query; cached edits of the query are read over them.
+class GridModel : public QAbstractTableModel {
+public:
+    explicit GridModel(TDBGrid* grid) : QAbstractTableModel(grid), m_grid(grid) {}
+
+    struct Row {
+        std::vector<db::Value> values;
+        QStringList texts;
+    };
+    std::vector<Row> rows;
+    bool exhausted = true;
+
+    void Reset(bool open)
+    {
+        beginResetModel();
+        rows.clear();
+        exhausted = !open;
+        endResetModel();
+    }
+    void Refresh()
+    {
+        beginResetModel();
+        endResetModel();
+    }
+    void EditsChanged()
+    {
+        if (!rows.empty() && columnCount({}) > 0)
+            emit dataChanged(index(0, 0), index(int(rows.size()) - 1, columnCount({}) - 1));
+    }
+
+    // The field index of a column, -1 when unbound.
+    int FieldOf(int column) const
+    {
+        if (column < 0 || column >= m_grid->ColumnCount())
+            return -1;
+        return m_grid->Columns(column).m_fieldIndex;
+    }
+    const db::Value* Edited(int row, int field) const
+    {
+        const db::Query* q = m_grid->DataSet();
+        return q && q->Active() ? q->CachedValue(row + 1, field) : nullptr;
+    }
+    QString Text(int row, int column) const
+    {
+        const int f = FieldOf(column);
+        if (row < 0 || row >= int(rows.size()) || f < 0 || f >= rows[size_t(row)].texts.size())
+            return QString();
+        if (const db::Value* e = Edited(row, f))
+            return e->isClear() ? QString() : e->toString();
+        return rows[size_t(row)].texts[f];
+    }
+    db::Value Value(int row, int column) const
+    {
+        const int f = FieldOf(column);
+        if (row < 0 || row >= int(rows.size()) || f < 0 || size_t(f) >= rows[size_t(row)].values.size())
+            return db::Value::Null();
+        if (const db::Value* e = Edited(row, f))
+            return *e;
+        return rows[size_t(row)].values[size_t(f)];
+    }
+
+    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : int(rows.size()); }
+    int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : m_grid->ColumnCount(); }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid())
+            return {};
+        const TColumn& column = m_grid->Columns(index.column());
+        switch (role) {
+        case Qt::DisplayRole:
+            return column.CheckBox() ? QVariant() : QVariant(Text(index.row(), index.column()));
+        case Qt::CheckStateRole:
+            if (!column.CheckBox())
+                return {};
+            return Text(index.row(), index.column()) == column.ValueChecked() ? Qt::Checked : Qt::Unchecked;
+        case Qt::TextAlignmentRole: {
+            const db::Value v = Value(index.row(), index.column());
+            if (column.CheckBox())
+                return QVariant(Qt::AlignCenter);
+            return QVariant(v.isNumeric() ? (Qt::AlignRight | Qt::AlignVCenter) : (Qt::AlignLeft | Qt::AlignVCenter));
+        }
+        default:
+            return {};
+        }
+    }
+
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override
+    {
+        if (!index.isValid() || role != Qt::CheckStateRole)
+            return false;
+        const TColumn& column = m_grid->Columns(index.column());
+        if (!column.CheckBox() || column.ReadOnly())
+            return false;
+        const bool checked = value.toInt() == Qt::Checked;
+        return forms::Dispatch(m_grid, [&] {
+            m_grid->SetCellValue(index.row(), index.column(),
+                                 db::Value::fromString(checked ? column.ValueChecked() : column.ValueUnchecked()));
+        });
+    }
+
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        if (!index.isValid())
+            return Qt::NoItemFlags;
+        Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+        const TColumn& column = m_grid->Columns(index.column());
+        if (column.CheckBox() && !column.ReadOnly())
+            f |= Qt::ItemIsUserCheckable;
+        return f;
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation == Qt::Vertical) {
+            if (role == Qt::DisplayRole)
+                return section == m_grid->Row() ? QStringLiteral("\u25B8") : QString();
+            return {};
+        }
+        if (section < 0 || section >= m_grid->ColumnCount())
+            return {};
+        const TColumn& column = m_grid->Columns(section);
+        if (role == Qt::DisplayRole)
+            return column.Title();
+        if (role == Qt::TextAlignmentRole)
+            return QVariant(column.TitleAlignment());
+        return {};
+    }
+
+    bool canFetchMore(const QModelIndex& parent) const override
+    {
+        const db::Query* q = m_grid->DataSet();
+        return !parent.isValid() && !exhausted && q && q->Active();
+    }
+
+    void fetchMore(const QModelIndex& parent) override
+    {
+        if (canFetchMore(parent))
+            forms::Dispatch(m_grid, [&] { Fetch(TDBGrid::FetchBatch); });
+    }
+
+    // Reads up to count rows after those fetched, leaving the query on the
+    // last one read, then puts it back on the grid's current row.
+    void Fetch(int count)
+    {
+        db::Query* q = m_grid->DataSet();
+        if (exhausted || !q || !q->Active())
+            return;
+        const int n = int(rows.size());
+        std::vector<Row> got;
+        struct Done {
+            GridModel& m;
+            std::vector<Row>& got;
+            int n;
+            ~Done()
+            {
+                if (got.empty())
+                    return;
+                m.beginInsertRows({}, n, n + int(got.size()) - 1);
+                std::move(got.begin(), got.end(), std::back_inserter(m.rows));
+                m.endInsertRows();
+            }
+        } done{*this, got, n};
+        exhausted = true; // until the rows are read
+        if (q->IsEmpty())
+            return;
+        if (q->RecNo() != n + 1 || (n > 0 && q->Eof()))
+            q->setRecNo(n + 1);
+        if (q->RecNo() != n + 1)
+            return;
+        const int fields = q->FieldCount();
+        for (int i = 0; i < count; ++i) {
+            if (i > 0) {
+                if (q->Eof())
+                    return;
+                q->Next();
+                if (q->Eof())
+                    return;
+            }
+            Row row;
+            row.values.reserve(size_t(fields));
+            row.texts.reserve(fields);
+            for (int f = 0; f < fields; ++f) {
+                const db::Field& field = q->Fields(f);
+                row.values.push_back(field.AsValue());
+                row.texts << field.DisplayText();
+            }
+            got.push_back(std::move(row));
+        }
+        exhausted = q->Eof();
+    }
+
+private:
+    TDBGrid* m_grid;
+};
+
+// ---------------------------------------------------------------- the footer
+
+class GridFooter : public QWidget {
+public:
+    explicit GridFooter(TDBGrid* grid) : QWidget(grid), m_grid(grid) {}
+    QStringList texts; // per column
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), palette().button());
+        p.setPen(palette().mid().color());
+        p.drawLine(0, 0, width(), 0);
+        p.setPen(palette().buttonText().color());
+        const QHeaderView* h = m_grid->horizontalHeader();
+        const int x0 = m_grid->viewport()->x() - x();
+        for (int c = 0; c < texts.size() && c < m_grid->ColumnCount(); ++c) {
+            if (texts[c].isEmpty() || h->isSectionHidden(c))
+                continue;
+            const QRect r(x0 + h->sectionViewportPosition(c) + 3, 1, h->sectionSize(c) - 6, height() - 1);
+            p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, texts[c]);
+        }
+    }
+
+private:
+    TDBGrid* m_grid;
+};
+
+// --------------------------------------------------------------- cell colours
+
+class GridDelegate : public QStyledItemDelegate {
+public:
+    explicit GridDelegate(TDBGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (!m_grid->OnDrawCell || !index.isValid())
+            return;
+        const bool selected = option->state & QStyle::State_Selected;
+        TCellColors colors;
+        colors.Text = option->palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
+        colors.Background = selected ? option->palette.color(QPalette::Highlight) : option->palette.color(QPalette::Base);
+        // A handler's fault shows as the error it is, the cell as the grid
+        // would draw it.
+        forms::Dispatch(m_grid, [&] {
+            forms::Fire(m_grid->OnDrawCell, m_grid, index.row(), m_grid->Columns(index.column()), selected, colors);
+        });
+        option->palette.setColor(QPalette::Text, colors.Text);
+        option->palette.setColor(QPalette::HighlightedText, colors.Text);
+        option->palette.setColor(QPalette::Highlight, colors.Background);
+        option->backgroundBrush = colors.Background;
+    }
+
+private:
+    TDBGrid* m_grid;
+};
+
+// ------------------------------------------------------------------- columns
+
+db::Field* TColumn::Field() const
+{
+    const db::Query* q = m_grid->DataSet();
+    if (!q || !q->Active() || m_fieldIndex < 0 || m_fieldIndex >= q->FieldCount())
+        return nullptr;
+    return &q->Fields(m_fieldIndex);
+}
+
+QString TColumn::Title() const
+{
+    if (!m_title.isEmpty())
+        return m_title;
+    if (const db::Field* f = Field())
+        return f->DisplayLabel();
+    return m_fieldName;
+}
+
+void TColumn::SetFieldName(const QString& FieldName)
+{
+    m_fieldName = FieldName;
+    m_grid->BindColumns();
+}
+
+void TColumn::SetTitle(const QString& Title)
+{
+    m_title = Title;
+    changed();
+}
+
+void TColumn::SetTitleAlignment(Qt::Alignment Alignment)
+{
+    m_titleAlignment = Alignment;
+    changed();
+}
+
+int TColumn::Width() const { return m_grid->columnWidth(m_index); }
+
+void TColumn::SetWidth(int Width)
+{
+    m_width = std::max(Width, m_minWidth);
+    changed();
+}
+
+void TColumn::SetMinWidth(int Width)
+{
+    m_minWidth = Width;
+    if (m_width >= 0 && m_width < Width)
+        m_width = Width;
+    changed();
+}
+
+void TColumn::SetVisible(bool Visible)
+{
+    m_visible = Visible;
+    changed();
+}
+
+void TColumn::SetCheckBox(bool CheckBox, const QString& ValueChecked, const QString& ValueUnchecked)
+{
+    m_checkBox = CheckBox;
+    m_valueChecked = ValueChecked;
+    m_valueUnchecked = ValueUnchecked;
+    changed();
+}
+
+void TColumn::SetReadOnly(bool ReadOnly)
+{
+    m_readOnly = ReadOnly;
+    changed();
+}
+
+void TColumn::SetFooter(TSummaryKind Kind, const QString& Format)
+{
+    m_footerKind = Kind;
+    m_footerFormat = Format;
+    changed();
+}
+
+void TColumn::changed() { m_grid->ColumnChanged(*this); }
+
+// ---------------------------------------------------------------------- grid
+
+TDBGrid::TDBGrid(QWidget* Parent)
+    : TControlOf(Parent)
+    , m_model(new GridModel(this))
+    , m_footer(new GridFooter(this))
+{
+    setModel(m_model);
+    setItemDelegate(new GridDelegate(this));
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setTabKeyNavigation(true);
+    setWordWrap(false);
+    horizontalHeader()->setSectionsClickable(true);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    horizontalHeader()->setMouseTracking(true); // titles light up under the mouse
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    verticalHeader()->setFixedWidth(12);
+    m_footer->hide();
+
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
+        if (section < 0 || section >= ColumnCount())
+            return;
+        TColumn* column = m_columns[size_t(section)].get();
+        forms::Dispatch(this, [&] { forms::Fire(OnTitleClick, *column); });
+    });
+    connect(this, &QAbstractItemView::doubleClicked, this, [this] {
+        forms::Dispatch(this, [&] { forms::Fire(OnDblClick, this); });
+    });
+}
+
+TDBGrid::~TDBGrid()
+{
+    // The model asks the columns while it goes.
+    setModel(nullptr);
+}
+
+void TDBGrid::SetDataSource(TDataSource* DataSource)
+{
+    if (m_dataSource)
+        disconnect(m_dataSource, nullptr, this, nullptr);
+    m_dataSource = DataSource;
+    if (DataSource) {
+        connect(DataSource, &TDataSource::opened, this, &TDBGrid::DataSetOpened);
+        connect(DataSource, &TDataSource::closed, this, &TDBGrid::DataSetClosed);
+        connect(DataSource, &TDataSource::edited, this, [this] {
+            m_model->EditsChanged();
+            UpdateFooter();
+        });
+        connect(DataSource, &QObject::destroyed, this, &TDBGrid::DataSetClosed);
+    }
+    if (DataSet() && DataSet()->Active())
+        DataSetOpened();
+    else
+        DataSetClosed();
+}
+
+db::Query* TDBGrid::DataSet() const { return m_dataSource ? m_dataSource->DataSet() : nullptr; }
+
+TColumn& TDBGrid::Columns(int Index) const
+{
+    if (Index < 0 || Index >= ColumnCount())
+        throw std::out_of_range("Grid index out of range");
+    return *m_columns[size_t(Index)];
+}
+
+TColumn* TDBGrid::FindColumn(const QString& FieldName) const
+{
+    for (const auto& c : m_columns)
+        if (c->m_fieldName.compare(FieldName, Qt::CaseInsensitive) == 0)
+            return c.get();
+    return nullptr;
+}
+
+TColumn& TDBGrid::AddColumn(const QString& FieldName)
+{
+    if (!m_ownColumns)
+        m_columns.clear(); // those made from the fields
+    m_ownColumns = true;
+    m_columns.push_back(std::unique_ptr<TColumn>(new TColumn(this, ColumnCount())));
+    m_columns.back()->m_fieldName = FieldName;
+    BindColumns();
+    return *m_columns.back();
+}
+
+void TDBGrid::ClearColumns()
+{
+    m_ownColumns = false;
+    m_columns.clear();
+    BindColumns();
+}
+
+void TDBGrid::BindColumns()
+{
+    const db::Query* q = DataSet();
+    const bool open = q && q->Active();
+    const int row = Row();
+    if (!m_ownColumns) {
+        m_columns.clear();
+        if (open) {
+            for (int f = 0; f < q->FieldCount(); ++f) {
+                m_columns.push_back(std::unique_ptr<TColumn>(new TColumn(this, f)));
+                m_columns.back()->m_fieldName = q->Fields(f).FieldName();
+            }
+        }
+    }
+    for (const auto& c : m_columns) {
+        const db::Field* f = open && !c->m_fieldName.isEmpty() ? q->FindField(c->m_fieldName) : nullptr;
+        c->m_fieldIndex = f ? f->Index() : -1;
+    }
+    m_syncing = true;
+    m_model->Refresh();
+    for (const auto& c : m_columns)
+        ApplyColumn(*c);
+    if (row >= 0 && row < RowCount())
+        setCurrentIndex(m_model->index(row, std::max(0, SelectedIndex())));
+    m_syncing = false;
+    ApplyWidths();
+    UpdateFooter();
+}
+
+void TDBGrid::ColumnChanged(TColumn& column)
+{
+    ApplyColumn(column);
+    emit m_model->headerDataChanged(Qt::Horizontal, column.m_index, column.m_index);
+    UpdateFooter();
+}
+
+void TDBGrid::ApplyColumn(TColumn& column)
+{
+    horizontalHeader()->setSectionHidden(column.m_index, !column.m_visible);
+    if (column.m_width >= 0 && !m_autoWidth)
+        setColumnWidth(column.m_index, column.m_width);
+}
+
+int TDBGrid::FittedWidth(const TColumn& column) const
+{
+    QFont titleFont = horizontalHeader()->font();
+    int w = QFontMetrics(titleFont).horizontalAdvance(column.Title()) + 16;
+    if (column.CheckBox())
+        w = std::max(w, 24);
+    else {
+        const QFontMetrics fm(font());
+        const int rows = std::min(RowCount(), FetchBatch);
+        for (int r = 0; r < rows; ++r)
+            w = std::max(w, fm.horizontalAdvance(m_model->Text(r, column.m_index)) + 10);
+    }
+    return std::clamp(w, std::max(column.m_minWidth, 20), std::max(column.m_minWidth, 400));
+}
+
+void TDBGrid::ApplyWidths()
+{
+    if (m_autoWidth) {
+        horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+        for (const auto& c : m_columns)
+            if (c->m_minWidth > 0)
+                horizontalHeader()->setMinimumSectionSize(std::min(horizontalHeader()->minimumSectionSize(), c->m_minWidth));
+        return;
+    }
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    for (const auto& c : m_columns)
+        setColumnWidth(c->m_index, c->m_width >= 0 ? c->m_width : FittedWidth(*c));
+}
+
+void TDBGrid::ApplyBestFit()
+{
+    m_autoWidth = false;
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    for (const auto& c : m_columns) {
+        c->m_width = FittedWidth(*c);
+        setColumnWidth(c->m_index, c->m_width);
+    }
+}
+
+void TDBGrid::SetAutoWidth(bool AutoWidth)
+{
+    m_autoWidth = AutoWidth;
+    ApplyWidths();
+}
+
+void TDBGrid::DataSetOpened()
+{
+    m_syncing = true;
+    m_model->Reset(true);
+    m_syncing = false;
+    BindColumns();
+    // The first screen comes at once, so that the rows are there for the
+    // code that runs right after the opening; the view asks for more.
+    m_syncing = true;
+    const bool ok = forms::Dispatch(this, [&] { m_model->Fetch(FetchBatch); });
+    if (RowCount() > 0)
+        setCurrentIndex(m_model->index(0, std::max(0, std::min(SelectedIndex(), ColumnCount() - 1))));
+    m_syncing = false;
+    if (ok)
+        PositionDataSet();
+    ApplyWidths();
+    UpdateFooter();
+}
+
+void TDBGrid::DataSetClosed()
+{
+    m_syncing = true;
+    m_model->Reset(false);
+    m_syncing = false;
+    if (!m_ownColumns)
+        BindColumns();
+    else
+        for (const auto& c : m_columns)
+            c->m_fieldIndex = -1;
+    UpdateFooter();
+}
+
+int TDBGrid::RowCount() const { return int(m_model->rows.size()); }
+
+int TDBGrid::Row() const
+{
+    const QModelIndex i = currentIndex();
+    return i.isValid() ? i.row() : -1;
+}
+
+void TDBGrid::SetRow(int Row)
+{
+    while (Row >= RowCount() && m_model->canFetchMore({}))
+        m_model->Fetch(FetchBatch);
+    if (Row < 0 || Row >= RowCount())
+        return;
+    setCurrentIndex(m_model->index(Row, std::max(0, SelectedIndex())));
+}
+
+int TDBGrid::SelectedIndex() const
+{
+    const QModelIndex i = currentIndex();
+    return i.isValid() ? i.column() : 0;
+}
+
+void TDBGrid::SetSelectedIndex(int Column)
+{
+    if (Column < 0 || Column >= ColumnCount())
+        return;
+    if (Row() >= 0)
+        setCurrentIndex(m_model->index(Row(), Column));
+}
+
+void TDBGrid::FetchAll()
+{
+    while (m_model->canFetchMore({}))
+        m_model->Fetch(4096);
+    PositionDataSet();
+}
+
+QString TDBGrid::CellText(int Row, int Column) const { return m_model->Text(Row, Column); }
+
+db::Value TDBGrid::CellValue(int Row, int Column) const { return m_model->Value(Row, Column); }
+
+void TDBGrid::SetCellValue(int Row, int Column, const db::Value& Value)
+{
+    db::Query* q = DataSet();
+    if (!q || !q->Active() || Row < 0 || Row >= RowCount())
+        throw std::out_of_range("Grid index out of range");
+    const int f = m_model->FieldOf(Column);
+    if (f < 0)
+        throw std::invalid_argument("The grid column has no field");
+    q->setRecNo(Row + 1);
+    q->Fields(f).SetCachedValue(Value);
+    PositionDataSet();
+}
+
+bool TDBGrid::RowSelect() const { return selectionBehavior() == QAbstractItemView::SelectRows; }
+
+void TDBGrid::SetRowSelect(bool RowSelect)
+{
+    setSelectionBehavior(RowSelect ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
+}
+
+bool TDBGrid::FooterVisible() const { return !m_footer->isHidden(); }
+
+void TDBGrid::SetFooterVisible(bool Visible)
+{
+    m_footer->setVisible(Visible);
+    UpdateFooter();
+    updateGeometries();
+}
+
+QString TDBGrid::FooterText(int Column) const
+{
+    return Column >= 0 && Column < m_footer->texts.size() ? m_footer->texts[Column] : QString();
+}
+
+void TDBGrid::UpdateFooter()
+{
+    QStringList texts;
+    db::Query* q = DataSet();
+    for (const auto& c : m_columns) {
+        QString text;
+        if (c->m_footerKind == TSummaryKind::Count && q && q->Active()) {
+            forms::Dispatch(this, [&] {
+                text = db::FormatFloat(c->m_footerFormat, double(q->RecordCount()), db::CurrentDisplaySettings());
+            });
+        }
+        texts << text;
+    }
+    m_footer->texts = texts;
+    m_footer->update();
+}
+
+void TDBGrid::updateGeometries()
+{
+    const int h = m_footer->isHidden() ? 0 : fontMetrics().height() + 6;
+    setViewportMargins(verticalHeader()->isHidden() ? 0 : verticalHeader()->width(),
+                       horizontalHeader()->isHidden() ? 0 : horizontalHeader()->height(), 0, h);
+    QTableView::updateGeometries();
+    if (h > 0) {
+        const QRect vg = viewport()->geometry();
+        m_footer->setGeometry(vg.left() - verticalHeader()->width(), vg.bottom() + 1, vg.width() + verticalHeader()->width(), h);
+    }
+}
+
+void TDBGrid::resizeEvent(QResizeEvent* event)
+{
+    QTableView::resizeEvent(event);
+    updateGeometries();
+}
+
+void TDBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    QTableView::currentChanged(current, previous);
+    if (current.row() != previous.row()) {
+        emit m_model->headerDataChanged(Qt::Vertical, 0, std::max(0, RowCount() - 1));
+        PositionDataSet();
+    }
+}
+
+// The query follows the grid's current row.
+void TDBGrid::PositionDataSet()
+{
+    db::Query* q = DataSet();
+    const int row = Row();
+    if (m_syncing || !q || !q->Active() || row < 0)
+        return;
+    if (q->RecNo() == row + 1 && !(q->Eof() && row + 1 < RowCount()))
+        return;
+    m_syncing = true;
+    forms::Dispatch(this, [&] { q->setRecNo(row + 1); });
+    m_syncing = false;
+}
+
+} // namespace orvex::grid

@@ -1,0 +1,199 @@
+#pragma once
+// A read-only data grid over a query, through a data source. Rows are
+// fetched as the grid shows them: opening a query of a million rows reads
+// one screen. The grid's current row is the query's current record: moving
+// in the grid moves the query (an engine that reads forward only runs the
+// statement again to move back).
+//
+// Columns: with none added, the grid makes one per field at every opening
+// (title = the field's display label, width fitted to the title and the
+// first rows). Added columns are kept and bound to their fields by name at
+// every opening; a column whose field is missing stays empty. A column can
+// be hidden, be a check box over a field (ticked / unticked values, edited
+// in the query's cache only), carry a footer summary, and have its title
+// aligned. Events: double-click on a cell, click on a column title, key
+// events of the control, and per-cell colours.
+
+#include "platform/db/Value.h"
+#include "platform/forms/Controls.h"
+
+#include <QColor>
+#include <QPointer>
+#include <QTableView>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace orvex::db {
+class Field;
+class Query;
+} // namespace orvex::db
+
+namespace orvex::grid {
+
+class TDataSource;
+class TDBGrid;
+class GridModel;
+class GridFooter;
+
+enum class TSummaryKind { None, Count };
+
+class TColumn {
+public:
+    int Index() const { return m_index; }
+    TDBGrid* Grid() const { return m_grid; }
+
+    QString FieldName() const { return m_fieldName; }
+    void SetFieldName(const QString& FieldName);
+    // The bound field while the query is open, else nullptr.
+    db::Field* Field() const;
+
+    // Empty: the field's display label (or the field name).
+    QString Title() const;
+    void SetTitle(const QString& Title);
+    Qt::Alignment TitleAlignment() const { return m_titleAlignment; }
+    void SetTitleAlignment(Qt::Alignment Alignment);
+
+    int Width() const;
+    void SetWidth(int Width);
+    int MinWidth() const { return m_minWidth; }
+    void SetMinWidth(int Width);
+    bool Visible() const { return m_visible; }
+    void SetVisible(bool Visible);
+
+    // A check box over the field: ticked when the value's text is
+    // ValueChecked. Only a check-box column that is not read-only can be
+    // ticked by the user.
+    bool CheckBox() const { return m_checkBox; }
+    void SetCheckBox(bool CheckBox, const QString& ValueChecked = QStringLiteral("1"),
+                     const QString& ValueUnchecked = QStringLiteral("0"));
+    QString ValueChecked() const { return m_valueChecked; }
+    QString ValueUnchecked() const { return m_valueUnchecked; }
+    bool ReadOnly() const { return m_readOnly; }
+    void SetReadOnly(bool ReadOnly);
+
+    // A summary in the footer under this column, written with a number
+    // mask of the engine ("Total:,0").
+    TSummaryKind FooterKind() const { return m_footerKind; }
+    QString FooterFormat() const { return m_footerFormat; }
+    void SetFooter(TSummaryKind Kind, const QString& Format = QString());
+
+private:
+    friend class TDBGrid;
+    friend class GridModel;
+    TColumn(TDBGrid* grid, int index) : m_grid(grid), m_index(index) {}
+    void changed();
+
+    TDBGrid* m_grid;
+    int m_index;
+    QString m_fieldName;
+    QString m_title;
+    Qt::Alignment m_titleAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    int m_width = -1; // -1: fitted at opening
+    int m_minWidth = 0;
+    bool m_visible = true;
+    bool m_checkBox = false;
+    QString m_valueChecked = QStringLiteral("1");
+    QString m_valueUnchecked = QStringLiteral("0");
+    bool m_readOnly = true;
+    TSummaryKind m_footerKind = TSummaryKind::None;
+    QString m_footerFormat;
+    int m_fieldIndex = -1; // bound field while open
+};
+
+// Colours of one cell, as the grid would draw it; a handler may change them.
+struct TCellColors {
+    QColor Text;
+    QColor Background;
+};
+using TDrawCellEvent = std::function<void(TDBGrid* Sender, int Row, TColumn& Column, bool Selected, TCellColors& Colors)>;
+using TTitleClickEvent = std::function<void(TColumn& Column)>;
+
+class TDBGrid : public forms::TControlOf<QTableView> {
+    Q_OBJECT
+public:
+    explicit TDBGrid(QWidget* Parent = nullptr);
+    ~TDBGrid() override;
+
+    TDataSource* DataSource() const { return m_dataSource; }
+    void SetDataSource(TDataSource* DataSource);
+    // The linked query, or nullptr.
+    db::Query* DataSet() const;
+
+    // Columns: see the header's comment.
+    int ColumnCount() const { return int(m_columns.size()); }
+    TColumn& Columns(int Index) const;
+    // The column bound to FieldName (without regard to case), or nullptr.
+    TColumn* FindColumn(const QString& FieldName) const;
+    // Adds a column of the grid's own; from then on columns are kept.
+    TColumn& AddColumn(const QString& FieldName = QString());
+    // Removes every column; the next opening makes one per field again.
+    void ClearColumns();
+
+    // Rows fetched so far.
+    int RowCount() const;
+    // The current row (0-based; -1 with no rows) and column.
+    int Row() const;
+    void SetRow(int Row);
+    int SelectedIndex() const;
+    void SetSelectedIndex(int Column);
+    // Fetches every row (the whole result).
+    void FetchAll();
+
+    // The shown text and the value of a fetched row's cell, any column
+    // (hidden ones too); a cached edit counts.
+    QString CellText(int Row, int Column) const;
+    db::Value CellValue(int Row, int Column) const;
+    // Sets the value of a check-box column's field in the query's cache.
+    void SetCellValue(int Row, int Column, const db::Value& Value);
+
+    // Whole rows selected instead of single cells.
+    bool RowSelect() const;
+    void SetRowSelect(bool RowSelect);
+    // Columns share the width of the grid instead of keeping their own.
+    bool AutoWidth() const { return m_autoWidth; }
+    void SetAutoWidth(bool AutoWidth);
+    // Fits every column to its title and the rows fetched so far.
+    void ApplyBestFit();
+    bool FooterVisible() const;
+    void SetFooterVisible(bool Visible);
+    // The footer text under a column ("" when it has no summary).
+    QString FooterText(int Column) const;
+
+    forms::TNotifyEvent OnDblClick;
+    TTitleClickEvent OnTitleClick;
+    TDrawCellEvent OnDrawCell;
+
+    // Rows read from the query in one step as the grid scrolls.
+    static constexpr int FetchBatch = 64;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void updateGeometries() override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+
+private:
+    friend class TColumn;
+    friend class GridModel;
+    friend class GridDelegate;
+    void DataSetOpened();
+    void DataSetClosed();
+    void BindColumns();
+    void ColumnChanged(TColumn& column);
+    void ApplyColumn(TColumn& column);
+    void ApplyWidths();
+    void UpdateFooter();
+    int FittedWidth(const TColumn& column) const;
+    void PositionDataSet();
+
+    QPointer<TDataSource> m_dataSource;
+    std::vector<std::unique_ptr<TColumn>> m_columns;
+    bool m_ownColumns = false;
+    bool m_autoWidth = false;
+    GridModel* m_model;
+    GridFooter* m_footer;
+    bool m_syncing = false;
+};
+
+} // namespace orvex::grid

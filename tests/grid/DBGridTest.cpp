@@ -1,0 +1,253 @@
+// The data grid over a query: rows fetched as shown, columns from the
+// fields or of the grid's own, the query following the current row, tick
+// columns in the query's cache, cell colours and the footer count.
+
+#include "platform/db/Connection.h"
+#include "platform/db/Database.h"
+#include "platform/db/Query.h"
+#include "platform/forms/Application.h"
+#include "platform/grid/DBGrid.h"
+#include "platform/grid/DataSource.h"
+
+#include <QHeaderView>
+#include <QImage>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace orvex;
+using namespace orvex::grid;
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
+
+class GridTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        conn = db::Connection::open(QStringLiteral(":memory:"));
+        conn->execute(QStringLiteral(
+            "create table item as with recursive n(i) as (select 1 union all select i + 1 from n where i < 100000) "
+            "select i codigo, 'Item ' || i nome, i % 2 ativo, 0 sel from n"));
+        database = std::make_unique<db::Database>(QStringLiteral("Data_Base"));
+        database->SetHandle(conn.get());
+        forms::Application().Initialize();
+        source.SetDataSet(&query);
+        grid = std::make_unique<TDBGrid>();
+        grid->resize(400, 300);
+        grid->SetDataSource(&source);
+    }
+    void TearDown() override
+    {
+        grid.reset();
+        query.Close();
+    }
+    void Open(const QString& sql)
+    {
+        query.Close();
+        query.SQL().Clear();
+        query.SQL().Add(sql);
+        query.Open();
+    }
+    void ShowGrid()
+    {
+        grid->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(grid.get()));
+        QCoreApplication::processEvents();
+    }
+    QPoint CellCenter(int row, int column)
+    {
+        return grid->visualRect(grid->model()->index(row, column)).center();
+    }
+
+    std::unique_ptr<db::Connection> conn;
+    std::unique_ptr<db::Database> database;
+    db::Query query{QStringLiteral("Data_Base")};
+    TDataSource source;
+    std::unique_ptr<TDBGrid> grid;
+};
+
+TEST_F(GridTest, ReadsOneScreenOfALargeResultAndMoreAsItScrolls)
+{
+    Open(QStringLiteral("select codigo, nome from item"));
+    ShowGrid();
+    const int first = grid->RowCount();
+    EXPECT_GT(first, 0);
+    EXPECT_LE(first, 2 * TDBGrid::FetchBatch);
+    EXPECT_EQ(grid->CellText(0, 1), QStringLiteral("Item 1"));
+
+    grid->setFocus();
+    QTest::keyClick(grid.get(), Qt::Key_PageDown);
+    QTest::keyClick(grid.get(), Qt::Key_PageDown);
+    for (int i = 0; i < 3; ++i) {
+        grid->scrollToBottom();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_GT(grid->RowCount(), first);
+    EXPECT_LT(grid->RowCount(), 100000);
+    EXPECT_EQ(grid->CellText(grid->RowCount() - 1, 0), QString::number(grid->RowCount()));
+
+    grid->FetchAll();
+    EXPECT_EQ(grid->RowCount(), 100000);
+    EXPECT_EQ(grid->CellText(99999, 1), QStringLiteral("Item 100000"));
+}
+
+TEST_F(GridTest, ColumnsFollowTheFieldsUnlessTheGridHasItsOwn)
+{
+    Open(QStringLiteral("select codigo \"Código\", nome from item where codigo <= 3"));
+    ASSERT_EQ(grid->ColumnCount(), 2);
+    EXPECT_EQ(grid->Columns(0).Title(), QStringLiteral("Código"));
+    EXPECT_EQ(grid->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("NOME"));
+    EXPECT_GT(grid->Columns(1).Width(), 20);
+
+    query.Fields(1).setDisplayLabel(QStringLiteral("Nome do item"));
+    Open(QStringLiteral("select codigo \"Código\", nome, ativo from item where codigo <= 3"));
+    ASSERT_EQ(grid->ColumnCount(), 3);
+    EXPECT_EQ(grid->Columns(1).Title(), QStringLiteral("Nome do item"));
+
+    grid->Columns(2).SetVisible(false);
+    EXPECT_TRUE(grid->horizontalHeader()->isSectionHidden(2));
+    EXPECT_EQ(grid->CellText(1, 2), QStringLiteral("0")) << "a hidden column still reads";
+
+    // Columns of the grid's own are kept and bound by name at each opening.
+    grid->ClearColumns();
+    TColumn& nome = grid->AddColumn(QStringLiteral("NOME"));
+    nome.SetTitle(QStringLiteral("Nome"));
+    nome.SetWidth(150);
+    TColumn& missing = grid->AddColumn(QStringLiteral("NAO_EXISTE"));
+    Open(QStringLiteral("select nome, codigo from item where codigo <= 3"));
+    ASSERT_EQ(grid->ColumnCount(), 2);
+    EXPECT_EQ(grid->CellText(2, 0), QStringLiteral("Item 3"));
+    EXPECT_EQ(grid->Columns(0).Title(), QStringLiteral("Nome"));
+    EXPECT_EQ(grid->Columns(0).Width(), 150);
+    EXPECT_EQ(missing.Field(), nullptr);
+    EXPECT_EQ(grid->CellText(0, 1), QString());
+
+    query.Close();
+    EXPECT_EQ(grid->RowCount(), 0);
+    EXPECT_EQ(grid->ColumnCount(), 2);
+}
+
+TEST_F(GridTest, TheQueryFollowsTheCurrentRowAndEventsFire)
+{
+    Open(QStringLiteral("select codigo, nome from item where codigo <= 200"));
+    ShowGrid();
+    EXPECT_EQ(grid->Row(), 0);
+    EXPECT_EQ(query.RecNo(), 1);
+
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, CellCenter(3, 1));
+    EXPECT_EQ(grid->Row(), 3);
+    EXPECT_EQ(grid->SelectedIndex(), 1);
+    EXPECT_EQ(query.Fields(1).AsString(), QStringLiteral("Item 4"));
+    grid->setFocus();
+    QTest::keyClick(grid.get(), Qt::Key_Up);
+    EXPECT_EQ(query.FieldByName(QStringLiteral("CODIGO")).AsInteger(), 3);
+
+    // Rows fetched further on leave the query on the current row.
+    grid->SetRow(150);
+    EXPECT_EQ(query.RecNo(), 151);
+    grid->SetRow(2);
+    EXPECT_EQ(query.Fields(0).AsInteger(), 3);
+
+    int dbl = 0;
+    QString titled;
+    grid->OnDblClick = [&](QObject* sender) {
+        EXPECT_EQ(sender, grid.get());
+        ++dbl;
+    };
+    grid->OnTitleClick = [&](TColumn& c) { titled = c.FieldName(); };
+    grid->scrollToTop();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, CellCenter(1, 0));
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, CellCenter(1, 0));
+    EXPECT_EQ(dbl, 1);
+    EXPECT_EQ(query.Fields(0).AsInteger(), 2);
+    QHeaderView* h = grid->horizontalHeader();
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(1) + 5, h->height() / 2));
+    EXPECT_EQ(titled, QStringLiteral("NOME"));
+}
+
+TEST_F(GridTest, TicksLiveInTheQueryCacheOnly)
+{
+    Open(QStringLiteral("select sel, codigo from item where codigo <= 5"));
+    TColumn& sel = grid->Columns(0);
+    sel.SetCheckBox(true);
+    sel.SetReadOnly(false);
+    ShowGrid();
+
+    // The user ticks row 2 with a click on its box.
+    const QRect cell = grid->visualRect(grid->model()->index(2, 0));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    if (grid->CellText(2, 0) != QStringLiteral("1")) // the box may sit left of the centre
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(cell.left() + 10, cell.center().y()));
+    EXPECT_EQ(grid->CellText(2, 0), QStringLiteral("1"));
+    EXPECT_EQ(grid->model()->index(2, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+
+    // Code ticks row 4 through the query; the grid shows it.
+    query.setRecNo(5);
+    query.Fields(0).SetCachedValue(db::Value::fromString(QStringLiteral("1")));
+    EXPECT_EQ(grid->CellText(4, 0), QStringLiteral("1"));
+
+    QStringList ticked;
+    for (query.First(); !query.Eof(); query.Next())
+        if (query.Fields(0).AsString() == QLatin1String("1"))
+            ticked << query.Fields(1).AsString();
+    EXPECT_EQ(ticked, (QStringList{QStringLiteral("3"), QStringLiteral("5")}));
+
+    // A new opening starts from the statement's values; the table never
+    // changed.
+    query.Close();
+    query.Open();
+    EXPECT_EQ(grid->CellText(2, 0), QStringLiteral("0"));
+    db::Query check(QStringLiteral("Data_Base"));
+    check.SQL().Add(QStringLiteral("select count(*) n from item where sel <> 0"));
+    check.Open();
+    EXPECT_EQ(check.Fields(0).AsInteger(), 0);
+}
+
+TEST_F(GridTest, CellColoursComeFromTheDrawEvent)
+{
+    Open(QStringLiteral("select codigo, nome, ativo from item where codigo <= 4"));
+    grid->OnDrawCell = [](TDBGrid* g, int row, TColumn&, bool selected, TCellColors& c) {
+        if (!selected && g->CellText(row, 2) != QLatin1String("1"))
+            c.Text = Qt::red;
+    };
+    ShowGrid();
+    grid->SetRow(3);
+    const QImage image = grid->viewport()->grab().toImage();
+    auto redInRow = [&](int row) {
+        const QRect r = grid->visualRect(grid->model()->index(row, 1));
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) {
+                const QColor p = image.pixelColor(x * image.width() / grid->viewport()->width(),
+                                                  y * image.height() / grid->viewport()->height());
+                if (p.red() > 180 && p.green() < 90 && p.blue() < 90)
+                    return true;
+            }
+        return false;
+    };
+    EXPECT_FALSE(redInRow(0)) << "active";
+    EXPECT_TRUE(redInRow(1)) << "inactive";
+    EXPECT_FALSE(redInRow(2)) << "active";
+}
+
+TEST_F(GridTest, FooterCountsEveryRowWithThousandsSeparators)
+{
+    Open(QStringLiteral("select codigo, nome from item where codigo <= 1234"));
+    grid->ClearColumns();
+    grid->AddColumn(QStringLiteral("CODIGO")).SetFooter(TSummaryKind::Count, QStringLiteral("Total:,0"));
+    grid->AddColumn(QStringLiteral("NOME"));
+    grid->SetFooterVisible(true);
+    ShowGrid();
+    EXPECT_LT(grid->RowCount(), 1234);
+    EXPECT_EQ(grid->FooterText(0), QStringLiteral("Total:1.234"));
+    EXPECT_EQ(grid->FooterText(1), QString());
+
+    Open(QStringLiteral("select codigo, nome from item where codigo <= 12"));
+    EXPECT_EQ(grid->FooterText(0), QStringLiteral("Total:12"));
+    query.Close();
+    EXPECT_EQ(grid->FooterText(0), QString());
+}
+
+} // namespace
