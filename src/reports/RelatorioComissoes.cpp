@@ -1,0 +1,97 @@
+#include "reports/RelatorioComissoes.h"
+
+#include "data/U_Datamodule_Library.h"
+#include "data/U_Funcoes.h"
+#include "platform/report/Formatting.h"
+#include "reports/ComissoesSql.h"
+
+namespace orvex::reports {
+
+using orvex::report::ReportObject;
+
+namespace {
+
+void Carregar(orvex::db::Query& q, const QStringList& linhas, const ParametrosComissoes& p)
+{
+    q.Close();
+    if (q.SQL().Count() == 0)
+        for (const QString& linha : linhas)
+            q.SQL().Add(linha);
+    q.ParamByName(QStringLiteral("codigo_empresa")).setAsFloat(p.CodigoEmpresa);
+    q.ParamByName(QStringLiteral("codigo_representante")).setAsFloat(p.CodigoRepresentante);
+    q.ParamByName(QStringLiteral("data_inicial")).setAsDate(p.DataInicial);
+    q.ParamByName(QStringLiteral("data_final")).setAsDate(p.DataFinal);
+    q.ParamByName(QStringLiteral("filtrar_equipe")).setAsInteger(p.FiltrarEquipe);
+}
+
+} // namespace
+
+RelatorioComissoes::RelatorioComissoes()
+    : Q_Relatorio(QString::fromLatin1(DataBaseAlias)),
+      QResumo(QString::fromLatin1(DataBaseAlias)),
+      ppRelatorio(orvex::report::Report::load(QStringLiteral(":/reports/RComissoesFaturamentoLiquidacao.json")))
+{
+    ppRelatorio->setPipeline(QStringLiteral("ppBDERelatorio"), &m_relatorio);
+    ppRelatorio->setPipeline(QStringLiteral("ppBDEPipelineResumo"), &m_resumo);
+    ppRelatorio->bindHandlers({
+        {QStringLiteral("ppHeaderBand1BeforePrint"), [this](ReportObject& s) { ppHeaderBand1BeforePrint(s); }},
+        {QStringLiteral("ppDetailBand1BeforePrint"), [this](ReportObject& s) { ppDetailBand1BeforePrint(s); }},
+        {QStringLiteral("ppSummaryBand2BeforePrint"), [this](ReportObject& s) { ppSummaryBand2BeforePrint(s); }},
+    });
+}
+
+RelatorioComissoes::~RelatorioComissoes() = default;
+
+void RelatorioComissoes::Abrir(const ParametrosComissoes& Parametros)
+{
+    Carregar(Q_Relatorio, ComissoesRelatorioSql(), Parametros);
+    Carregar(QResumo, ComissoesResumoSql(), Parametros);
+    Q_Relatorio.Open();
+    QResumo.Open();
+
+    // The page footer names the session's database user.
+    orvex::db::Query usuario(QString::fromLatin1(DataBaseAlias));
+    usuario.SQL().Add(QStringLiteral("select user from dual"));
+    usuario.Open();
+    ppRelatorio->label(QStringLiteral("ppUsuario")).Caption =
+        usuario.Eof() ? QString() : usuario.Fields(0).AsString();
+}
+
+bool RelatorioComissoes::TemDados() const
+{
+    return Q_Relatorio.Active() && !Q_Relatorio.IsEmpty();
+}
+
+QString RelatorioComissoes::AliquotaComissaoGeral(double Comissao, double Recebido)
+{
+    // The rate is rounded on its decimal form (FormatNumber), so that a rate
+    // of exactly x,xx5 rounds up as written, not down by binary dust.
+    const double aliquota = Recebido == 0 ? 0.0 : Comissao / Recebido * 100.0;
+    return orvex::report::FormatNumber(QStringLiteral("#,##0.00"), aliquota);
+}
+
+void RelatorioComissoes::ppHeaderBand1BeforePrint(ReportObject&)
+{
+    const std::unique_ptr<QImage> logo = LogotipoEmpresa();
+    ppRelatorio->image(QStringLiteral("ppImage1")).Picture = logo ? *logo : QImage();
+    ppRelatorio->label(QStringLiteral("ppEmpresaRelatorio")).Caption = Cabecalho.Empresa;
+    ppRelatorio->label(QStringLiteral("ppAgenteRelatorio")).Caption = Cabecalho.Agente;
+    ppRelatorio->label(QStringLiteral("ppEmpresaPeriodoRelatorio")).Caption = Cabecalho.Periodo;
+    ppRelatorio->label(QStringLiteral("ppEquipes")).Caption = Cabecalho.Equipes;
+}
+
+void RelatorioComissoes::ppDetailBand1BeforePrint(ReportObject&)
+{
+    // An agent with a single line in the team gets no subtotal.
+    ppRelatorio->bandNamed(QStringLiteral("ppGroupFooterBand2")).Visible =
+        ppRelatorio->pipeline(QStringLiteral("ppBDERelatorio")).asFloat(QStringLiteral("quantidade_aliquotas")) > 1;
+}
+
+void RelatorioComissoes::ppSummaryBand2BeforePrint(ReportObject&)
+{
+    ppRelatorio->variable(QStringLiteral("ppVariableAliquotaComissaoGeral")).Value =
+        AliquotaComissaoGeral(ppRelatorio->calc(QStringLiteral("ppDBCalcTotalComissao")).Value(),
+                              ppRelatorio->calc(QStringLiteral("ppDBCalcTotalRecebido")).Value());
+}
+
+} // namespace orvex::reports

@@ -1,0 +1,69 @@
+#pragma once
+// The printed part of VEN111: the detail and summary queries with their
+// pipelines, the report layout ppRelatorio and its band events. The report
+// window owns one and hands it the filters and the header texts as its
+// editors show them; a run without a window does the same, so both print
+// the same report.
+
+#include "platform/db/Query.h"
+#include "platform/report/QueryRowSource.h"
+#include "platform/report/Report.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace orvex::reports {
+
+// The five parameters of both queries.
+struct ParametrosComissoes {
+    double CodigoEmpresa = 0;
+    double CodigoRepresentante = 0; // 0: all agents
+    double DataInicial = 0;         // day counts without time
+    double DataFinal = 0;
+    int FiltrarEquipe = 0;          // 1: only the teams under key 10 of ORVEX.CLAUSULA_IN
+};
+
+// The filter texts of the page header, as the window's editors show them.
+struct CabecalhoComissoes {
+    QString Empresa;
+    QString Agente;  // the agent field's text, a blank, the agent label
+    QString Periodo; // "dd/mm/yyyy a dd/mm/yyyy"
+    QString Equipes; // "12, 7" or "< Todas >"
+};
+
+class RelatorioComissoes {
+public:
+    RelatorioComissoes();
+    ~RelatorioComissoes();
+    RelatorioComissoes(const RelatorioComissoes&) = delete;
+    RelatorioComissoes& operator=(const RelatorioComissoes&) = delete;
+
+    // Closes both queries, binds the parameters to both and opens
+    // Q_Relatorio, then QResumo; reads the session user for the page footer.
+    void Abrir(const ParametrosComissoes& Parametros);
+    // Whether the open detail query has rows.
+    bool TemDados() const;
+
+    // Texts the header event prints on every page.
+    CabecalhoComissoes Cabecalho;
+
+    orvex::db::Query Q_Relatorio;
+    orvex::db::Query QResumo;
+    std::unique_ptr<orvex::report::Report> ppRelatorio;
+
+    // The overall commission rate of the summary: Comissao / Recebido x 100
+    // rounded to the cent, halves away from zero, on decimal values; 0 when
+    // nothing was received. Text with the process's separators ("1,23").
+    static QString AliquotaComissaoGeral(double Comissao, double Recebido);
+
+private:
+    void ppHeaderBand1BeforePrint(orvex::report::ReportObject& Sender);
+    void ppDetailBand1BeforePrint(orvex::report::ReportObject& Sender);
+    void ppSummaryBand2BeforePrint(orvex::report::ReportObject& Sender);
+
+    orvex::report::QueryRowSource m_relatorio{Q_Relatorio};
+    orvex::report::QueryRowSource m_resumo{QResumo};
+};
+
+} // namespace orvex::reports
