@@ -10,6 +10,7 @@ const char* indexes();
 const char* views();
 const char* messages();
 const char* session();
+const char* grava_inconsistencia();
 } // namespace schema_text
 
 const char* schemaSql(SchemaPart part)
@@ -22,6 +23,8 @@ const char* schemaSql(SchemaPart part)
     }
     throw HostDatabaseError("unknown schema part");
 }
+
+const char* gravaInconsistenciaSql() { return schema_text::grava_inconsistencia(); }
 
 void check(sqlite3* db, int rc, const char* what)
 {

@@ -25,6 +25,11 @@ enum class SchemaPart {
 // The SQL text of one part.
 const char* schemaSql(SchemaPart part);
 
+// The statements of orvex_fis.pkg_inconsistencia_contabil.
+// grava_inconsistencia (host/schema/grava_inconsistencia.sql), in the
+// flattened names.
+const char* gravaInconsistenciaSql();
+
 // Creates one part in the database.
 void createSchemaPart(sqlite3* db, SchemaPart part);
 

@@ -1,0 +1,65 @@
+-- Orvex host database on PostgreSQL: the host's functions and packages,
+-- in PL/pgSQL, answering as the SQLite host's functions do
+-- (host/db/HostFunctions.cpp). A package function is named after its
+-- package and itself joined by "__" (ORVEX.PKG_ORVEX.GET_EMPRESA is
+-- orvex.pkg_orvex__get_empresa): PostgreSQL names have one schema level.
+
+-- USER: the session's user, upper case.
+CREATE FUNCTION orvex.usuario() RETURNS text
+LANGUAGE sql STABLE PARALLEL SAFE
+AS $$ SELECT coalesce(nullif(current_setting('orvex.usuario', true), ''), upper(session_user)) $$;
+
+-- 1 when the session's user may see company p_codigo, else 0.
+CREATE FUNCTION orvex.permissao_empresa(p_codigo double precision) RETURNS integer
+LANGUAGE sql STABLE
+AS $$
+    SELECT CASE WHEN EXISTS (SELECT 1 FROM orvex.usuario_empresa
+                              WHERE username = orvex.usuario() AND codigo_empresa = p_codigo)
+                THEN 1 ELSE 0 END
+$$;
+
+-- The session's current company; null until set.
+CREATE FUNCTION orvex.pkg_orvex__get_empresa() RETURNS numeric
+LANGUAGE sql STABLE
+AS $$ SELECT nullif(current_setting('orvex.empresa', true), '')::numeric $$;
+
+CREATE FUNCTION orvex.pkg_orvex__set_empresa(p_codigo double precision) RETURNS void
+LANGUAGE plpgsql
+AS $$
+BEGIN
+    PERFORM set_config('orvex.empresa', coalesce(p_codigo::numeric::text, ''), false);
+END
+$$;
+
+-- The session's national-language settings: dates read and written day
+-- first.
+CREATE FUNCTION orvex.set_nls_parameters() RETURNS void
+LANGUAGE plpgsql
+AS $$
+BEGIN
+    PERFORM set_config('DateStyle', 'ISO, DMY', false);
+    PERFORM set_config('orvex.nls', 'set', false);
+END
+$$;
+
+-- The user message for a technical error text: the first message, by
+-- priority, whose code occurs in the text; '*' for the rest.
+CREATE FUNCTION orvex.pkg_erro__mensagem_erro(p_texto text) RETURNS text
+LANGUAGE sql STABLE
+AS $$
+    SELECT mensagem FROM orvex.mensagem_erro
+     WHERE (codigo <> '*' AND strpos(p_texto, codigo) > 0) OR codigo = '*'
+     ORDER BY codigo = '*', prioridade, codigo
+     LIMIT 1
+$$;
+
+-- orvex_fis.pkg_inconsistencia_contabil__grava_inconsistencia() is made
+-- from ../grava_inconsistencia.sql when the schema is created.
+
+CREATE FUNCTION orvex_fis.pkg_inconsistencia_contabil__zera_inconsistencia() RETURNS void
+LANGUAGE plpgsql
+AS $$
+BEGIN
+    DELETE FROM orvex_fis.inconsistencia_contabilizacao;
+END
+$$;

@@ -1,0 +1,280 @@
+// The host database on PostgreSQL: the same fixture and the same host
+// functions and views answer as on SQLite, row for row; each session's
+// hand-over, filter-value and inconsistency rows are its own, and one
+// session's long report does not hold up another.
+
+#include "PgCluster.h"
+#include "host/HostFixture.h"
+#include "host/db/PgHostSchema.h"
+
+#include <QFile>
+#include <QMap>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <thread>
+
+using orvex::test::PgConnection;
+using orvex::test::pgExec;
+using orvex::test::PgTestDatabase;
+namespace pg = orvex::host::pg;
+
+namespace {
+
+// One value as both engines can be compared on: numbers by value.
+QString normalized(const char* text, bool isNull)
+{
+    if (isNull)
+        return QStringLiteral("<null>");
+    const QString s = QString::fromUtf8(text);
+    bool number = false;
+    const double d = s.toDouble(&number);
+    return number ? QString::number(d, 'g', 12) : s;
+}
+
+QStringList sqliteRows(sqlite3* db, const QString& sql)
+{
+    sqlite3_stmt* raw = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(db, text.constData(), -1, &raw, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sql.toStdString() + ": " + sqlite3_errmsg(db));
+    std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> stmt(raw, &sqlite3_finalize);
+    QStringList rows;
+    int rc;
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+        QStringList fields;
+        for (int i = 0; i < sqlite3_column_count(raw); ++i)
+            fields << normalized(reinterpret_cast<const char*>(sqlite3_column_text(raw, i)),
+                sqlite3_column_type(raw, i) == SQLITE_NULL);
+        rows << fields.join(QLatin1Char('|'));
+    }
+    if (rc != SQLITE_DONE)
+        throw std::runtime_error(sql.toStdString() + ": " + sqlite3_errmsg(db));
+    return rows;
+}
+
+QStringList pgRows(PGconn* conn, const QString& sql)
+{
+    std::unique_ptr<PGresult, decltype(&PQclear)> r(PQexec(conn, sql.toUtf8().constData()), &PQclear);
+    if (PQresultStatus(r.get()) != PGRES_TUPLES_OK && PQresultStatus(r.get()) != PGRES_COMMAND_OK)
+        throw std::runtime_error(sql.toStdString() + ": " + PQresultErrorMessage(r.get()));
+    QStringList rows;
+    for (int row = 0; row < PQntuples(r.get()); ++row) {
+        QStringList fields;
+        for (int i = 0; i < PQnfields(r.get()); ++i)
+            fields << normalized(PQgetvalue(r.get(), row, i), PQgetisnull(r.get(), row, i));
+        rows << fields.join(QLatin1Char('|'));
+    }
+    return rows;
+}
+
+QString fixture(const char* name)
+{
+    QFile file(orvex::test::fixturePath(name));
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("missing fixture " + file.fileName().toStdString());
+    return QString::fromUtf8(file.readAll());
+}
+
+// The VEN111 fixture in a SQLite host file and in a PostgreSQL database.
+class BothBackendsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        PgConnection conn = pgDb.connect();
+        pg::createHostSchema(conn.get());
+        pg::runScript(conn.get(), pg::schemaQualified(fixture("ven111.sql")));
+    }
+
+    // A session of user on each engine, prepared as the host prepares it.
+    struct Sessions {
+        orvex::host::OpenedHostDatabase sqlite;
+        PgConnection pg;
+    };
+    Sessions& session(const QString& user)
+    {
+        auto it = sessions.find(user);
+        if (it == sessions.end()) {
+            PgConnection conn = pgDb.connect();
+            pg::prepareSession(conn.get(), user);
+            it = sessions.insert(user,
+                std::make_shared<Sessions>(Sessions{orvex::host::openHostDatabase(file.path(), user), std::move(conn)}));
+        }
+        return **it;
+    }
+
+    orvex::test::HostFile file{"ven111.sql"};
+    PgTestDatabase pgDb;
+    QMap<QString, std::shared_ptr<Sessions>> sessions;
+};
+
+TEST_F(BothBackendsTest, HostFunctionsAndViewsGiveTheSameRowsOnBothEngines)
+{
+    // Statements in the SQLite host's flattened names; on PostgreSQL they
+    // run with the schema names. expected nullptr: whatever SQLite gives,
+    // as long as it gives rows.
+    const struct {
+        const char* user;
+        const char* sql;
+        const char* expected;
+    } steps[] = {
+        {"gerente", "SELECT orvex__permissao_empresa(1), orvex__permissao_empresa(2), orvex__permissao_empresa(105),"
+                    " orvex__permissao_empresa(NULL)", "1|1|0|0"},
+        {"VENDEDOR", "SELECT orvex__permissao_empresa(1), orvex__permissao_empresa(2)", "1|0"},
+        {"GERENTE", "SELECT orvex__pkg_orvex__get_empresa()", "<null>"},
+        {"GERENTE", "SELECT 1 FROM (SELECT orvex__pkg_orvex__set_empresa(105)) AS x", "1"},
+        {"GERENTE", "SELECT orvex__pkg_orvex__get_empresa()", "105"},
+        {"VENDEDOR", "SELECT orvex__pkg_orvex__get_empresa()", "<null>"},
+        {"GERENTE", "SELECT substr(orvex__pkg_erro__mensagem_erro('ORA-00001: unique constraint violated'), 1, 23)",
+            "Registro já cadastrado."},
+        {"GERENTE", "SELECT substr(orvex__pkg_erro__mensagem_erro('ORA-00001 after ORA-03113: end-of-file'), 1, 24)",
+            "A conexão com o banco de"},
+        {"GERENTE", "SELECT substr(orvex__pkg_erro__mensagem_erro(NULL), 1, 18)", "Ocorreu um erro in"},
+        {"GERENTE", "SELECT codigo_empresa, codigo_equipe_venda, codigo_representante, comissao, count(*),"
+                    " sum(quantidade_faturado), sum(peso_faturado), min(data_faturamento), max(data_faturamento)"
+                    "  FROM orvex_ven__v_pedidos_faturados GROUP BY 1, 2, 3, 4 ORDER BY 1, 2, 3, 4", nullptr},
+        {"GERENTE", "SELECT id_entidade, nome FROM orvex_ven__v_entidade ORDER BY 1", nullptr},
+        {"GERENTE", "SELECT sequencial_nota_saida, situacao, data_emissao FROM orvex_mat__nota_saida"
+                    " WHERE data_emissao BETWEEN '2024-05-01 00:00:00' AND '2024-05-31 00:00:00' ORDER BY 1", nullptr},
+        {"GERENTE", "SELECT r.codigo_representante, sum(c.valor_base), sum(c.valor) FROM orvex_fin__conta_corrente_agente c"
+                    " JOIN orvex_fin__representante r ON r.codigo_representante = c.codigo_representante"
+                    " JOIN orvex_fin__especie_comissao e ON e.sequencial_especie_comissao = c.sequencial_especie_comissao"
+                    " GROUP BY 1 ORDER BY 1", nullptr},
+    };
+    for (const auto& step : steps) {
+        const QString user = QString::fromUtf8(step.user);
+        const QString sql = QString::fromUtf8(step.sql);
+        Sessions& s = session(user);
+        const QStringList onSqlite = sqliteRows(s.sqlite.connection->native(), sql);
+        const QStringList onPg = pgRows(s.pg.get(), pg::schemaQualified(sql));
+        if (step.expected)
+            EXPECT_EQ(onSqlite.join(QLatin1Char('\n')), QString::fromUtf8(step.expected)) << step.sql;
+        else
+            EXPECT_FALSE(onSqlite.isEmpty()) << step.sql;
+        EXPECT_EQ(onPg, onSqlite) << step.sql;
+    }
+}
+
+TEST_F(BothBackendsTest, InconsistenciesAreRecordedInTheSessionAndClearedAsOnSqlite)
+{
+    const QString postings = QStringLiteral(R"sql(
+        INSERT INTO orvex_fis__plano_contas VALUES (1, '1.1', 'Ativo circulante', 0), (1, '1.1.2.01', 'Clientes', 1),
+                                                   (1, '3.1.1.01', 'Receita', 1);
+        INSERT INTO orvex_fis__contabilizacao_pendente VALUES
+          (1, 1, '2024-05-10 00:00:00', 501, 'VENDA', 'NF 5001', '1.1.2.01', '3.1.1.01', 200),
+          (2, 1, '2024-05-09 00:00:00', 502, 'VENDA', 'NF 5002', '1.1.2.01', NULL, 305),
+          (3, 1, '2024-05-09 00:00:00', 503, 'COMISSAO', 'NF 5003', '1.1', '9.9.9', 0);
+    )sql");
+    Sessions& s = session(QStringLiteral("GERENTE"));
+    Sessions& other = session(QStringLiteral("VENDEDOR"));
+    orvex::host::execScript(s.sqlite.connection->native(), postings.toUtf8().constData());
+    pg::runScript(s.pg.get(), pg::schemaQualified(postings));
+
+    const QString record = QStringLiteral("SELECT orvex_fis__pkg_inconsistencia_contabil__grava_inconsistencia()");
+    const QString list = QStringLiteral("SELECT chave, especie, documento, data, descricao_erro"
+                                        "  FROM orvex_fis__inconsistencia_contabilizacao");
+    const QString clear = QStringLiteral("SELECT orvex_fis__pkg_inconsistencia_contabil__zera_inconsistencia()");
+    for (int round = 0; round < 2; ++round) { // recording again replaces the rows
+        sqliteRows(s.sqlite.connection->native(), record);
+        pgRows(s.pg.get(), pg::schemaQualified(record));
+    }
+    const QStringList recorded = sqliteRows(s.sqlite.connection->native(), list);
+    ASSERT_EQ(recorded.size(), 4);
+    EXPECT_EQ(pgRows(s.pg.get(), pg::schemaQualified(list)), recorded);
+    EXPECT_TRUE(pgRows(other.pg.get(), pg::schemaQualified(list)).isEmpty()) << "another session sees them";
+
+    pgRows(s.pg.get(), pg::schemaQualified(clear));
+    EXPECT_TRUE(pgRows(s.pg.get(), pg::schemaQualified(list)).isEmpty());
+}
+
+class PgSessionsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        PgConnection conn = pgDb.connect();
+        pg::createHostSchema(conn.get());
+    }
+    PgConnection prepared(const char* user)
+    {
+        PgConnection conn = pgDb.connect();
+        pg::prepareSession(conn.get(), QString::fromUtf8(user));
+        return conn;
+    }
+    PgTestDatabase pgDb;
+};
+
+TEST_F(PgSessionsTest, EachSessionSeesAndDeletesOnlyItsOwnHandOverAndFilterRows)
+{
+    PgConnection a = prepared("ana");
+    PgConnection b = prepared("bruno");
+    for (auto [conn, name] : {std::pair{a.get(), "A"}, std::pair{b.get(), "B"}}) {
+        pgExec(conn, std::string("INSERT INTO orvex.orvex_session (name, c_value, n_value) VALUES ('*BDE*LANGUAGE', '")
+            + name + "', 1)");
+        pgExec(conn, std::string("INSERT INTO orvex.clausula_in (chave, numero, caracter) VALUES (10, 7, '") + name
+            + "'), (11, 8, '" + name + "')");
+    }
+    const QString handOver = QStringLiteral("SELECT name, c_value FROM orvex.orvex_session ORDER BY n_value");
+    const QString teams = QStringLiteral("SELECT chave, numero, caracter FROM orvex.clausula_in ORDER BY chave");
+    EXPECT_EQ(pgRows(a.get(), handOver), QStringList{QStringLiteral("*BDE*LANGUAGE|A")});
+    EXPECT_EQ(pgRows(b.get(), teams), (QStringList{QStringLiteral("10|7|B"), QStringLiteral("11|8|B")}));
+
+    // The library's own statements: consuming the hand-over, clearing a key.
+    pgExec(a.get(), "DELETE FROM orvex.orvex_session WHERE name LIKE '*BDE*%'");
+    pgExec(a.get(), "DELETE FROM orvex.clausula_in WHERE chave = 10");
+    EXPECT_TRUE(pgRows(a.get(), handOver).isEmpty());
+    EXPECT_EQ(pgRows(a.get(), teams), QStringList{QStringLiteral("11|8|A")});
+    EXPECT_EQ(pgRows(b.get(), handOver), QStringList{QStringLiteral("*BDE*LANGUAGE|B")});
+    EXPECT_EQ(pgRows(b.get(), teams), (QStringList{QStringLiteral("10|7|B"), QStringLiteral("11|8|B")}));
+
+    // A session's user and company are its own too.
+    pgExec(a.get(), "SELECT orvex.pkg_orvex__set_empresa(105)");
+    EXPECT_EQ(pgRows(a.get(), QStringLiteral("SELECT orvex.usuario(), orvex.pkg_orvex__get_empresa()")),
+        QStringList{QStringLiteral("ANA|105")});
+    EXPECT_EQ(pgRows(b.get(), QStringLiteral("SELECT orvex.usuario(), orvex.pkg_orvex__get_empresa()")),
+        QStringList{QStringLiteral("BRUNO|<null>")});
+
+    // Rows of a session that ended go when the next session starts.
+    b.reset();
+    PgConnection c = prepared("carla");
+    const QString all = QStringLiteral("SELECT count(*) FROM orvex.sessao_clausula_in");
+    for (int i = 0; i < 100 && pgRows(c.get(), all) != QStringList{QStringLiteral("1")}; ++i) {
+        // The server notices the closed connection a moment later.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        pg::prepareSession(c.get(), QStringLiteral("carla"));
+    }
+    EXPECT_EQ(pgRows(c.get(), all), QStringList{QStringLiteral("1")}) << "only A's row is left";
+    EXPECT_TRUE(pgRows(c.get(), teams).isEmpty());
+}
+
+TEST_F(PgSessionsTest, ALongReportInOneSessionDoesNotHoldUpAnother)
+{
+    PgConnection a = prepared("ana");
+    PgConnection b = prepared("bruno");
+    // A: the report's filter rows written in an open transaction, then a
+    // long query that holds them.
+    ASSERT_EQ(PQsendQuery(a.get(), "BEGIN; INSERT INTO orvex.clausula_in (chave, numero) VALUES (10, 1), (10, 2);"
+                                   " SELECT pg_sleep(60) FROM orvex.clausula_in WHERE chave = 10"),
+        1)
+        << PQerrorMessage(a.get());
+    // B runs the same report steps meanwhile; waiting for A would be an error.
+    pgExec(b.get(), "SET lock_timeout = '10s'");
+    pgExec(b.get(), "DELETE FROM orvex.clausula_in WHERE chave = 10");
+    pgExec(b.get(), "INSERT INTO orvex.clausula_in (chave, numero) VALUES (10, 3)");
+    EXPECT_EQ(pgRows(b.get(), QStringLiteral("SELECT numero FROM orvex.clausula_in WHERE chave = 10")),
+        QStringList{QStringLiteral("3")});
+    ASSERT_EQ(PQconsumeInput(a.get()), 1);
+    EXPECT_EQ(PQisBusy(a.get()), 1) << "A finished first: B did not run beside it";
+
+    // End A's query.
+    std::unique_ptr<PGcancel, decltype(&PQfreeCancel)> cancel(PQgetCancel(a.get()), &PQfreeCancel);
+    char error[256];
+    ASSERT_EQ(PQcancel(cancel.get(), error, sizeof error), 1) << error;
+    while (PGresult* r = PQgetResult(a.get()))
+        PQclear(r);
+}
+
+} // namespace
