@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
 {
@@ -26,21 +27,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
         --size;
     }
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
+    std::optional<orvex::db::Translation> t;
     try {
-        const orvex::db::Translation t = orvex::db::TranslateOracle(text, dialect);
-        if (t.statements.empty())
-            std::abort();
-        for (const auto& st : t.statements) {
-            for (int p : st.parameterOfSlot)
-                if (p < 0 || p >= t.parameters.size())
-                    std::abort();
-            // Throws (and so aborts the run) if the output is not readable.
-            for (const orvex::db::Token& tok : orvex::db::Tokenize(st.sql))
-                if (tok.kind == orvex::db::TokenKind::Punct && st.sql[tok.begin] == u';')
-                    std::abort();
-        }
-        (void)t.text();
+        t = orvex::db::TranslateOracle(text, dialect);
     } catch (const orvex::db::DatabaseError&) {
+        return 0; // a clean refusal
     }
+    // From here on nothing may throw: a translation the tokenizer cannot
+    // read again is a fault, and ends the run.
+    if (t->statements.empty())
+        std::abort();
+    for (const auto& st : t->statements) {
+        for (int p : st.parameterOfSlot)
+            if (p < 0 || p >= t->parameters.size())
+                std::abort();
+        std::vector<orvex::db::Token> tokens;
+        try {
+            tokens = orvex::db::Tokenize(st.sql);
+        } catch (const orvex::db::DatabaseError&) {
+            std::abort();
+        }
+        for (const orvex::db::Token& tok : tokens)
+            if (tok.kind == orvex::db::TokenKind::Punct && st.sql[tok.begin] == u';')
+                std::abort();
+    }
+    (void)t->text();
     return 0;
 }

@@ -115,7 +115,7 @@ TEST(DatabaseLogin, TheSessionsPreparerPreparesOwnLoginsBeforeAfterConnect)
     db.Open();
     EXPECT_EQ(calls, (QStringList{QStringLiteral("prepare ana"), QStringLiteral("after connect")}));
     EXPECT_EQ(db.Handle()->translate(QStringLiteral("select user from dual"))->text(),
-              QStringLiteral("SELECT quem() \"USER\" FROM DUAL"));
+              QStringLiteral("SELECT quem() AS \"USER\" FROM DUAL"));
 
     // A lent connection is the host's own business: not prepared again.
     MiniHostState state;

@@ -41,6 +41,12 @@ protected:
         }
         return QStringLiteral("<no error>");
     }
+    // The statement fails with a message that starts with prefix.
+    void expectError(const QString& sql, const QString& prefix)
+    {
+        const QString message = errorOf(sql);
+        EXPECT_TRUE(message.startsWith(prefix)) << sql.left(200).toStdString() << " gave " << message.toStdString();
+    }
     MiniHostSession host;
 };
 
@@ -122,6 +128,87 @@ TEST_F(OracleSemantics, FunctionsAndOperatorsGiveTheServersResults)
         EXPECT_EQ(eval(QString::fromUtf8(c.expr)), QString::fromUtf8(c.expected)) << c.expr;
 }
 
+TEST_F(OracleSemantics, DateArithmeticCountsInDays)
+{
+    const QString tomorrow = QDate::currentDate().addDays(1).toString(QStringLiteral("dd/MM/yyyy"));
+    const struct {
+        const char* expr;
+        QString expected;
+    } cases[] = {
+        // date + - a number of days is a date, also across months and years
+        {"to_char(to_date('31/12/2026','dd/mm/yyyy') + 1, 'dd/mm/yyyy')", QStringLiteral("01/01/2027")},
+        {"to_char(to_date('01/03/2024','dd/mm/yyyy') - 1, 'dd/mm/yyyy')", QStringLiteral("29/02/2024")},
+        {"to_char(1 + to_date('28/02/2023','dd/mm/yyyy'), 'dd/mm/yyyy')", QStringLiteral("01/03/2023")},
+        {"to_char(to_date('05/03/2024 10:00:00','dd/mm/yyyy hh24:mi:ss') + 0.25, 'dd/mm/yyyy hh24:mi:ss')",
+         QStringLiteral("05/03/2024 16:00:00")},
+        {"to_char(to_date('05/03/2024','dd/mm/yyyy') - 1/24, 'dd/mm/yyyy hh24:mi:ss')", QStringLiteral("04/03/2024 23:00:00")},
+        {"to_char(sysdate + 1, 'dd/mm/yyyy')", tomorrow},
+        {"to_char(trunc(sysdate) + 1)", tomorrow},
+        // date - date: the days between them
+        {"to_date('10/03/2024','dd/mm/yyyy') - to_date('01/03/2024','dd/mm/yyyy')", QStringLiteral("9")},
+        {"to_date('10/03/2024 12:00:00','dd/mm/yyyy hh24:mi:ss') - to_date('10/03/2024','dd/mm/yyyy')", QStringLiteral("0,5")},
+        {"(select max(data_faturamento) - min(data_faturamento) from orvex_ven.pedido)", QStringLiteral("22")},
+        // comparisons with the results
+        {"(select count(*) from orvex_ven.pedido where data_faturamento > to_date('01/04/2024','dd/mm/yyyy') - 2)",
+         QStringLiteral("2")},
+        {"(select count(*) from orvex_ven.pedido where data_faturamento > sysdate - 30)", QStringLiteral("0")},
+        // numbers stay numbers; NULL stays NULL; a text that reads as a number counts
+        {"1 + 2", QStringLiteral("3")},
+        {"7 - 2.5", QStringLiteral("4,5")},
+        {"'12' + 1", QStringLiteral("13")},
+        {"null + 1", QStringLiteral("<null>")},
+        {"to_date('01/03/2024','dd/mm/yyyy') - null", QStringLiteral("<null>")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(eval(QString::fromUtf8(c.expr)), c.expected) << c.expr;
+    const struct {
+        const char* sql;
+        const char* prefix;
+    } errors[] = {
+        {"select 'abc' + 1 from dual", "ORA-01722: invalid number"},
+        {"select sysdate + sysdate from dual", "ORA-00975: date + date not allowed"},
+        {"select 1 - sysdate from dual", "ORA-00932: inconsistent datatypes"},
+    };
+    for (const auto& e : errors)
+        expectError(QString::fromUtf8(e.sql), QString::fromUtf8(e.prefix));
+}
+
+TEST_F(OracleSemantics, ATextComparedWithANumberColumnMustBeANumber)
+{
+    const QString byCode = QStringLiteral("select count(*) from orvex_ven.parametros where codigo_empresa = ");
+    const QString invalid = QStringLiteral("ORA-01722: invalid number");
+    expectError(byCode + QStringLiteral("'abc'"), invalid);
+    expectError(QStringLiteral("select count(*) from orvex_ven.parametros p where 'x1' <> p.codigo_empresa"), invalid);
+    EXPECT_EQ(eval(QStringLiteral("(") + byCode + QStringLiteral("'150')")), QStringLiteral("1"));
+    // A text column compared with a text: no conversion, no error.
+    EXPECT_EQ(eval(QStringLiteral("(select count(*) from orvex_fis.empresa where razao_social = 'abc')")), QStringLiteral("0"));
+    // Also where an index could answer without reading a row.
+    expectError(QStringLiteral("select count(*) from orvex_fis.empresa where codigo_empresa = 'abc'"), invalid);
+}
+
+TEST_F(OracleSemantics, ResultColumnsAreNamedAsWritten)
+{
+    Query q(QStringLiteral("Data_Base"));
+    q.SQL().Add(QStringLiteral("select :x, razao_social || cidade, nvl(uf, 'SC'), codigo_empresa / 2, sysdate + 1, N'abc', "
+                               "codigo_empresa, e.uf, count(*) over () total from orvex_fis.empresa e"));
+    q.ParamByName(QStringLiteral("x")).setAsInteger(1);
+    q.Open();
+    EXPECT_EQ(q.FieldNames(), (QStringList{QStringLiteral(":X"), QStringLiteral("RAZAO_SOCIAL||CIDADE"),
+                                           QStringLiteral("NVL(UF,'SC')"), QStringLiteral("CODIGO_EMPRESA/2"),
+                                           QStringLiteral("SYSDATE+1"), QStringLiteral("N'ABC'"),
+                                           QStringLiteral("CODIGO_EMPRESA"), QStringLiteral("UF"), QStringLiteral("TOTAL")}));
+    EXPECT_EQ(q.FieldByName(QStringLiteral("N'ABC'")).AsString(), QStringLiteral("abc"));
+}
+
+TEST_F(OracleSemantics, DeepNestingIsAClearErrorNotACrash)
+{
+    for (const QString& expr : {QStringLiteral("'a' || ") + QStringLiteral("- ").repeated(40000) + QStringLiteral("1"),
+                                QStringLiteral("(").repeated(40000) + QStringLiteral("1") + QStringLiteral(")").repeated(40000),
+                                QStringLiteral("1") + QStringLiteral(" + 1").repeated(40000)}) {
+        expectError(QStringLiteral("select ") + expr + QStringLiteral(" from dual"), QStringLiteral("ORA-"));
+    }
+}
+
 TEST_F(OracleSemantics, DateRangesCompareLikeTheServersDates)
 {
     // Order 100 is invoiced on 31/03/2024 with no time of day; a bound of
@@ -159,8 +246,7 @@ TEST_F(OracleSemantics, FailuresRaiseServerStyleErrors)
         {"BEGIN ORVEX.SET_NLS_PARAMETERS", "ORA-06550"},
     };
     for (const auto& c : cases)
-        EXPECT_TRUE(errorOf(QString::fromUtf8(c.sql)).startsWith(QString::fromUtf8(c.prefix)))
-            << c.sql << " gave " << errorOf(QString::fromUtf8(c.sql)).toStdString();
+        expectError(QString::fromUtf8(c.sql), QString::fromUtf8(c.prefix));
 }
 
 TEST_F(OracleSemantics, ParameterMistakesAreClearErrors)

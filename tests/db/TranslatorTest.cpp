@@ -36,19 +36,21 @@ TEST(Translator, RewritesTheOracleDialect)
         // package function without parentheses, pseudo-column, sysdate
         {"select ORVEX.PKG_ORVEX.Get_Empresa EMPRESA from dual", "SELECT orvex__pkg_orvex__get_empresa() EMPRESA FROM DUAL"},
         {"select orvex.pkg_orvex.get_empresa() e from dual", "SELECT orvex__pkg_orvex__get_empresa() E FROM DUAL"},
-        {"select TRIM(USER), t.user, \"USER\" from t", "SELECT TRIM(orvex_user()), T.USER, \"USER\" FROM T"},
+        {"select TRIM(USER), t.user, \"USER\" from t", "SELECT TRIM(orvex_user()) AS \"TRIM(USER)\", T.USER, \"USER\" FROM T"},
         {"SELECT SYSDATE Data FROM DUAL", "SELECT orvex_sysdate() DATA FROM DUAL"},
         // a pseudo-column selected as it stands keeps the server's column name
-        {"select user, sysdate from dual", "SELECT orvex_user() \"USER\", orvex_sysdate() \"SYSDATE\" FROM DUAL"},
-        {"select distinct a, User from t", "SELECT DISTINCT A, orvex_user() \"USER\" FROM T"},
+        {"select user, sysdate from dual", "SELECT orvex_user() AS \"USER\", orvex_sysdate() AS \"SYSDATE\" FROM DUAL"},
+        {"select distinct a, User from t", "SELECT DISTINCT A, orvex_user() AS \"USER\" FROM T"},
         {"select case when a = 1 then 'x' end, sysdate, (select user from dual) u from t",
-         "SELECT CASE WHEN A = 1 THEN 'x' END, orvex_sysdate() \"SYSDATE\", (SELECT orvex_user() \"USER\" FROM DUAL) U FROM T"},
+         "SELECT CASE WHEN A = 1 THEN 'x' END AS \"CASEWHENA=1THEN'X'END\", orvex_sysdate() AS \"SYSDATE\", "
+         "(SELECT orvex_user() AS \"USER\" FROM DUAL) U FROM T"},
         {"select user as u, user || 'x', decode(a, user, 1) from t where b in (a, user) group by a, user order by a, sysdate",
-         "SELECT orvex_user() AS U, orvex_concat(orvex_user() , 'x'), DECODE(A, orvex_user(), 1) FROM T WHERE B IN (A, orvex_user()) "
+         "SELECT orvex_user() AS U, orvex_concat(orvex_user() , 'x') AS \"USER||'X'\", DECODE(A, orvex_user(), 1) AS \"DECODE(A,USER,1)\" "
+         "FROM T WHERE B IN (A, orvex_user()) "
          "GROUP BY A, orvex_user() ORDER BY A NULLS LAST, orvex_sysdate() NULLS LAST"},
         {"update t set a = user, b = sysdate", "UPDATE T SET A = orvex_user(), B = orvex_sysdate()"},
         // named parameters: one slot per name, whatever its case
-        {"select :a, :B, :A, :1 from dual", "SELECT ?1, ?2, ?1, ?3 FROM DUAL"},
+        {"select :a, :B, :A, :1 from dual", "SELECT ?1 AS \":A\", ?2 AS \":B\", ?1 AS \":A\", ?3 AS \":1\" FROM DUAL"},
         // anonymous blocks: one statement per call, calls without arguments get ()
         {"BEGIN ORVEX.SET_NLS_PARAMETERS; END;", "SELECT orvex__set_nls_parameters()"},
         {"BEGIN ORVEX.PKG_ORVEX.SET_EMPRESA(:empresa); END;", "SELECT orvex__pkg_orvex__set_empresa(?1)"},
@@ -60,20 +62,34 @@ TEST(Translator, RewritesTheOracleDialect)
         {"SET ROLE \"it's\"", "SELECT orvex_set_role('it''s', NULL)"},
         // || with NULL as empty text, over SQLite's own operands
         {"select a||' '||b.c x from t", "SELECT orvex_concat(A,' ',B.C) X FROM T"},
-        {"select '('||to_char(n,'09')||')' from t", "SELECT orvex_concat('(',TO_CHAR(N,'09'),')') FROM T"},
-        {"select (a)||case when 1=1 then 'a' end from t", "SELECT orvex_concat((A),CASE WHEN 1=1 THEN 'a' END) FROM T"},
+        {"select '('||to_char(n,'09')||')' from t", "SELECT orvex_concat('(',TO_CHAR(N,'09'),')') AS \"'('||TO_CHAR(N,'09')||')'\" FROM T"},
+        {"select (a)||case when 1=1 then 'a' end from t", "SELECT orvex_concat((A),CASE WHEN 1=1 THEN 'a' END) AS \"(A)||CASEWHEN1=1THEN'A'END\" FROM T"},
         // decimal division, empty text as NULL, ^=, nvl, MINUS
-        {"select a / b from t where x ^= ''", "SELECT A * 1.0 / B FROM T WHERE X <> NULL"},
-        {"select nvl(a, 0) from t minus select 1 from t", "SELECT coalesce(A, 0) FROM T EXCEPT SELECT 1 FROM T"},
+        {"select a / b from t where x ^= ''", "SELECT A * 1.0 / B AS \"A/B\" FROM T WHERE X <> NULL"},
+        {"select nvl(a, 0) from t minus select 1 from t", "SELECT coalesce(A, 0) AS \"NVL(A,0)\" FROM T EXCEPT SELECT 1 FROM T"},
         // NULL order as on the server, window ORDER BY included
         {"select a from t order by a, b desc", "SELECT A FROM T ORDER BY A NULLS LAST, B DESC NULLS FIRST"},
         {"select count(*)over(partition by a order by a) from t",
-         "SELECT COUNT(*)OVER(PARTITION BY A ORDER BY A NULLS LAST) FROM T"},
+         "SELECT COUNT(*)OVER(PARTITION BY A ORDER BY A NULLS LAST) AS \"COUNT(*)OVER(PARTITIONBYAORDERBYA)\" FROM T"},
         {"select a from t order by a nulls first", "SELECT A FROM T ORDER BY A NULLS FIRST"},
         // comments and markers travel with the text; strings and quoted names untouched
         {"SELECT * FROM (\n/*PRG #347*/ select 'Tipo ''A''' \"Nome Fantasia\" from t\n)\n/* Clausula WHERE */\n-- fim\nx",
          "SELECT * FROM (\n/*PRG #347*/ SELECT 'Tipo ''A''' \"Nome Fantasia\" FROM T\n)\n/* Clausula WHERE */\n/* fim*/\nX"},
         {"select 1 from dual;", "SELECT 1 FROM DUAL"},
+        // ||, + and - share one precedence, left to right, below * and /
+        {"select a || b * c x from t", "SELECT orvex_concat(A , B * C) X FROM T"},
+        {"select a - b || c + d x from t", "SELECT orvex_add(orvex_concat(orvex_sub(A , B) , C) , D) X FROM T"},
+        {"select -a + -(b) x from t", "SELECT orvex_add(-A , -(B)) X FROM T"},
+        {"select x from t where d > sysdate - 30", "SELECT X FROM T WHERE D > orvex_sub(orvex_sysdate() , 30)"},
+        {"select sum(a) over (order by b) - 1 x from t",
+         "SELECT orvex_sub(SUM(A) OVER (ORDER BY B NULLS LAST) , 1) X FROM T"},
+        {"select x from t where a in (-1, - 2)", "SELECT X FROM T WHERE A IN (-1, - 2)"},
+        // N'...' is a text like any other
+        {"select N'abc' x, n'' y from t", "SELECT 'abc' X, NULL Y FROM T"},
+        // a text compared with a column: checked where the column holds numbers
+        {"select x from t where a = 'abc' and 'b' <> t.c and d = '12' and e = :p",
+         "SELECT X FROM T WHERE CASE WHEN orvex_number_text(A, 'abc') THEN A = 'abc' END "
+         "AND CASE WHEN orvex_number_text(T.C, 'b') THEN 'b' <> T.C END AND D = '12' AND E = ?1"},
     };
     const Dialect d = HostDialect();
     for (const auto& c : cases) {
@@ -146,6 +162,17 @@ TEST(Translator, RefusesWhatItCannotRead)
         {"set role r identified", 933},
         {"select a || from t", 936},
         {"select || b from t", 936},
+        // names glued to strings and SQLite's own placeholders, names and operators
+        {"select x'' from dual", 933},
+        {"select X'41' from dual", 933},
+        {"select q'[a]' from dual", 933},
+        {"select ?5 from dual", 1008},
+        {"select @x from dual", 1008},
+        {"select $y from dual", 1008},
+        {"select [x] from dual", 911},
+        {"select `x` from dual", 911},
+        {"select 7 % 2 from dual", 911},
+        {"select 1 | 2 from dual", 911},
     };
     for (const auto& c : cases) {
         try {
@@ -155,6 +182,44 @@ TEST(Translator, RefusesWhatItCannotRead)
             EXPECT_EQ(e.oraCode(), c.code) << c.oracle << ": " << e.what();
         }
     }
+}
+
+TEST(Translator, RefusesANulAnywhereInTheText)
+{
+    // SQLite would read up to the NUL only: "delete from t" alone.
+    for (const char* text : {"delete from t<NUL> where 1 = 0", "select '<NUL>' from dual", "select 1 from dual -- <NUL>"}) {
+        const QString withNul = QString::fromUtf8(text).replace(QStringLiteral("<NUL>"), QString(QChar(0)));
+        try {
+            TranslateOracle(withNul, HostDialect());
+            ADD_FAILURE() << text << " was accepted";
+        } catch (const DatabaseError& e) {
+            EXPECT_EQ(e.oraCode(), 911) << e.what();
+        }
+    }
+}
+
+// Inputs nested tens of thousands deep are read without recursion: no
+// stack overflow, whatever the build's optimisation.
+TEST(Translator, ReadsDeepNestingWithoutRecursion)
+{
+    const int depth = 40000;
+    const QString signs = QStringLiteral("- ").repeated(depth);
+    const Translation minus = TranslateOracle(QStringLiteral("select 'a' || ") + signs + QStringLiteral("1 from dual"),
+                                              HostDialect());
+    EXPECT_TRUE(minus.text().startsWith(QStringLiteral("SELECT orvex_concat('a' , - - -")));
+    const Translation sums = TranslateOracle(
+        QStringLiteral("select 1") + QStringLiteral(" + 1").repeated(depth) + QStringLiteral(" from dual"), HostDialect());
+    EXPECT_TRUE(sums.text().startsWith(QStringLiteral("SELECT orvex_add(orvex_add(")));
+    const Translation parens = TranslateOracle(QStringLiteral("select ") + QStringLiteral("(").repeated(depth)
+                                                   + QStringLiteral("1") + QStringLiteral(")").repeated(depth)
+                                                   + QStringLiteral(" || 'x' from dual"),
+                                               HostDialect());
+    EXPECT_TRUE(parens.text().startsWith(QStringLiteral("SELECT orvex_concat((((")));
+    const Translation cases = TranslateOracle(QStringLiteral("select ") + QStringLiteral("case when 1 = 1 then ").repeated(depth)
+                                                  + QStringLiteral("1") + QStringLiteral(" end").repeated(depth)
+                                                  + QStringLiteral(" - 1 from dual"),
+                                              HostDialect());
+    EXPECT_TRUE(cases.text().startsWith(QStringLiteral("SELECT orvex_sub(CASE WHEN")));
 }
 
 TEST(Tokenizer, CoversTheTextAndKnowsItsTokens)

@@ -2,7 +2,8 @@
 // every connection with the server's semantics: the empty text is NULL,
 // upper/lower know accented letters, substr counts from the end for a
 // negative start, || (orvex_concat) takes NULL as empty text, to_char
-// writes numbers by the server's masks.
+// writes numbers by the server's masks, + and - (orvex_add, orvex_sub)
+// count dates in days.
 
 #include "platform/db/Engine.h"
 
@@ -207,6 +208,88 @@ void fnConcat(sqlite3_context* ctx, int argc, sqlite3_value** argv)
             out += valueText(argv[i]);
     }
     resultText(ctx, out);
+}
+
+// ------------------------------------------------------- + and - with dates
+
+// An operand of + or -: a number, a date-time (text in the storage form),
+// or a text read as a number (ORA-01722 when it is none).
+struct Operand {
+    enum Kind { Number, Date } kind;
+    double value; // the number, or the date-time's day count
+    bool integer;
+};
+
+std::optional<Operand> operandOf(sqlite3_context* ctx, sqlite3_value* v)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+        return Operand{Operand::Number, 0, true};
+    case SQLITE_FLOAT:
+        return Operand{Operand::Number, sqlite3_value_double(v), false};
+    case SQLITE_TEXT:
+        if (const auto date = dateArg(v))
+            return Operand{Operand::Date, *date, false};
+        if (const auto n = parseNumber(ArgText(v)))
+            return Operand{Operand::Number, *n, false};
+        resultError(ctx, "ORA-01722: invalid number");
+        return std::nullopt;
+    default:
+        resultError(ctx, "ORA-00932: inconsistent datatypes: expected NUMBER got BINARY");
+        return std::nullopt;
+    }
+}
+
+// The server's + and -: numbers as numbers (whole numbers stay whole while
+// they fit); a date-time plus or minus a number of days is a date-time;
+// a date-time minus a date-time is the number of days between them.
+template <bool Subtract>
+void fnAddSubtract(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    sqlite3_value* a = argv[0];
+    sqlite3_value* b = argv[1];
+    if (sqlite3_value_type(a) == SQLITE_NULL || sqlite3_value_type(b) == SQLITE_NULL)
+        return sqlite3_result_null(ctx);
+    const auto x = operandOf(ctx, a);
+    if (!x)
+        return;
+    const auto y = operandOf(ctx, b);
+    if (!y)
+        return;
+    if (x->kind == Operand::Number && y->kind == Operand::Number) {
+        if (x->integer && y->integer) {
+            sqlite3_int64 r = 0;
+            const sqlite3_int64 i = sqlite3_value_int64(a), j = sqlite3_value_int64(b);
+            if (!(Subtract ? __builtin_sub_overflow(i, j, &r) : __builtin_add_overflow(i, j, &r)))
+                return sqlite3_result_int64(ctx, r);
+        }
+        const double i = x->integer ? double(sqlite3_value_int64(a)) : x->value;
+        const double j = y->integer ? double(sqlite3_value_int64(b)) : y->value;
+        return sqlite3_result_double(ctx, Subtract ? i - j : i + j);
+    }
+    const double j = y->integer ? double(sqlite3_value_int64(b)) : y->value;
+    if (x->kind == Operand::Date && y->kind == Operand::Number)
+        return resultDate(ctx, Subtract ? x->value - j : x->value + j);
+    if (x->kind == Operand::Date && y->kind == Operand::Date) {
+        if (!Subtract)
+            return resultError(ctx, "ORA-00975: date + date not allowed");
+        // Whole seconds on both sides: the difference in days, without the
+        // noise of binary fractions.
+        const double seconds = std::round((x->value - y->value) * 86400.0);
+        return resultNumber(ctx, seconds / 86400.0);
+    }
+    if (!Subtract) // number + date
+        return resultDate(ctx, (x->integer ? double(sqlite3_value_int64(a)) : x->value) + y->value);
+    resultError(ctx, "ORA-00932: inconsistent datatypes: expected NUMBER got DATE");
+}
+
+// orvex_number_text(column, text): 1, or ORA-01722 when the column holds a
+// number and the text compared with it is no number.
+void fnNumberText(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[1]) == SQLITE_TEXT && isNumber(argv[0]) && !parseNumber(ArgText(argv[1])))
+        return resultError(ctx, "ORA-01722: invalid number");
+    sqlite3_result_int(ctx, 1);
 }
 
 // ------------------------------------------------------------------- to_char
@@ -555,6 +638,9 @@ void registerOracleFunctions(sqlite3* db)
         {"rtrim", 1, fnTrim<false, true>, true},
         {"decode", -1, fnDecode, true},
         {"orvex_concat", -1, fnConcat, true},
+        {"orvex_add", 2, fnAddSubtract<false>, true},
+        {"orvex_sub", 2, fnAddSubtract<true>, true},
+        {"orvex_number_text", 2, fnNumberText, true},
         {"to_char", 1, fnToChar, true},
         {"to_char", 2, fnToChar, true},
         {"to_number", 1, fnToNumber, true},

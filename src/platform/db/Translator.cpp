@@ -40,11 +40,55 @@ QString sqlLiteral(const QString& v)
     return QLatin1Char('\'') + s + QLatin1Char('\'');
 }
 
+// Words that start, join or end clauses: never an operand of an operator.
+bool isKeywordText(QStringView w)
+{
+    static const char16_t* const keywords[] = {
+        u"SELECT", u"FROM",   u"WHERE",    u"AND",       u"OR",     u"NOT",    u"IN",     u"IS",    u"LIKE",
+        u"BETWEEN", u"THEN",  u"ELSE",     u"WHEN",      u"AS",     u"ON",     u"JOIN",   u"GROUP", u"ORDER",
+        u"BY",     u"HAVING", u"UNION",    u"ALL",       u"DISTINCT", u"ESCAPE", u"CASE", u"END",   u"SET",
+        u"VALUES", u"INTERSECT", u"MINUS", u"EXCEPT",    u"PRIOR",  u"UNIQUE", u"INTO",   u"USING", u"WITH",
+        u"OVER",   u"EXISTS", u"ANY",      u"SOME",      u"PARTITION", u"INNER", u"LEFT",  u"RIGHT", u"FULL",
+        u"OUTER",  u"CROSS",  u"ASC",      u"DESC",      u"NULLS",  u"FIRST",  u"LAST",   u"RETURN"};
+    for (const char16_t* k : keywords)
+        if (w.compare(QStringView(k), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// The Oracle names of the parameters of one translation (shared by the
+// statements of a block), found by name without regard to case.
+class ParameterNames {
+public:
+    explicit ParameterNames(QStringList& names) : m_names(names) {}
+    int indexOf(const QString& name)
+    {
+        const QString key = name.toLower();
+        const auto it = m_index.constFind(key);
+        if (it != m_index.constEnd())
+            return *it;
+        m_names << name;
+        const int index = int(m_names.size()) - 1;
+        m_index.insert(key, index);
+        return index;
+    }
+
+private:
+    QStringList& m_names;
+    QHash<QString, int> m_index;
+};
+
 // One statement's translation over the significant tokens sig[from, to).
+//
+// Reading the Oracle dialect (dotted chains, operands and their extent,
+// select items, parameters) is shared by every rewrite; what a construct
+// becomes is written in one place per construct, in SQLite's text
+// (functions orvex_concat, orvex_add and orvex_sub carry the server's
+// semantics for ||, + and -, see OracleFunctions.cpp).
 class StatementWriter {
 public:
     StatementWriter(QStringView text, const std::vector<Token>& tokens, const Dialect& dialect,
-                    QStringList& parameters)
+                    ParameterNames& parameters)
         : m_text(text), m_tokens(tokens), m_dialect(dialect), m_parameters(parameters)
     {
     }
@@ -56,27 +100,25 @@ public:
     TranslatedStatement write(const std::vector<int>& sig, Mode mode)
     {
         m_sig = sig;
-        // One statement: a ";" inside it (even in parentheses) would start
-        // a second one.
-        for (size_t k = 0; k < m_sig.size(); ++k)
-            if (punct(k, u';'))
-                throw DatabaseError(QStringLiteral("ORA-00911: invalid character"));
+        checkCharacters();
         m_out.assign(m_sig.size(), QString());
         m_gap.assign(m_sig.size(), QString());
-        matchParens();
+        matchPairs();
         for (size_t k = 0; k < m_sig.size(); ++k) {
             const Token& t = tok(k);
             m_out[k] = TokenText(m_text, t).toString();
             if (k > 0)
                 m_gap[k] = gapText(m_sig[k - 1], m_sig[k]);
         }
-        TranslatedStatement st;
-        rewriteWords(mode, st);
+        rewriteWords(mode);
         if (mode == Mode::Plain && word(0, u"DELETE") && !word(1, u"FROM"))
             m_out[0] = QStringLiteral("DELETE FROM");
         rewriteDivision();
-        rewriteConcat();
+        rewriteAdditive();
+        checkTextAgainstNumbers();
         rewriteOrderBy();
+        nameResultColumns();
+        TranslatedStatement st;
         QString sql;
         if (mode == Mode::Procedure)
             sql = QStringLiteral("SELECT ");
@@ -94,6 +136,45 @@ private:
     QStringView txt(size_t k) const { return TokenText(m_text, tok(k)); }
     bool word(size_t k, QStringView w) const { return k < m_sig.size() && isWord(m_text, tok(k), w); }
     bool punct(size_t k, char16_t c) const { return k < m_sig.size() && isPunct(m_text, tok(k), c); }
+    bool op(size_t k, QStringView o) const
+    {
+        return k < m_sig.size() && tok(k).kind == TokenKind::Operator && txt(k) == o;
+    }
+    bool keyword(size_t k) const { return k < m_sig.size() && tok(k).kind == TokenKind::Word && isKeywordText(txt(k)); }
+    bool nameToken(size_t k) const
+    {
+        return k < m_sig.size() && (tok(k).kind == TokenKind::Word || tok(k).kind == TokenKind::QuotedName);
+    }
+    bool sign(size_t k) const { return op(k, u"+") || op(k, u"-"); }
+
+    // Characters the server does not know outside strings and comments, a
+    // ";" inside the statement (it would start a second one), and a name
+    // glued to a string (x'41', q'[..]'): refused, never passed on to
+    // SQLite, which reads some of them as its own placeholders (?5, @x, $y),
+    // names ([x]) or literals.
+    void checkCharacters() const
+    {
+        static const char16_t* const operators[] = {u"+",  u"-",  u"*",  u"/",  u"=",  u"<",  u">",  u"||",
+                                                    u"<=", u">=", u"<>", u"!=", u"^=", u"=>", u":="};
+        for (size_t k = 0; k < m_sig.size(); ++k) {
+            const Token& t = tok(k);
+            if (punct(k, u';'))
+                throw DatabaseError(QStringLiteral("ORA-00911: invalid character"));
+            if (t.kind == TokenKind::Operator) {
+                const QStringView o = txt(k);
+                if (std::any_of(std::begin(operators), std::end(operators),
+                                [&](const char16_t* known) { return o == QStringView(known); }))
+                    continue;
+                if (o == u"?" || o == u"@" || o == u"$")
+                    throw DatabaseError(QStringLiteral("ORA-01008: not all variables bound (%1)").arg(o));
+                throw DatabaseError(QStringLiteral("ORA-00911: invalid character (%1)").arg(o));
+            }
+            if (t.kind == TokenKind::Word && k + 1 < m_sig.size() && tok(k + 1).kind == TokenKind::String
+                && tok(k + 1).begin == t.begin + t.length)
+                throw DatabaseError(QStringLiteral("ORA-00933: SQL command not properly ended (%1)")
+                                        .arg(m_text.mid(t.begin, t.length + tok(k + 1).length)));
+        }
+    }
 
     // Blanks and comments between two significant tokens are kept (the
     // statement markers travel with the text), blanks folded to one when
@@ -115,47 +196,46 @@ private:
         return g;
     }
 
-    void matchParens()
+    // Matching parentheses, and CASE with its END.
+    void matchPairs()
     {
         m_match.assign(m_sig.size(), -1);
-        std::vector<int> stack;
+        std::vector<int> parens, cases;
         for (size_t k = 0; k < m_sig.size(); ++k) {
             if (punct(k, u'(')) {
-                stack.push_back(int(k));
+                parens.push_back(int(k));
             } else if (punct(k, u')')) {
-                if (stack.empty())
+                if (parens.empty())
                     throw DatabaseError(QStringLiteral("ORA-00933: SQL command not properly ended"));
-                m_match[k] = stack.back();
-                m_match[size_t(stack.back())] = int(k);
-                stack.pop_back();
+                m_match[k] = parens.back();
+                m_match[size_t(parens.back())] = int(k);
+                parens.pop_back();
+            } else if (word(k, u"CASE")) {
+                cases.push_back(int(k));
+            } else if (word(k, u"END") && !cases.empty()) {
+                m_match[k] = cases.back();
+                m_match[size_t(cases.back())] = int(k);
+                cases.pop_back();
             }
         }
-        if (!stack.empty())
+        if (!parens.empty())
             throw DatabaseError(QStringLiteral("ORA-00907: missing right parenthesis"));
     }
 
     int slotOf(const QString& name)
     {
-        int global = -1;
-        for (int i = 0; i < m_parameters.size(); ++i) {
-            if (m_parameters[i].compare(name, Qt::CaseInsensitive) == 0) {
-                global = i;
-                break;
-            }
-        }
-        if (global < 0) {
-            m_parameters << name;
-            global = int(m_parameters.size()) - 1;
-        }
-        const auto it = std::find(m_slots.begin(), m_slots.end(), global);
-        if (it != m_slots.end())
-            return int(it - m_slots.begin()) + 1;
+        const int global = m_parameters.indexOf(name);
+        const auto it = m_slotOfParameter.constFind(global);
+        if (it != m_slotOfParameter.constEnd())
+            return *it;
         m_slots.push_back(global);
-        return int(m_slots.size());
+        const int slot = int(m_slots.size());
+        m_slotOfParameter.insert(global, slot);
+        return slot;
     }
 
-    // Parameters, dotted names, pseudo-columns, Oracle-only words.
-    void rewriteWords(Mode mode, TranslatedStatement&)
+    // Parameters, strings, dotted names, pseudo-columns, Oracle-only words.
+    void rewriteWords(Mode mode)
     {
         bool firstChain = mode == Mode::Procedure;
         for (size_t k = 0; k < m_sig.size(); ++k) {
@@ -165,12 +245,15 @@ private:
                 continue;
             }
             if (t.kind == TokenKind::String) {
-                // The server's empty text is NULL.
-                if (TokenValue(m_text, t).isEmpty())
+                // The server's empty text is NULL; N'...' is a text like any.
+                const QString value = TokenValue(m_text, t);
+                if (value.isEmpty())
                     m_out[k] = QStringLiteral("NULL");
+                else if (txt(k).front() != u'\'')
+                    m_out[k] = sqlLiteral(value);
                 continue;
             }
-            if (t.kind == TokenKind::Operator && txt(k) == u"^=") {
+            if (op(k, u"^=")) {
                 m_out[k] = QStringLiteral("<>");
                 continue;
             }
@@ -180,8 +263,7 @@ private:
                 continue; // inside a chain handled at its head
             // The dotted chain that starts here.
             size_t end = k + 1;
-            while (end + 1 < m_sig.size() && punct(end, u'.')
-                   && (tok(end + 1).kind == TokenKind::Word || tok(end + 1).kind == TokenKind::QuotedName))
+            while (end + 1 < m_sig.size() && punct(end, u'.') && nameToken(end + 1))
                 end += 2;
             QStringList parts;
             for (size_t j = k; j < end; j += 2)
@@ -220,13 +302,12 @@ private:
             }
             if (!called) {
                 const auto pseudo = m_dialect.pseudoColumns.constFind(lower);
-                const QString call = pseudo != m_dialect.pseudoColumns.constEnd() ? *pseudo + QStringLiteral("()")
-                                     : lower == u"sysdate"                      ? QStringLiteral("orvex_sysdate()")
-                                                                                : QString();
-                if (!call.isEmpty()) {
-                    // Selected as it stands, the column keeps the server's
-                    // name for it (USER, SYSDATE).
-                    m_out[k] = wholeSelectItem(k) ? call + QStringLiteral(" \"") + lower.toUpper() + QLatin1Char('"') : call;
+                if (pseudo != m_dialect.pseudoColumns.constEnd()) {
+                    m_out[k] = *pseudo + QStringLiteral("()");
+                    continue;
+                }
+                if (lower == u"sysdate") {
+                    m_out[k] = QStringLiteral("orvex_sysdate()");
                     continue;
                 }
                 if (lower == u"minus") {
@@ -237,40 +318,9 @@ private:
                 m_out[k] = QStringLiteral("coalesce");
                 continue;
             }
-            // Unquoted names fold to upper case, as on the server: result
-            // columns are named "NOME", "COUNT(*)".
+            // Unquoted names fold to upper case, as on the server.
             m_out[k] = txt(k).toString().toUpper();
         }
-    }
-
-    // Token k alone makes an item of a select list: "select user from",
-    // "select a, sysdate, b from", not "select user u", "f(a, user)" or
-    // "where x = user".
-    bool wholeSelectItem(size_t k) const
-    {
-        const size_t next = k + 1;
-        if (!(next >= m_sig.size() || punct(next, u',') || punct(next, u')') || word(next, u"FROM")))
-            return false;
-        if (k == 0 || !(punct(k - 1, u',') || word(k - 1, u"SELECT") || word(k - 1, u"DISTINCT") || word(k - 1, u"ALL")
-                        || word(k - 1, u"UNIQUE")))
-            return false;
-        // Back to the SELECT of this level, stepping over parentheses.
-        for (size_t j = k; j-- > 0;) {
-            if (punct(j, u')')) {
-                j = size_t(m_match[j]);
-                continue;
-            }
-            if (word(j, u"SELECT"))
-                return true;
-            static const char16_t* const elsewhere[] = {u"FROM", u"WHERE", u"GROUP", u"ORDER", u"BY",     u"HAVING",
-                                                        u"ON",   u"USING", u"SET",   u"VALUES", u"INTO",  u"JOIN"};
-            if (punct(j, u'('))
-                return false;
-            for (const char16_t* w : elsewhere)
-                if (word(j, w))
-                    return false;
-        }
-        return false;
     }
 
     // The server divides numbers as decimals; SQLite divides two integers
@@ -278,130 +328,215 @@ private:
     void rewriteDivision()
     {
         for (size_t k = 0; k < m_sig.size(); ++k) {
-            if (tok(k).kind == TokenKind::Operator && txt(k) == u"/")
+            if (op(k, u"/"))
                 m_out[k] = QStringLiteral("* 1.0 /");
         }
     }
 
-    // Start of the primary expression that ends at token k, or -1.
+    // Token k can end an operand: a name, literal, parameter, ")" or END.
+    bool endsOperand(int k) const
+    {
+        if (k < 0 || k >= int(m_sig.size()))
+            return false;
+        const size_t i = size_t(k);
+        const TokenKind kind = tok(i).kind;
+        if (punct(i, u')') || kind == TokenKind::String || kind == TokenKind::Number || kind == TokenKind::Parameter
+            || kind == TokenKind::QuotedName)
+            return true;
+        return kind == TokenKind::Word && (word(i, u"END") || !keyword(i));
+    }
+
+    // Start of the primary expression that ends at token k, or -1: a name
+    // or dotted chain, a literal, a parameter, (...), a call f(...) with
+    // its window OVER (...), CASE ... END.
     int primaryStart(int k) const
     {
-        if (k < 0)
+        if (k < 0 || k >= int(m_sig.size()))
             return -1;
-        const Token& t = tok(size_t(k));
+        const size_t i = size_t(k);
+        const Token& t = tok(i);
         int start = -1;
-        if (punct(size_t(k), u')')) {
-            start = m_match[size_t(k)];
-            if (start > 0 && (tok(size_t(start - 1)).kind == TokenKind::Word
-                              || tok(size_t(start - 1)).kind == TokenKind::QuotedName)
-                && !isKeywordBeforeParen(start - 1))
+        if (punct(i, u')')) {
+            start = m_match[i];
+            // f(...) OVER (...): back to the call.
+            while (start >= 2 && word(size_t(start - 1), u"OVER") && punct(size_t(start - 2), u')'))
+                start = m_match[size_t(start - 2)];
+            if (start > 0 && nameToken(size_t(start - 1)) && !keyword(size_t(start - 1)))
                 start = start - 1; // function call
-        } else if (t.kind == TokenKind::Word && word(size_t(k), u"END")) {
-            int depth = 0;
-            for (int j = k; j >= 0; --j) {
-                if (word(size_t(j), u"END"))
-                    ++depth;
-                else if (word(size_t(j), u"CASE") && --depth == 0) {
-                    start = j;
-                    break;
-                }
-            }
-        } else if ((t.kind == TokenKind::Word && !isClauseWord(k)) || t.kind == TokenKind::QuotedName
+        } else if (word(i, u"END")) {
+            start = m_match[i];
+        } else if ((t.kind == TokenKind::Word && !keyword(i)) || t.kind == TokenKind::QuotedName
                    || t.kind == TokenKind::String || t.kind == TokenKind::Number || t.kind == TokenKind::Parameter) {
             start = k;
         }
         // Dotted chain in front: a.b.c
-        while (start >= 2 && punct(size_t(start - 1), u'.')
-               && (tok(size_t(start - 2)).kind == TokenKind::Word
-                   || tok(size_t(start - 2)).kind == TokenKind::QuotedName))
+        while (start >= 2 && punct(size_t(start - 1), u'.') && nameToken(size_t(start - 2)))
             start -= 2;
         return start;
-    }
-
-    // Words that end or join expressions, never operands of ||.
-    bool isClauseWord(int k) const
-    {
-        static const char16_t* const keywords[] = {u"SELECT", u"FROM",  u"WHERE",  u"AND",    u"OR",    u"NOT",
-                                                   u"IN",     u"IS",    u"LIKE",   u"BETWEEN", u"THEN", u"ELSE",
-                                                   u"WHEN",   u"AS",    u"ON",     u"JOIN",   u"GROUP", u"ORDER",
-                                                   u"BY",     u"HAVING", u"UNION", u"ALL",    u"DISTINCT", u"ESCAPE"};
-        for (const char16_t* w : keywords)
-            if (word(size_t(k), w))
-                return true;
-        return false;
-    }
-
-    bool isKeywordBeforeParen(int k) const
-    {
-        static const char16_t* const keywords[] = {u"IN", u"EXISTS", u"AND", u"OR", u"NOT", u"SELECT", u"FROM",
-                                                   u"WHERE", u"ON", u"AS", u"THEN", u"ELSE", u"WHEN", u"OVER"};
-        for (const char16_t* w : keywords)
-            if (word(size_t(k), w))
-                return true;
-        return false;
     }
 
     // End (inclusive) of the primary expression that starts at token k, or -1.
     int primaryEnd(int k) const
     {
-        if (k >= int(m_sig.size()))
+        if (k < 0 || k >= int(m_sig.size()))
             return -1;
-        const Token& t = tok(size_t(k));
-        int end = -1;
-        if (punct(size_t(k), u'(')) {
-            end = m_match[size_t(k)];
-        } else if (word(size_t(k), u"CASE")) {
-            int depth = 0;
-            for (size_t j = size_t(k); j < m_sig.size(); ++j) {
-                if (word(j, u"CASE"))
-                    ++depth;
-                else if (word(j, u"END") && --depth == 0) {
-                    end = int(j);
-                    break;
-                }
-            }
-        } else if ((t.kind == TokenKind::Word && !isClauseWord(k)) || t.kind == TokenKind::QuotedName) {
-            end = k;
-            while (end + 2 < int(m_sig.size()) && punct(size_t(end + 1), u'.')
-                   && (tok(size_t(end + 2)).kind == TokenKind::Word
-                       || tok(size_t(end + 2)).kind == TokenKind::QuotedName))
+        const size_t i = size_t(k);
+        const Token& t = tok(i);
+        if (punct(i, u'(') || word(i, u"CASE"))
+            return m_match[i];
+        if ((t.kind == TokenKind::Word && !keyword(i)) || t.kind == TokenKind::QuotedName) {
+            int end = k;
+            while (end + 2 < int(m_sig.size()) && punct(size_t(end + 1), u'.') && nameToken(size_t(end + 2)))
                 end += 2;
-            if (punct(size_t(end + 1), u'('))
+            if (punct(size_t(end + 1), u'(')) {
                 end = m_match[size_t(end + 1)];
-        } else if (t.kind == TokenKind::String || t.kind == TokenKind::Number || t.kind == TokenKind::Parameter) {
-            end = k;
-        } else if (t.kind == TokenKind::Operator && (txt(size_t(k)) == u"-" || txt(size_t(k)) == u"+")) {
-            end = primaryEnd(k + 1); // a signed operand
+                if (word(size_t(end + 1), u"OVER") && punct(size_t(end + 2), u'('))
+                    end = m_match[size_t(end + 2)];
+            }
+            return end;
         }
-        return end;
+        if (t.kind == TokenKind::String || t.kind == TokenKind::Number || t.kind == TokenKind::Parameter)
+            return k;
+        return -1;
     }
 
-    // a || b || c  ->  orvex_concat(a, b, c): the server's || takes NULL as
-    // empty text. Operands are SQLite's own (|| binds tightest there).
-    void rewriteConcat()
+    // A term of + - ||: signed primaries joined by * and /. Walks token by
+    // token (no recursion), so that any number of signs is read.
+    int termEnd(int k) const
     {
-        for (size_t k = 0; k < m_sig.size(); ++k) {
-            if (!(tok(k).kind == TokenKind::Operator && txt(k) == u"||"))
+        for (;;) {
+            while (k < int(m_sig.size()) && sign(size_t(k)))
+                ++k;
+            const int end = primaryEnd(k);
+            if (end < 0)
+                return -1;
+            if (op(size_t(end + 1), u"*") || op(size_t(end + 1), u"/")) {
+                k = end + 2;
                 continue;
-            const int first = primaryStart(int(k) - 1);
+            }
+            return end;
+        }
+    }
+
+    int termStart(int k) const
+    {
+        for (;;) {
+            int start = primaryStart(k);
+            if (start < 0)
+                return -1;
+            while (start > 0 && sign(size_t(start - 1)) && !endsOperand(start - 2))
+                --start;
+            if (start > 1 && (op(size_t(start - 1), u"*") || op(size_t(start - 1), u"/"))) {
+                k = start - 2;
+                continue;
+            }
+            return start;
+        }
+    }
+
+    // Token k is a binary + - or ||.
+    bool additive(size_t k) const { return op(k, u"||") || (sign(k) && endsOperand(int(k) - 1)); }
+
+    // a || b - c + d: the server's ||, + and - share one precedence, left
+    // to right, below * and /. Each run of || becomes one orvex_concat
+    // (NULL as empty text), each + and - an orvex_add / orvex_sub (numbers,
+    // and date +- days, date - date in days):
+    // orvex_add(orvex_sub(orvex_concat(a, b), c), d).
+    void rewriteAdditive()
+    {
+        std::vector<bool> done(m_sig.size(), false);
+        for (size_t k = 0; k < m_sig.size(); ++k) {
+            if (done[k] || !additive(k))
+                continue;
+            const int first = termStart(int(k) - 1);
             if (first < 0)
                 throw DatabaseError(QStringLiteral("ORA-00936: missing expression"));
-            size_t op = k;
-            int last = -1;
+            QString opened;
+            size_t at = k;
             for (;;) {
-                last = primaryEnd(int(op) + 1);
-                if (last < 0)
-                    throw DatabaseError(QStringLiteral("ORA-00936: missing expression"));
-                m_out[op] = QStringLiteral(",");
-                const size_t next = size_t(last) + 1;
-                if (next < m_sig.size() && tok(next).kind == TokenKind::Operator && txt(next) == u"||")
-                    op = next;
-                else
+                const bool concat = op(at, u"||");
+                int last = -1;
+                // A run of || is one call; + and - take one operand each.
+                for (;;) {
+                    done[at] = true;
+                    last = termEnd(int(at) + 1);
+                    if (last < 0)
+                        throw DatabaseError(QStringLiteral("ORA-00936: missing expression"));
+                    m_out[at] = QStringLiteral(",");
+                    if (!(concat && op(size_t(last) + 1, u"||")))
+                        break;
+                    at = size_t(last) + 1;
+                }
+                opened.prepend(concat ? QStringLiteral("orvex_concat(")
+                               : txt(at) == u"+" ? QStringLiteral("orvex_add(")
+                                                 : QStringLiteral("orvex_sub("));
+                m_out[size_t(last)].append(QLatin1Char(')'));
+                if (!additive(size_t(last) + 1))
                     break;
+                at = size_t(last) + 1;
             }
-            m_out[size_t(first)].prepend(QStringLiteral("orvex_concat("));
-            m_out[size_t(last)].append(QStringLiteral(")"));
-            k = size_t(last);
+            m_out[size_t(first)].prepend(opened);
+        }
+    }
+
+    // A text compared with a number: the server converts the text and
+    // raises ORA-01722 when it is no number; SQLite compares a number with
+    // a text as different. "col = 'x'" becomes "CASE WHEN
+    // orvex_number_text(col, 'x') THEN col = 'x' END", which raises on a
+    // row whose column holds a number. One term: beside a separate
+    // "col = 'x'" term SQLite would put 'x' in place of col in the check.
+    // Texts that read as numbers are left alone (SQLite converts them as
+    // the server does), and so are parameters (a number column compared
+    // with a parameter keeps its index).
+    void checkTextAgainstNumbers()
+    {
+        static const char16_t* const comparisons[] = {u"=", u"<>", u"!=", u"^=", u"<", u">", u"<=", u">="};
+        auto comparison = [&](size_t k) {
+            return std::any_of(std::begin(comparisons), std::end(comparisons),
+                               [&](const char16_t* c) { return op(k, QStringView(c)); });
+        };
+        auto textOperand = [&](int k) {
+            if (k < 0 || k >= int(m_sig.size()))
+                return false;
+            const Token& t = tok(size_t(k));
+            if (t.kind != TokenKind::String)
+                return false;
+            bool number = false;
+            TokenValue(m_text, t).trimmed().toDouble(&number);
+            return !number && !TokenValue(m_text, t).isEmpty();
+        };
+        // Outside the comparison on that side: no operator that binds tighter.
+        auto alone = [&](int k) {
+            return k < 0 || k >= int(m_sig.size())
+                   || !(tok(size_t(k)).kind == TokenKind::Operator || punct(size_t(k), u'.') || punct(size_t(k), u'('));
+        };
+        for (size_t k = 1; k + 1 < m_sig.size(); ++k) {
+            if (!comparison(k))
+                continue;
+            int nameFirst, nameLast, text;
+            if (textOperand(int(k) + 1) && nameToken(k - 1) && !keyword(k - 1)) {
+                nameLast = int(k) - 1;
+                nameFirst = primaryStart(nameLast);
+                text = int(k) + 1;
+                if (nameFirst < 0 || !alone(nameFirst - 1) || !alone(text + 1))
+                    continue;
+            } else if (textOperand(int(k) - 1) && nameToken(k + 1) && !keyword(k + 1)) {
+                text = int(k) - 1;
+                nameFirst = int(k) + 1;
+                nameLast = primaryEnd(nameFirst);
+                if (nameLast < 0 || punct(size_t(nameLast), u')') || !alone(nameLast + 1) || !alone(text - 1))
+                    continue;
+            } else {
+                continue;
+            }
+            QString name;
+            for (int j = nameFirst; j <= nameLast; ++j)
+                name += m_out[size_t(j)];
+            const QString value = m_out[size_t(text)];
+            const int from = std::min(nameFirst, text);
+            const int to = std::max(nameLast, text);
+            m_out[size_t(from)].prepend(QStringLiteral("CASE WHEN orvex_number_text(%1, %2) THEN ").arg(name, value));
+            m_out[size_t(to)] += QStringLiteral(" END");
         }
     }
 
@@ -421,7 +556,7 @@ private:
                     endItem = done = true;
                 } else if (punct(j, u',')) {
                     endItem = true;
-                } else if (punct(j, u'(')) {
+                } else if (punct(j, u'(') || word(j, u"CASE")) {
                     j = size_t(m_match[j]) + 1;
                     continue;
                 } else if (word(j, u"LIMIT") || word(j, u"OFFSET") || word(j, u"FETCH") || word(j, u"FOR")
@@ -446,15 +581,87 @@ private:
         }
     }
 
+    // The server names a result column that has no alias after the
+    // expression as written: unquoted text in capitals, blanks dropped
+    // ("A||B", "SYSDATE+1", ":X", "NVL(A,0)"). Every such item gets that
+    // name as its alias where SQLite would name it otherwise, so that no
+    // rewriting shows in the names; plain columns (a, t.a, t.*) keep
+    // SQLite's naming, which is the same.
+    void nameResultColumns()
+    {
+        for (size_t k = 0; k < m_sig.size(); ++k) {
+            if (!word(k, u"SELECT"))
+                continue;
+            size_t j = k + 1;
+            if (word(j, u"DISTINCT") || word(j, u"ALL") || word(j, u"UNIQUE"))
+                ++j;
+            size_t itemStart = j;
+            for (;;) {
+                const bool listEnd = j >= m_sig.size() || punct(j, u')') || word(j, u"FROM") || word(j, u"INTO")
+                                     || word(j, u"UNION") || word(j, u"INTERSECT") || word(j, u"MINUS")
+                                     || word(j, u"EXCEPT") || word(j, u"WHERE") || word(j, u"ORDER")
+                                     || word(j, u"GROUP") || word(j, u"HAVING");
+                if (listEnd || punct(j, u',')) {
+                    if (j > itemStart)
+                        nameItem(itemStart, j);
+                    if (listEnd)
+                        break;
+                    itemStart = j + 1;
+                    ++j;
+                    continue;
+                }
+                if ((punct(j, u'(') || word(j, u"CASE")) && m_match[j] >= 0) {
+                    j = size_t(m_match[j]) + 1;
+                    continue;
+                }
+                ++j;
+            }
+        }
+    }
+
+    // Select item sig[from, to).
+    void nameItem(size_t from, size_t to)
+    {
+        const size_t last = to - 1;
+        // Aliased: "expr alias", "expr AS alias".
+        if (to - from >= 2 && nameToken(last) && !keyword(last) && !punct(last - 1, u'.')
+            && (word(last - 1, u"AS") || endsOperand(int(last) - 1)))
+            return;
+        // A plain column: a name, a dotted chain, t.*, * (a chain written as
+        // a call, such as a pseudo-column, is named as written).
+        bool chain = true;
+        for (size_t j = from; j < to && chain; ++j) {
+            const bool even = (j - from) % 2 == 0;
+            chain = even ? (nameToken(j) || (j == last && op(j, u"*"))) : punct(j, u'.');
+        }
+        if (chain && (to - from) % 2 == 1) {
+            bool rewritten = false;
+            for (size_t j = from; j < to; ++j)
+                rewritten = rewritten || m_out[j].contains(u'(');
+            if (!rewritten)
+                return;
+        }
+        QString name, sqliteName;
+        for (size_t j = from; j < to; ++j) {
+            name += tok(j).kind == TokenKind::QuotedName ? txt(j).toString() : txt(j).toString().toUpper();
+            sqliteName += (j > from ? m_gap[j] : QString()) + m_out[j];
+        }
+        if (name == sqliteName)
+            return; // SQLite names it so already ("COUNT(*)", "1")
+        m_out[last] += QStringLiteral(" AS \"") + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\""))
+                       + QLatin1Char('"');
+    }
+
     QStringView m_text;
     const std::vector<Token>& m_tokens;
     const Dialect& m_dialect;
-    QStringList& m_parameters;
+    ParameterNames& m_parameters;
     std::vector<int> m_sig;
     std::vector<int> m_match;
     std::vector<QString> m_out;
     std::vector<QString> m_gap;
     std::vector<int> m_slots;
+    QHash<int, int> m_slotOfParameter;
 };
 
 QString wordOrName(QStringView text, const Token& t)
@@ -470,6 +677,10 @@ QString wordOrName(QStringView text, const Token& t)
 
 Translation TranslateOracle(const QString& oracleText, const Dialect& dialect)
 {
+    // SQLite stops reading a statement at a NUL: what follows would be
+    // dropped without a word.
+    if (oracleText.contains(QChar(0)))
+        throw DatabaseError(QStringLiteral("ORA-00911: invalid character (NUL)"));
     const QStringView text(oracleText);
     const std::vector<Token> tokens = Tokenize(text);
     std::vector<int> sig;
@@ -481,6 +692,7 @@ Translation TranslateOracle(const QString& oracleText, const Dialect& dialect)
     auto sigPunct = [&](size_t k, char16_t c) { return k < sig.size() && isPunct(text, sigTok(k), c); };
 
     Translation tr;
+    ParameterNames names(tr.parameters);
     using Mode = StatementWriter::Mode;
 
     if (sigWord(0, u"BEGIN")) {
@@ -520,7 +732,7 @@ Translation TranslateOracle(const QString& oracleText, const Dialect& dialect)
                         "ORA-06550: PLS-00428: an INTO clause is expected in this SELECT statement"));
                 const bool command = isWord(text, head, u"DELETE") || isWord(text, head, u"INSERT")
                                      || isWord(text, head, u"UPDATE");
-                StatementWriter w(text, tokens, dialect, tr.parameters);
+                StatementWriter w(text, tokens, dialect, names);
                 tr.statements.push_back(w.write(piece, command ? Mode::Plain : Mode::Procedure));
             }
             piece.clear();
@@ -562,7 +774,7 @@ Translation TranslateOracle(const QString& oracleText, const Dialect& dialect)
         return tr;
     }
 
-    StatementWriter w(text, tokens, dialect, tr.parameters);
+    StatementWriter w(text, tokens, dialect, names);
     tr.statements.push_back(w.write(sig, Mode::Plain));
     tr.returnsRows = sigWord(0, u"SELECT") || sigWord(0, u"WITH") || sigWord(0, u"VALUES") || sigPunct(0, u'(');
     return tr;
