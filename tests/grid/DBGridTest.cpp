@@ -28,7 +28,7 @@ protected:
     void SetUp() override
     {
         conn = db::Connection::open(QStringLiteral(":memory:"));
-        conn->execute(QStringLiteral(
+        conn->executeScript(QStringLiteral(
             "create table item as with recursive n(i) as (select 1 union all select i + 1 from n where i < 100000) "
             "select i codigo, 'Item ' || i nome, i % 2 ativo, 0 sel from n"));
         database = std::make_unique<db::Database>(QStringLiteral("Data_Base"));

@@ -278,4 +278,16 @@ void Connection::execute(const QString& oracleText)
     }
 }
 
+void Connection::executeScript(const QString& sqliteScript)
+{
+    if (!m_db)
+        throw DatabaseError(QStringLiteral("ORA-03114: not connected to ORACLE"));
+    const QByteArray sql = sqliteScript.toUtf8();
+    char* message = nullptr;
+    const int rc = sqlite3_exec(m_db, sql.constData(), nullptr, nullptr, &message);
+    sqlite3_free(message); // the connection's error message says the same
+    if (rc != SQLITE_OK)
+        throw engine::errorFor(m_db, rc);
+}
+
 } // namespace orvex::db

@@ -71,6 +71,10 @@ public:
     // Runs a statement text without parameters (all its pieces); rows are
     // discarded. For set-up code; queries use Query.
     void execute(const QString& oracleText);
+    // Runs SQLite's own text as it stands (any number of statements, schema
+    // changes included), for the host's schema set-up and test fixtures:
+    // a trusted path, never for text that comes from outside.
+    void executeScript(const QString& sqliteScript);
 
     Driver& driver() const { return *m_driver; }
     const std::shared_ptr<Driver>& sharedDriver() const { return m_driver; }
