@@ -151,6 +151,22 @@ TEST(ShowModal, NestedModalFormsEachReturnTheirOwnResult)
     outer->Free();
 }
 
+TEST(ShowModal, AReusedFormHasTheKeyboardAgainEachTime)
+{
+    auto* form = Application().CreateForm<DialogForm>(nullptr);
+    for (int showing = 1; showing <= 2; ++showing) {
+        SCOPED_TRACE(showing);
+        form->SetActiveControl(form->edit);
+        WhenModal(form, [form] {
+            EXPECT_EQ(QApplication::focusWidget(), form->edit);
+            form->SetModalResult(mrOk);
+        });
+        EXPECT_EQ(form->ShowModal(), mrOk);
+        EXPECT_FALSE(form->isVisible());
+    }
+    form->Free();
+}
+
 TEST(ShowModal, RefusesAVisibleForm)
 {
     auto* form = Application().CreateForm<DialogForm>(nullptr);

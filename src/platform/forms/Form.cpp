@@ -92,6 +92,16 @@ void TForm::Show()
         raise(); // already shown: bring it to the front
     show();
     activateWindow();
+    // A window hidden while it was active stays Qt's focus window, and Qt
+    // then ignores its activation when it is shown again: without this the
+    // second showing of a reused window would leave every control without
+    // the keyboard.
+    if (QGuiApplication::focusWindow() == windowHandle() && QApplication::activeWindow() != this) {
+        QT_WARNING_PUSH
+        QT_WARNING_DISABLE_DEPRECATED
+        QApplication::setActiveWindow(this);
+        QT_WARNING_POP
+    }
 }
 
 TModalResult TForm::ShowModal()
