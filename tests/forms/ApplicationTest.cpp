@@ -75,11 +75,43 @@ INSTANTIATE_TEST_SUITE_P(Kinds, HandlerExceptions,
         Raise{"not_an_exception", [] { throw 42; }, false, "", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Dispatch, ExceptionEventThatFailsItselfStaysInside)
+TEST(Dispatch, ExceptionEventThatFailsItselfStaysInsideAndKeepsTheFirstError)
 {
-    Application().OnException = [](QObject*, const std::exception&) { throw std::runtime_error("again"); };
-    EXPECT_FALSE(Dispatch(nullptr, [] { throw std::runtime_error("first"); }));
+    int entered = 0;
+    Application().OnException = [&](QObject*, const std::exception&) {
+        ++entered;
+        throw std::runtime_error("again");
+    };
+    {
+        // No handler for the failure: the first error's text in an error box,
+        // the failure noted below it.
+        TMessageBoxLog boxes;
+        EXPECT_FALSE(Dispatch(nullptr, [] { throw std::runtime_error("first"); }));
+        EXPECT_EQ(entered, 1);
+        ASSERT_EQ(boxes.Shown().size(), 1u);
+        EXPECT_EQ(boxes.Shown()[0].Type, TMsgDlgType::Error);
+        EXPECT_EQ(boxes.Shown()[0].Text, "first\n\nagain");
+    }
+    {
+        // The failure handler gets both; when it fails too, the error box.
+        std::vector<std::string> seen;
+        Application().OnExceptionEventFailed = [&](QObject*, const std::exception& e, const std::exception& f) {
+            seen = {e.what(), f.what()};
+        };
+        TMessageBoxLog boxes;
+        EXPECT_FALSE(Dispatch(nullptr, [] { throw std::runtime_error("first"); }));
+        EXPECT_EQ(seen, (std::vector<std::string>{"first", "again"}));
+        EXPECT_TRUE(boxes.Shown().empty());
+        Application().OnExceptionEventFailed = [](QObject*, const std::exception&, const std::exception&) {
+            throw std::runtime_error("third");
+        };
+        EXPECT_FALSE(Dispatch(nullptr, [] { throw std::runtime_error("first"); }));
+        ASSERT_EQ(boxes.Shown().size(), 1u);
+        EXPECT_EQ(boxes.Shown()[0].Text, "first\n\nagain");
+    }
+    EXPECT_EQ(entered, 3);
     Application().OnException = nullptr;
+    Application().OnExceptionEventFailed = nullptr;
 }
 
 TEST(Dispatch, OldEntryPointsSetTheApplicationsEvent)

@@ -1,5 +1,6 @@
 #include "platform/forms/Application.h"
 
+#include "platform/forms/Abort.h"
 #include "platform/forms/Controls.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/Fonts.h"
@@ -9,6 +10,9 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QWidget>
+
+#include <stdexcept>
+#include <string>
 
 namespace orvex::forms {
 
@@ -90,10 +94,31 @@ void TApplication::HandleException(QObject* Sender, const std::exception& E) noe
             Fire(OnException, Sender, E);
         else
             qWarning("%s", E.what());
+    } catch (const EAbort&) {
+        // The event ended quietly.
+    } catch (const std::exception& failure) {
+        // The event failed: E is not lost, and the event is not entered
+        // again (it might fail the same way, for ever).
+        ExceptionEventFailed(Sender, E, failure);
     } catch (...) {
-        // The exception event itself failed: nothing sensible is left to
-        // tell the user, and nothing may escape into Qt.
-        qWarning("exception while reporting an exception: %s", E.what());
+        ExceptionEventFailed(Sender, E, std::runtime_error("Unknown error"));
+    }
+}
+
+void TApplication::ExceptionEventFailed(QObject* Sender, const std::exception& E, const std::exception& Failure) noexcept
+{
+    try {
+        if (OnExceptionEventFailed) {
+            Fire(OnExceptionEventFailed, Sender, E, Failure);
+            return;
+        }
+    } catch (...) {
+        // Falls back to the plain error box below.
+    }
+    try {
+        ShowException(std::runtime_error(std::string(E.what()) + "\n\n" + Failure.what()));
+    } catch (...) {
+        qWarning("exception while reporting an exception: %s (%s)", E.what(), Failure.what());
     }
 }
 

@@ -35,6 +35,10 @@ public:
 
     // Every exception that escapes a handler, except the silent abort.
     TExceptionEvent OnException;
+    // When OnException itself raised Failure while handling E. Without one,
+    // or when it fails too, E's message is shown in an error box with the
+    // failure noted below it. OnException is never entered again for E.
+    TExceptionEventFailedEvent OnExceptionEventFailed;
     // Calls OnException, or writes the message to the warning log when none
     // is installed. Never throws.
     void HandleException(QObject* Sender, const std::exception& E) noexcept;
@@ -86,6 +90,7 @@ protected:
 
 private:
     void Created(TForm* form);
+    void ExceptionEventFailed(QObject* Sender, const std::exception& E, const std::exception& Failure) noexcept;
     bool KeyPressed(QWidget* receiver, QKeyEvent* event);
     void FocusChanged(QWidget* old, QWidget* now);
     void ReleaseWidgets();
