@@ -1,12 +1,11 @@
 #include "library/Library.h"
 
 #include "data/U_Datamodule_Library.h"
+#include "errors/U_Erro.h"
 #include "platform/db/Connection.h"
-#include "platform/db/Error.h"
 #include "platform/db/Format.h"
 #include "platform/db/Query.h"
 #include "platform/forms/Application.h"
-#include "platform/forms/Dialogs.h"
 #include "platform/forms/FormatSettings.h"
 #include "reports/U_RComissoesFaturamentoLiquidacao.h"
 
@@ -34,16 +33,21 @@ void ExigirCarga()
         throw std::logic_error("A biblioteca VEN111 já foi encerrada (LibExit); carregue-a novamente.");
 }
 
-// The application's exception event: every exception that escapes a
-// handler of the library's windows is shown to the user.
-void MostrarExcecao(QObject* /*Sender*/, const std::exception& E)
+// The application's exception event is F_Erro.Translate. Should it fail
+// itself (the message lookup on a lost connection), F_Erro shows the
+// error's own text instead; with F_Erro gone, the platform's error box.
+void Traduzir(QObject* Sender, const std::exception& E)
 {
-    QString texto;
-    if (const auto* erroBanco = dynamic_cast<const orvex::db::DatabaseError*>(&E))
-        texto = erroBanco->message();
-    else
-        texto = QString::fromUtf8(E.what());
-    orvex::forms::MessageDlg(texto, orvex::forms::TMsgDlgType::Error, orvex::forms::TMsgDlgButtons::Ok);
+    if (!F_Erro)
+        throw std::logic_error("F_Erro não existe");
+    F_Erro->Translate(Sender, E);
+}
+
+void TraducaoFalhou(QObject* /*Sender*/, const std::exception& E, const std::exception& Falha)
+{
+    if (!F_Erro)
+        throw std::logic_error("F_Erro não existe");
+    F_Erro->ShowUntranslated(E, Falha);
 }
 
 // "LANGUAGE" as a language number: absent, empty, not an integer or not
@@ -98,7 +102,8 @@ void CarregarBiblioteca() noexcept
 {
     try {
         ErroCarga().clear();
-        // The lookup dialogs and the error window join here as they come.
+        // The lookup dialogs join here, before the error window, as they come.
+        F_Erro = orvex::forms::Application().CreateForm<TF_Erro>(&orvex::forms::Application());
         DataModule_Library = new TDataModule_Library(&orvex::forms::Application());
         orvex::forms::FormatSettings().ShortDateFormat = QStringLiteral("dd/mm/yyyy");
         orvex::db::SetDisplaySettingsSource(&ConfiguracaoExibicao);
@@ -127,7 +132,8 @@ void DBSync(const OrvexDbHandle* H)
 
     auto& app = orvex::forms::Application();
     app.Handle();
-    app.OnException = &MostrarExcecao;
+    app.OnException = &Traduzir;
+    app.OnExceptionEventFailed = &TraducaoFalhou;
 
     orvex::db::Database& db = DataModule_Library->Database1;
     db.CloseDataSets();
@@ -173,8 +179,12 @@ void Ex_F_RComissoesFaturamentoLiquidacao(bool Modal)
 
 void LibExit()
 {
-    // The lookup dialogs and the error window are freed here, before the
-    // data module, as they come. The module lets go of the host's connection.
+    // The lookup dialogs are freed here, before the error window, as they
+    // come. The module lets go of the host's connection.
+    if (TF_Erro* erro = F_Erro) {
+        F_Erro = nullptr;
+        erro->Free();
+    }
     delete DataModule_Library;
 }
 

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QProcess>
+#include <QPlainTextEdit>
 #include <QTimer>
 #include <QWidget>
 
@@ -73,7 +74,10 @@ public:
                 else
                     box->reject();
             } else {
-                seen << QStringLiteral("window:") + modal->windowTitle();
+                // A window with a message (the error window) shows it too.
+                const auto* memo = modal->findChild<QPlainTextEdit*>(QStringLiteral("Memo1"));
+                seen << QStringLiteral("window:") + modal->windowTitle()
+                        + (memo ? QStringLiteral(":") + memo->toPlainText() : QString());
                 modal->close();
             }
         });
@@ -338,6 +342,26 @@ TEST_F(LibraryTest, AServerClockFailureReachesTheHostBeforeAnythingIsShown)
         EXPECT_FALSE(w->isVisible());
 }
 
+// The library's windows of a class, by its name.
+QList<QWidget*> windowsOf(const char* className)
+{
+    QList<QWidget*> found;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (QByteArray(w->metaObject()->className()) == className)
+            found << w;
+    return found;
+}
+
+TEST_F(LibraryTest, TheErrorWindowLivesHiddenFromLoadToLibExit)
+{
+    const QList<QWidget*> erro = windowsOf("TF_Erro");
+    ASSERT_EQ(erro.size(), 1);
+    EXPECT_FALSE(erro[0]->isVisible());
+    sync();
+    lib->LibExit();
+    EXPECT_TRUE(windowsOf("TF_Erro").isEmpty());
+}
+
 TEST_F(LibraryTest, AfterDBSyncHandlerErrorsAreShownAndTheSilentAbortIsNot)
 {
     ModalWatcher watcher;
@@ -348,7 +372,10 @@ TEST_F(LibraryTest, AfterDBSyncHandlerErrorsAreShownAndTheSilentAbortIsNot)
     lib->hooks->RunFailingHandler("Falha ao gravar: código já existe");
     lib->hooks->RunFailingHandler(nullptr);
     QApplication::processEvents();
-    EXPECT_EQ(watcher.seen, QStringList{QStringLiteral("box:Falha ao gravar: código já existe")});
+    // The error window, with the database's message for the error.
+    EXPECT_EQ(watcher.seen,
+        QStringList{QStringLiteral("window:Mensagem:Ocorreu um erro inesperado. Se o problema continuar, copie as "
+                                   "informações técnicas e envie ao suporte.")});
 }
 
 // The library as hosts get it: nothing but the three entry points.

@@ -1,0 +1,61 @@
+#pragma once
+// TF_Erro - the library's error window and its exception event. Every
+// exception that escapes a handler of the library's windows arrives at
+// Translate. An ordinary error is turned into a message for the user by
+// the database (orvex.pkg_erro.mensagem_erro) and shown in a small
+// borderless modal window; the technical text can be copied to the
+// clipboard. A failed online accounting posting ("CTB_ONLINE") has its
+// inconsistencies recorded, listed and cleared instead.
+//
+// One instance, F_Erro, lives from the library's load to LibExit; it is
+// hidden between errors and reused.
+
+#include "platform/forms/Controls.h"
+#include "platform/forms/Form.h"
+#include "platform/forms/PopupMenu.h"
+
+#include <exception>
+
+class TF_Erro : public orvex::forms::TForm {
+    Q_OBJECT
+public:
+    explicit TF_Erro(QObject* Owner);
+    ~TF_Erro() override;
+
+    orvex::forms::TLabel* Image1;
+    orvex::forms::TSpeedButton* SpeedButton1;
+    orvex::forms::TLabel* Image2;
+    orvex::forms::TMemo* Memo1;
+    orvex::forms::TPopupMenu* PopupMenu1;
+    orvex::forms::TMenuItem* Copiarinformaestcnicas1;
+    orvex::forms::TMenuItem* Fechar1;
+
+    // The application's exception event. Only E's message is read; Sender
+    // is not used. An error of the database while the message is looked up,
+    // or while the inconsistencies are recorded, listed or cleared, leaves
+    // Translate to its caller.
+    void Translate(QObject* Sender, const std::exception& E);
+
+    // When Translate itself failed with Failure while handling E: shows E's
+    // own text as the message, with the failure noted in the technical
+    // information. Never uses the database.
+    void ShowUntranslated(const std::exception& E, const std::exception& Failure);
+
+    // The technical text of the error shown last on the ordinary road.
+    const QString& MensagemTecnica() const { return sMensagemTecnica; }
+
+protected:
+    void SpeedButton1Click(QObject* Sender);
+    void Copiarinformaestcnicas1Click(QObject* Sender);
+
+private:
+    void TranslateMessage(const QString& Mensagem);
+    void TranslateAccounting();
+    void SetMemoText(const QString& Text);
+    void Exibir();
+
+    QString sMensagemTecnica;
+};
+
+// Created when the library loads, freed by LibExit; cleared when freed.
+extern TF_Erro* F_Erro;

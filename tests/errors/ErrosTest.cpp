@@ -1,0 +1,367 @@
+// The error window as the application's exception event, on a real host
+// database: both roads of Translate with their failure rules, the window
+// driven with real keys while it is shown modally, the clipboard text byte
+// for byte, and the inconsistency window with its printed report.
+
+#include "data/HostDatabase.h"
+#include "data/U_Datamodule_Library.h"
+#include "errors/U_Erro.h"
+#include "errors/U_ProcessarContabilizacaoInconsistencia.h"
+#include "platform/db/Error.h"
+#include "platform/forms/Abort.h"
+#include "platform/forms/Application.h"
+#include "platform/forms/Clipboard.h"
+#include "platform/forms/Dispatch.h"
+#include "platform/report/Report.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+using orvex::forms::Application;
+using orvex::test::HostDatabase;
+
+namespace {
+
+// Answers the modal windows as they come up, one step per showing, in
+// order; a window left without a step is closed and counted as unexpected.
+class ModalSteps : public QObject {
+public:
+    using Step = std::function<void(QWidget* modal)>;
+    explicit ModalSteps(std::deque<Step> steps) : m_steps(std::move(steps))
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { Poll(); });
+        m_timer.start(5);
+    }
+    std::vector<QString> unexpected;
+    int answered = 0;
+    bool done() const { return m_steps.empty(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // The same window may come up again (F_Erro is reused).
+        if (event->type() == QEvent::Hide && watched == m_last)
+            m_last = nullptr;
+        return false;
+    }
+
+private:
+    void Poll()
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible() || modal == m_last)
+            return;
+        m_last = modal;
+        modal->installEventFilter(this);
+        if (m_steps.empty()) {
+            unexpected.push_back(modal->windowTitle());
+            modal->close();
+            return;
+        }
+        Step step = std::move(m_steps.front());
+        m_steps.pop_front();
+        ++answered;
+        step(modal);
+    }
+    std::deque<Step> m_steps;
+    QPointer<QWidget> m_last;
+    QTimer m_timer;
+};
+
+// Host functions replaced by test doubles that count their calls.
+struct Spy {
+    int calls = 0;
+    std::string error; // raised when not empty
+    std::string sql;   // run on the connection when called
+};
+
+void SpyFunction(sqlite3_context* ctx, int, sqlite3_value**)
+{
+    auto* spy = static_cast<Spy*>(sqlite3_user_data(ctx));
+    ++spy->calls;
+    if (!spy->error.empty())
+        return sqlite3_result_error(ctx, spy->error.c_str(), -1);
+    if (!spy->sql.empty()) {
+        char* err = nullptr;
+        if (sqlite3_exec(sqlite3_context_db_handle(ctx), spy->sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+            sqlite3_result_error(ctx, err, -1);
+            sqlite3_free(err);
+            return;
+        }
+    }
+    sqlite3_result_null(ctx);
+}
+
+const char* const kGrava = "orvex_fis__pkg_inconsistencia_contabil__grava_inconsistencia";
+const char* const kZera = "orvex_fis__pkg_inconsistencia_contabil__zera_inconsistencia";
+const char* const kEmpresa = "orvex__pkg_orvex__get_empresa";
+
+class ErroTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        module.Database1.SetHandle(host.connection.get());
+        F_Erro = Application().CreateForm<TF_Erro>(nullptr);
+        Application().OnException = [](QObject* s, const std::exception& e) { F_Erro->Translate(s, e); };
+    }
+    void TearDown() override
+    {
+        Application().OnException = nullptr;
+        delete F_Erro;
+        QApplication::processEvents(); // released windows go
+        module.Database1.SetHandle(nullptr);
+    }
+
+    void Replace(const char* name, int args, Spy& spy)
+    {
+        ASSERT_EQ(sqlite3_create_function_v2(host.native(), name, args, SQLITE_UTF8, &spy, &SpyFunction, nullptr,
+                      nullptr, nullptr),
+            SQLITE_OK);
+    }
+
+    int Inconsistencias()
+    {
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(host.native(), "SELECT count(*) FROM orvex_fis__inconsistencia_contabilizacao", -1, &s,
+            nullptr);
+        sqlite3_step(s);
+        const int n = sqlite3_column_int(s, 0);
+        sqlite3_finalize(s);
+        return n;
+    }
+
+    // Runs Translate for an error with message text, as the dispatch does.
+    static void Raise(const QString& text)
+    {
+        orvex::forms::Dispatch(nullptr, [&] { throw orvex::db::DatabaseError(text); });
+    }
+
+    static QString Memo() { return F_Erro->Memo1->Text(); }
+
+    HostDatabase host;
+    QTemporaryDir folder;
+    TDataModule_Library module{nullptr, folder.path()};
+};
+
+// Closes the error window with Enter typed into its message, as the user
+// does; the message holds the focus.
+ModalSteps::Step PressEnter(QString* memo = nullptr)
+{
+    return [memo](QWidget* modal) {
+        ASSERT_EQ(modal, F_Erro);
+        if (memo)
+            *memo = F_Erro->Memo1->Text();
+        EXPECT_TRUE(QTest::qWaitFor([] { return QApplication::focusWidget() == F_Erro->Memo1; }, 2000))
+            << "the message holds the focus";
+        QTest::keyClick(F_Erro->Memo1, Qt::Key_Return);
+    };
+}
+
+TEST_F(ErroTest, OrdinaryRoadShowsTheDatabasesMessageAndEnterClosesIt)
+{
+    QString shown;
+    ModalSteps steps({PressEnter(&shown)});
+    Raise(QStringLiteral("ORA-00001: unique constraint (ORVEX.PK_X) violated"));
+    EXPECT_TRUE(steps.done());
+    EXPECT_EQ(shown,
+        "Registro já cadastrado. Verifique os dados informados: já existe um registro com a mesma identificação.");
+    EXPECT_EQ(F_Erro->MensagemTecnica(), "ORA-00001: unique constraint (ORVEX.PK_X) violated");
+    EXPECT_FALSE(F_Erro->isVisible()) << "hidden, kept for the next error";
+    EXPECT_EQ(F_Erro->ModalResult(), orvex::forms::mrOk);
+    EXPECT_EQ(host.openStatements(), 0);
+}
+
+TEST_F(ErroTest, MarkerChoosesTheRoadCaseSensitivelyAnywhereInTheText)
+{
+    Spy grava, zera;
+    Replace(kGrava, 0, grava);
+    Replace(kZera, 0, zera);
+    struct Case {
+        const char* text;
+        bool accounting;
+    };
+    for (const Case& c : {Case{"ORA-20001: ctb_online: lançamento recusado", false},
+             Case{"ORA-20001: Ctb_Online", false}, Case{"CTB_ONLINE", true},
+             Case{"ORA-20001: erro CTB_ONLINE na contabilização\nORA-06512: at line 3", true}}) {
+        SCOPED_TRACE(c.text);
+        const int before = grava.calls;
+        ModalSteps steps(c.accounting ? std::deque<ModalSteps::Step>{} : std::deque<ModalSteps::Step>{PressEnter()});
+        Raise(QString::fromUtf8(c.text));
+        EXPECT_TRUE(steps.done());
+        EXPECT_TRUE(steps.unexpected.empty());
+        EXPECT_EQ(grava.calls - before, c.accounting ? 1 : 0);
+        if (!c.accounting) {
+            EXPECT_EQ(F_Erro->MensagemTecnica(), QString::fromUtf8(c.text));
+        }
+    }
+}
+
+TEST_F(ErroTest, TwoErrorsInARowReuseTheWindowWithTheSecondText)
+{
+    QString first, second;
+    ModalSteps steps({PressEnter(&first), PressEnter(&second)});
+    const TF_Erro* window = F_Erro;
+    Raise(QStringLiteral("ORA-00054: resource busy"));
+    Raise(QStringLiteral("ORA-02292: integrity constraint violated - child record found"));
+    EXPECT_EQ(steps.answered, 2);
+    EXPECT_EQ(F_Erro, window);
+    EXPECT_EQ(first, "O registro está em uso por outro usuário. Aguarde alguns instantes e tente novamente.");
+    EXPECT_EQ(second, "Este registro não pode ser excluído porque existem outros registros que dependem dele.");
+    EXPECT_EQ(F_Erro->MensagemTecnica(), "ORA-02292: integrity constraint violated - child record found");
+}
+
+TEST_F(ErroTest, NullMessageShowsAnEmptyWindowAndLineBreaksMakeLines)
+{
+    host.exec("DELETE FROM orvex__mensagem_erro WHERE codigo = '*';"
+              "INSERT INTO orvex__mensagem_erro (codigo, prioridade, mensagem) VALUES "
+              "('ORA-09999', 1, 'Primeira linha.' || char(13) || char(10) || 'Segunda linha.' || char(10) || 'Terceira.')");
+    QString empty, lines;
+    ModalSteps steps({PressEnter(&empty), PressEnter(&lines)});
+    Raise(QStringLiteral("ORA-00942: table or view does not exist"));
+    Raise(QStringLiteral("ORA-09999: x"));
+    EXPECT_EQ(steps.answered, 2);
+    EXPECT_EQ(empty, "");
+    EXPECT_EQ(lines, "Primeira linha.\nSegunda linha.\nTerceira.");
+    EXPECT_EQ(F_Erro->Memo1->blockCount(), 3);
+}
+
+TEST_F(ErroTest, CopyPutsBothTextsOnTheClipboardWithCrLfLineEnds)
+{
+    host.exec("INSERT INTO orvex__mensagem_erro (codigo, prioridade, mensagem) VALUES "
+              "('ORA-09998', 1, 'Não foi possível gravar.' || char(10) || 'Tente de novo.')");
+    orvex::forms::SetClipboardText(QStringLiteral("old"));
+    ModalSteps steps({[](QWidget*) {
+        // A right click on the message opens its menu; a click on the item.
+        QWidget* viewport = F_Erro->Memo1->viewport();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), viewport->mapToGlobal(QPoint(5, 5)));
+        QCoreApplication::sendEvent(viewport, &event);
+        ASSERT_TRUE(F_Erro->PopupMenu1->isVisible());
+        QTest::mouseClick(F_Erro->PopupMenu1, Qt::LeftButton, {},
+            F_Erro->PopupMenu1->actionGeometry(F_Erro->Copiarinformaestcnicas1).center());
+        EXPECT_FALSE(F_Erro->PopupMenu1->isVisible());
+        QTest::keyClick(F_Erro->Memo1, Qt::Key_Enter); // Enter of the keypad closes it too
+    }});
+    Raise(QStringLiteral("ORA-09998: falha\nORA-06512: at \"ORVEX.X\", line 7"));
+    EXPECT_TRUE(steps.done());
+    EXPECT_FALSE(F_Erro->isVisible());
+    const QByteArray expected = "****** Mensagem Exibida ******\r\n"
+                                "N\xc3\xa3o foi poss\xc3\xadvel gravar.\r\nTente de novo.\r\n"
+                                "\r\n"
+                                "****** Mensagem T\xc3\xa9""cnica ******\r\n"
+                                "ORA-09998: falha\nORA-06512: at \"ORVEX.X\", line 7\r\n";
+    EXPECT_EQ(QApplication::clipboard()->text().toUtf8(), expected);
+}
+
+TEST_F(ErroTest, ContextMenuHoldsTheTwoItemsAndOpensOnTheMessageOnly)
+{
+    const auto items = F_Erro->PopupMenu1->Items();
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0]->Caption(), "Copiar informações técnicas");
+    EXPECT_TRUE(items[0]->ShortCut().isEmpty());
+    EXPECT_EQ(items[1]->Caption(), "Fechar");
+    EXPECT_EQ(items[1]->ShortCut(), QKeySequence(Qt::Key_Return));
+    EXPECT_EQ(orvex::forms::PopupMenuOf(F_Erro->Memo1), F_Erro->PopupMenu1);
+    EXPECT_EQ(orvex::forms::PopupMenuOf(F_Erro), nullptr);
+    EXPECT_TRUE(F_Erro->Memo1->isReadOnly());
+    EXPECT_TRUE(F_Erro->windowFlags().testFlag(Qt::FramelessWindowHint));
+    EXPECT_EQ(F_Erro->size(), QSize(479, 208));
+    EXPECT_EQ(F_Erro->Caption(), "Mensagem");
+}
+
+TEST_F(ErroTest, AFailingLookupLeavesTranslateAndKeepsThePreviousMessage)
+{
+    ModalSteps first({PressEnter()});
+    Raise(QStringLiteral("ORA-00001: first"));
+    const QString previous = Memo();
+    host.exec("DROP TABLE orvex__mensagem_erro");
+    try {
+        F_Erro->Translate(nullptr, orvex::db::DatabaseError(QStringLiteral("ORA-00054: second")));
+        ADD_FAILURE() << "the lookup's error must leave Translate";
+    } catch (const orvex::db::DatabaseError& e) {
+        EXPECT_EQ(e.message(), "ORA-00942: table or view does not exist");
+    }
+    EXPECT_FALSE(F_Erro->isVisible());
+    EXPECT_EQ(Memo(), previous);
+    EXPECT_EQ(F_Erro->MensagemTecnica(), "ORA-00054: second");
+    EXPECT_EQ(host.openStatements(), 0);
+}
+
+TEST_F(ErroTest, AFailingLookupThroughTheDispatchShowsTheTechnicalTextOnceWithTheFailureNoted)
+{
+    Application().OnExceptionEventFailed = [](QObject*, const std::exception& e, const std::exception& f) {
+        F_Erro->ShowUntranslated(e, f);
+    };
+    host.exec("DROP TABLE orvex__mensagem_erro");
+    QString shown;
+    ModalSteps steps({PressEnter(&shown)});
+    Raise(QStringLiteral("ORA-03113: end-of-file on communication channel"));
+    Application().OnExceptionEventFailed = nullptr;
+    EXPECT_EQ(steps.answered, 1) << "no second attempt, no loop";
+    EXPECT_TRUE(steps.unexpected.empty());
+    EXPECT_EQ(shown, "ORA-03113: end-of-file on communication channel");
+    EXPECT_EQ(F_Erro->MensagemTecnica(),
+        "ORA-03113: end-of-file on communication channel\r\n\r\n"
+        "****** Falha ao obter a mensagem ******\r\n"
+        "ORA-00942: table or view does not exist");
+}
+
+// Pending postings that fail the checks of grava_inconsistencia.
+void PendingPostings(const HostDatabase& host, int rows, const std::string& longText = {})
+{
+    std::string sql;
+    for (int i = 1; i <= rows; ++i)
+        sql += "INSERT INTO orvex_fis__contabilizacao_pendente (sequencial_lancamento, codigo_empresa, data, chave,"
+               " especie, documento, conta_debito, conta_credito, valor) VALUES ("
+            + std::to_string(i) + ", 1, '2026-03-1" + std::to_string(i % 2) + " 00:00:00', " + std::to_string(100 + i)
+            + ", '" + (i % 3 == 0 ? "NF" : "DUP") + "', 'DOC" + std::to_string(i) + "', NULL, '1.1', 10);";
+    host.exec(sql);
+    (void)longText;
+}
+
+TEST_F(ErroTest, AccountingRoadListsTheInconsistenciesThenReleasesTheWindowAndClearsThem)
+{
+    host.exec("INSERT INTO orvex_fis__plano_contas (codigo_empresa, conta, descricao) VALUES (1, '1.1', 'Caixa')");
+    PendingPostings(host, 3);
+    int rows = -1;
+    QString caption;
+    QPointer<QWidget> listed;
+    ModalSteps steps({PressEnter(), [&](QWidget* modal) {
+        listed = modal;
+        caption = modal->windowTitle();
+        ASSERT_EQ(modal, F_ProcessarContabilizacaoInconsistencia);
+        rows = F_ProcessarContabilizacaoInconsistencia->Q_Inconsistencia.RecordCount();
+        EXPECT_EQ(Inconsistencias(), 3);
+        F_ProcessarContabilizacaoInconsistencia->Close();
+    }});
+    Raise(QStringLiteral("ORA-00001: antes"));
+    const QString memo = Memo();
+    Raise(QStringLiteral("ORA-20100: CTB_ONLINE - lançamentos inconsistentes"));
+    EXPECT_TRUE(steps.done());
+    EXPECT_EQ(caption, "Inconsistências Contábeis");
+    EXPECT_EQ(rows, 3);
+    EXPECT_EQ(Inconsistencias(), 0);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(listed.isNull()) << "released after it closed";
+    EXPECT_EQ(F_ProcessarContabilizacaoInconsistencia, nullptr);
+    EXPECT_EQ(Memo(), memo);
+    EXPECT_EQ(F_Erro->MensagemTecnica(), "ORA-00001: antes");
+    EXPECT_EQ(host.openStatements(), 0);
+}
+
+} // namespace
