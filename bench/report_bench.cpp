@@ -3,13 +3,17 @@
 // like the commission report (A4 landscape, eleven columns, column rules,
 // subtotals, page N of M).
 //
-//   bench_report [PAGES] [PDF FILE]
+//   bench_report [PAGES] [PDF FILE] [all]
 //
 // Prints key=value lines: pages generated per second, display-list bytes
 // per page and peak memory, PDF pages written per second, and the time to
-// render one page to a QImage at 150 %, all in process CPU time. bench/report_bench.sh runs it next
+// render one page to a QImage at 150 %, all in process CPU time. With
+// "all", the other PDF writers that were measured against the report's
+// own (QPdfWriter, Cairo's PDF surface) write the same pages to FILE with
+// "-qpdfwriter.pdf" and "-cairo.pdf" in place of ".pdf". bench/report_bench.sh runs it next
 // to the same table written by ReportLab and prints the ratio.
 
+#include "pdf_candidates.h"
 #include "platform/report/Devices.h"
 #include "platform/report/Report.h"
 
@@ -295,6 +299,21 @@ int main(int argc, char** argv)
     std::printf("pdf_seconds=%.3f pdf_pages_per_second=%.1f pdf_bytes_per_page=%.0f\n", pdfSeconds,
                 pages / pdfSeconds, double(QFileInfo(pdf).size()) / double(pages));
     std::printf("engine_pages_per_second=%.1f\n", pages / (genSeconds + pdfSeconds));
+    if (argc > 3 && std::strcmp(argv[3], "all") == 0) {
+        const QString stem = pdf.endsWith(QLatin1String(".pdf")) ? pdf.chopped(4) : pdf;
+        const struct {
+            const char* name;
+            void (*write)(const Document&, const QString&);
+        } candidates[] = {{"qpdfwriter", WriteWithQPdfWriter}, {"cairo", WriteWithCairo}};
+        for (const auto& c : candidates) {
+            const QString file = stem + QLatin1Char('-') + QLatin1String(c.name) + QStringLiteral(".pdf");
+            t0 = cpuNow();
+            c.write(*doc, file);
+            const double seconds = cpuNow() - t0;
+            std::printf("%s_pdf_seconds=%.3f %s_pdf_pages_per_second=%.1f %s_pdf_bytes_per_page=%.0f\n", c.name,
+                        seconds, c.name, pages / seconds, c.name, double(QFileInfo(file).size()) / double(pages));
+        }
+    }
     std::printf("render_150_ms_mean=%.2f render_150_ms_worst=%.2f\n", renderMs, worst * 1000.0);
     return 0;
 }

@@ -14,6 +14,7 @@ packages=(
   xvfb xauth x11-apps imagemagick
   poppler-utils qpdf fonts-liberation fonts-dejavu-core
   python3-reportlab python3-openpyxl
+  libharfbuzz-dev libfontconfig-dev zlib1g-dev libcairo2-dev
 )
 
 missing=()

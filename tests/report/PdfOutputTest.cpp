@@ -96,6 +96,88 @@ TEST_F(PdfOutputTest, TextIsExtractableWithAccentsOnA4InBothOrientations)
     }
 }
 
+// A page of every kind of item, written as PDF and drawn on screen.
+std::unique_ptr<Document> everyKindOfItem()
+{
+    auto doc = std::make_unique<Document>();
+    Page& page = doc->appendPage();
+    PageBuilder b(*doc, page);
+    FontSpec plain;
+    plain.Size = 10;
+    FontSpec bold = plain;
+    bold.Bold = true;
+    bold.Size = 14;
+    bold.Color = qRgb(0x20, 0x40, 0xa0);
+    FontSpec other = plain;
+    other.Name = QStringLiteral("Times New Roman");
+    other.Italic = true;
+    other.Underline = true;
+    b.text(10, 10, 120, 8, QStringLiteral("Relatório Análise Comissões"), bold, Align::Left);
+    b.text(10, 20, 120, 5, QStringLiteral("Açougue São João € Ω"), plain, Align::Right);
+    b.text(10, 30, 120, 5, QStringLiteral("Frigorífico Ávila & Irmãos"), other, Align::Center);
+    b.text(10, 40, 120, 5, QStringLiteral("1.234,57"), plain, Align::Right);
+    const PenSpec pen{1.5, qRgb(0, 0, 0)};
+    b.line(10, 50, 130, 50, pen);
+    b.line(70, 52, 70, 80, pen);
+    b.rect(140, 10, 40, 20, qRgb(0xc0, 0xc0, 0xc0), nullptr);
+    b.rect(140, 40, 40, 20, qRgb(0xff, 0xe0, 0xe0), &pen);
+    QImage logo(60, 30, QImage::Format_ARGB32);
+    logo.fill(Qt::transparent);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 30; ++x)
+            logo.setPixel(x, y, qRgb(0x00, 0x80, 0x00));
+    b.image(140, 70, 40, 20, logo);
+    b.finish();
+    return doc;
+}
+
+TEST_F(PdfOutputTest, APageLooksAsOnScreenAndTheFileIsSound)
+{
+    const auto doc = everyKindOfItem();
+    const QString file = m_dir.filePath(QStringLiteral("página.pdf"));
+    PdfDevice::write(*doc, file);
+
+    // Same pixels as the screen draws at 96 dpi, give or take a pixel's shift
+    // at the edges.
+    run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-png"),
+                                     QStringLiteral("-singlefile"), file, m_dir.filePath(QStringLiteral("pdf"))});
+    const QImage printed = QImage(m_dir.filePath(QStringLiteral("pdf.png"))).convertToFormat(QImage::Format_RGB32);
+    const QImage screen = RenderPage(*doc, 0, 100).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(printed.isNull());
+    ASSERT_LE(std::abs(printed.width() - screen.width()), 1);
+    ASSERT_LE(std::abs(printed.height() - screen.height()), 1);
+    const int w = std::min(printed.width(), screen.width()), h = std::min(printed.height(), screen.height());
+    auto distance = [](QRgb a, QRgb b) {
+        return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+    };
+    long inked = 0, differing = 0;
+    for (int y = 1; y < h - 1; ++y)
+        for (int x = 1; x < w - 1; ++x) {
+            const QRgb a = printed.pixel(x, y);
+            inked += qGray(a) < 200;
+            int best = 255;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    best = std::min(best, distance(a, screen.pixel(x + dx, y + dy)));
+            differing += best > 100;
+        }
+    EXPECT_GT(inked, 8000); // the grey box, the rules, the logo and the texts
+    EXPECT_LT(differing, inked / 200) << "inked " << inked; // a text 2 mm off fails
+
+    const QString text = run(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
+    EXPECT_THAT(text.toStdString(), HasSubstr("Açougue São João € Ω"));
+    EXPECT_THAT(text.toStdString(), HasSubstr("Frigorífico Ávila & Irmãos"));
+    // Every font embedded as a subset, with its map back to text.
+    const QStringList fonts = run(QStringLiteral("pdffonts"), {file}).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(fonts.size(), 5) << fonts.join(u'\n').toStdString();
+    for (const QString& line : fonts.mid(2))
+        EXPECT_THAT(line.simplified().toStdString(), HasSubstr("Identity-H yes yes yes")) << line.toStdString();
+    QProcess qpdf;
+    qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), file});
+    ASSERT_TRUE(qpdf.waitForFinished(30000));
+    EXPECT_EQ(qpdf.exitCode(), 0) << qpdf.readAllStandardOutput().toStdString();
+}
+
 TEST_F(PdfOutputTest, AFileThatCannotBeWrittenIsReportedAndNothingIsLeftBehind)
 {
     auto r = Report::fromJson(layoutFor("portrait").toUtf8(), QStringLiteral("pdf"));

@@ -1,5 +1,6 @@
 #include "platform/report/Devices.h"
 
+#include "platform/report/PdfWriter.h"
 #include "platform/report/ReportError.h"
 #include "platform/report/TextMetrics.h"
 
@@ -7,7 +8,6 @@
 #include <QPageSize>
 #include <QRawFont>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QSaveFile>
@@ -155,24 +155,7 @@ void PdfDevice::write(const Document& doc, const QString& fileName)
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         throw ReportError(QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(fileName, file.errorString()));
-    {
-        QPdfWriter writer(&file);
-        writer.setTitle(doc.Title);
-        writer.setCreator(QStringLiteral("Orvex"));
-        writer.setPageSize(pageSizeOf(doc));
-        writer.setPageOrientation(doc.Landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
-        writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
-        QPainter painter;
-        if (!painter.begin(&writer))
-            throw ReportError(QStringLiteral("Não foi possível gravar o arquivo %1").arg(fileName));
-        const double pxPerMm = writer.resolution() / 25.4;
-        for (int i = 0; i < doc.pageCount(); ++i) {
-            if (i > 0)
-                writer.newPage();
-            PaintPage(painter, doc, i, pxPerMm);
-        }
-        painter.end();
-    }
+    WritePdf(doc, file);
     if (!file.commit())
         throw ReportError(QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(fileName, file.errorString()));
 }

@@ -43,11 +43,17 @@ std::uint32_t Page::addString(const QString& s)
 
 QString Page::text(const DisplayItem& item) const
 {
+    const std::string_view s = utf8(item);
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+std::string_view Page::utf8(const DisplayItem& item) const
+{
     if (item.kind != ItemKind::Text || item.ref + 2 > m_strings.size())
         return {};
     const auto* p = reinterpret_cast<const unsigned char*>(m_strings.data()) + item.ref;
-    const int len = p[0] | (p[1] << 8);
-    return QString::fromUtf8(reinterpret_cast<const char*>(p + 2), len);
+    const std::size_t len = std::min<std::size_t>(p[0] | (p[1] << 8), m_strings.size() - item.ref - 2);
+    return std::string_view(m_strings.data() + item.ref + 2, len);
 }
 
 std::size_t Page::memoryBytes() const

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -67,6 +68,8 @@ class Page {
 public:
     const std::vector<DisplayItem>& items() const { return m_items; }
     QString text(const DisplayItem& item) const;
+    // The same text as the page stores it, UTF-8 (empty for other items).
+    std::string_view utf8(const DisplayItem& item) const;
     // Bytes held by this page (items and texts, with their reserves).
     std::size_t memoryBytes() const;
 
