@@ -3,6 +3,7 @@
 #include "platform/forms/Fonts.h"
 
 #include <QFontMetricsF>
+#include <QRawFont>
 
 #include <algorithm>
 
@@ -31,11 +32,37 @@ TextMetrics::TextMetrics(const FontSpec& spec) : m_font(MakeFont(spec, 12))
     m_scale = spec.Size * 25.4 / 72.0 / MeasureSize;
     const QFontMetricsF fm(m_font);
     m_lineHeight = fm.lineSpacing() * m_scale;
+    m_raw = QRawFont::fromFont(m_font);
+    m_advances.assign(CachedChars, -1.0f);
 }
 
 double TextMetrics::width(const QString& text) const
 {
-    return QFontMetricsF(m_font).horizontalAdvance(text) * m_scale;
+    return advance(text) * m_scale;
+}
+
+// Devices draw a text's characters one glyph each, unshaped: its width is
+// the sum of their advances, read once per character (asking the font
+// engine each time costs an outline load at this size).
+double TextMetrics::advance(QStringView text) const
+{
+    double sum = 0;
+    for (QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (c >= CachedChars || ch.isSurrogate())
+            return QFontMetricsF(m_font).horizontalAdvance(text.toString());
+        float& a = m_advances[c];
+        if (a < 0) {
+            quint32 glyph = 0;
+            int count = 1;
+            m_raw.glyphIndexesForChars(&ch, 1, &glyph, &count);
+            QPointF p;
+            m_raw.advancesForGlyphIndexes(&glyph, &p, 1, QRawFont::UseDesignMetrics);
+            a = float(p.x());
+        }
+        sum += a;
+    }
+    return sum;
 }
 
 double TextMetrics::lineHeight() const
@@ -45,9 +72,8 @@ double TextMetrics::lineHeight() const
 
 QString TextMetrics::clip(const QString& text, double widthMm, Align align) const
 {
-    const QFontMetricsF fm(m_font);
     const double limit = (widthMm + 0.005) / m_scale; // rounding of the stored box
-    if (fm.horizontalAdvance(text) <= limit)
+    if (advance(text) <= limit)
         return text;
     // Characters kept from the start (left), the end (right) or both ends
     // (centred); the widths grow with the count, so search it.
@@ -62,7 +88,7 @@ QString TextMetrics::clip(const QString& text, double widthMm, Align align) cons
     qsizetype lo = 0, hi = text.size() - 1; // lo fits, hi + 1 does not
     while (lo < hi) {
         const qsizetype mid = (lo + hi + 1) / 2;
-        if (fm.horizontalAdvance(part(mid)) <= limit)
+        if (advance(part(mid)) <= limit)
             lo = mid;
         else
             hi = mid - 1;
@@ -101,7 +127,6 @@ void FitText(const TextMetrics& m, Align align, bool autoSize, double minX, doub
 
 QStringList TextMetrics::wrap(const QString& text, double widthMm) const
 {
-    const QFontMetricsF fm(m_font);
     const double limit = widthMm / m_scale;
     QStringList lines;
     QString normalized = text;
@@ -124,13 +149,13 @@ QStringList TextMetrics::wrap(const QString& text, double widthMm) const
                 ++j;
             const QString piece = paragraph.mid(i, j - i);
             const QString candidate = line + piece;
-            if (fm.horizontalAdvance(candidate) <= limit || line.isEmpty()) {
-                if (line.isEmpty() && fm.horizontalAdvance(piece.trimmed()) > limit) {
+            if (advance(candidate) <= limit || line.isEmpty()) {
+                if (line.isEmpty() && advance(piece.trimmed()) > limit) {
                     // A word wider than the box: cut it where it must be cut.
                     QString word = piece.trimmed();
                     while (!word.isEmpty()) {
                         qsizetype k = 1;
-                        while (k < word.size() && fm.horizontalAdvance(word.left(k + 1)) <= limit)
+                        while (k < word.size() && advance(word.left(k + 1)) <= limit)
                             ++k;
                         if (k < word.size()) {
                             lines << word.left(k);

@@ -7,8 +7,11 @@
 #include "platform/report/DisplayList.h"
 
 #include <QFont>
+#include <QRawFont>
 #include <QString>
 #include <QStringList>
+
+#include <vector>
 
 namespace orvex::report {
 
@@ -29,7 +32,12 @@ public:
     QString clip(const QString& text, double widthMm, Align align) const;
 
 private:
+    static constexpr char16_t CachedChars = 0x3000;
+    double advance(QStringView text) const; // measured units
+
     QFont m_font;
+    QRawFont m_raw;
+    mutable std::vector<float> m_advances; // per character below CachedChars, -1 not read yet
     double m_scale; // mm per measured unit
     double m_lineHeight;
 };
