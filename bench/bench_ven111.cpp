@@ -36,10 +36,13 @@
 //     USE TEMP B-TREE FOR GROUP BY
 //   SCAN X, USE TEMP B-TREE FOR GROUP BY (level Z); SCAN Z, USE TEMP B-TREE
 //   FOR ORDER BY (the window); SCAN (subquery-9), USE TEMP B-TREE FOR ORDER BY
-// The demo database carries no planner statistics (no ANALYZE): with them
-// SQLite 3.40 starts from the small company, region, price-table and product
-// tables and crosses them before reaching the orders: more than ten minutes
-// at this size.
+// The demo database carries no planner statistics (no ANALYZE). With raw
+// statistics SQLite 3.40 starts from the small company, region, price-table
+// and product tables and crosses them before reaching the orders (more than
+// ten minutes at this size). The host therefore drops the statistics of
+// those code tables when it opens a database (trimPlannerStatistics); the
+// "_Analysed" runs use a copy after ANALYZE and get the plan above, with the
+// same rows, in the same time (month, 15/12/2026: 331 ms CPU both ways).
 //
 // Measured on 15/12/2026 (RelWithDebInfo; the 2-core machine shared with
 // other builds, load average about 9, so wall times are about three times
@@ -55,6 +58,7 @@
 // about 2.6 s, two thirds of it the invoiced branch.
 
 #include "host/app/HostConnection.h"
+#include "host/db/HostSchema.h"
 #include "host/demo/DemoData.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Database.h"
@@ -79,10 +83,12 @@ QString databasePath()
     return fromEnvironment.isEmpty() ? QStringLiteral("ven111_bench.db") : QString::fromLocal8Bit(fromEnvironment);
 }
 
+// The benchmark database as the demo builds it (no planner statistics), or
+// a copy of it after ANALYZE (".analysed"), each opened as the host opens it.
 struct Fixture {
-    Fixture()
+    explicit Fixture(bool analysed)
     {
-        const QString path = databasePath();
+        QString path = databasePath();
         if (!QFile::exists(path)) {
             std::fprintf(stderr, "building %s (scale 250)...\n", path.toLocal8Bit().constData());
             orvex::host::DemoDataOptions options;
@@ -90,30 +96,44 @@ struct Fixture {
             options.seed = 1;
             orvex::host::writeDemoDatabase(path, options, false);
         }
+        if (analysed) {
+            const QString copy = path + QStringLiteral(".analysed");
+            if (!QFile::exists(copy)) {
+                QFile::copy(path, copy);
+                auto conn = orvex::db::Connection::open(copy);
+                orvex::host::execScript(conn->native(), "ANALYZE");
+            }
+            path = copy;
+        }
         opened = orvex::host::openHostDatabase(path, QStringLiteral("ORVEX"));
-        database = std::make_unique<orvex::db::Database>(QStringLiteral("Ven111Bench"));
+        alias = analysed ? QStringLiteral("Ven111BenchAnalysed") : QStringLiteral("Ven111Bench");
+        database = std::make_unique<orvex::db::Database>(alias);
         database->SetHandle(opened.connection.get());
     }
     ~Fixture() { database->SetHandle(nullptr); }
 
     orvex::host::OpenedHostDatabase opened;
+    QString alias;
     std::unique_ptr<orvex::db::Database> database;
 };
 
-Fixture& fixture()
+Fixture& fixture(bool analysed)
 {
-    static Fixture f;
-    return f;
+    static Fixture plain(false);
+    if (!analysed)
+        return plain;
+    static Fixture withStatistics(true);
+    return withStatistics;
 }
 
 double day(int y, int m, int d) { return orvex::db::DateTimeFromQDateTime(QDateTime(QDate(y, m, d), QTime(0, 0))); }
 
-void run(benchmark::State& state, const QStringList& lines, bool wholeYear)
+void run(benchmark::State& state, const QStringList& lines, bool wholeYear, bool analysed = false)
 {
-    fixture();
+    const QString alias = fixture(analysed).alias;
     qint64 rows = 0;
     for (auto _ : state) {
-        orvex::db::Query q(QStringLiteral("Ven111Bench"));
+        orvex::db::Query q(alias);
         for (const QString& line : lines)
             q.SQL().Add(line);
         q.ParamByName(QStringLiteral("codigo_empresa")).setAsFloat(1);
@@ -138,6 +158,10 @@ void BM_Ven111Detail_Month(benchmark::State& s) { run(s, orvex::reports::Comisso
 void BM_Ven111Summary_Month(benchmark::State& s) { run(s, orvex::reports::ComissoesResumoSql(), false); }
 void BM_Ven111Detail_Year(benchmark::State& s) { run(s, orvex::reports::ComissoesRelatorioSql(), true); }
 void BM_Ven111Summary_Year(benchmark::State& s) { run(s, orvex::reports::ComissoesResumoSql(), true); }
+// The same after ANALYZE.
+void BM_Ven111Detail_Month_Analysed(benchmark::State& s) { run(s, orvex::reports::ComissoesRelatorioSql(), false, true); }
+void BM_Ven111Summary_Month_Analysed(benchmark::State& s) { run(s, orvex::reports::ComissoesResumoSql(), false, true); }
+void BM_Ven111Detail_Year_Analysed(benchmark::State& s) { run(s, orvex::reports::ComissoesRelatorioSql(), true, true); }
 
 } // namespace
 
@@ -145,5 +169,8 @@ BENCHMARK(BM_Ven111Detail_Month)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Ven111Summary_Month)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Ven111Detail_Year)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Ven111Summary_Year)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Ven111Detail_Month_Analysed)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Ven111Summary_Month_Analysed)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Ven111Detail_Year_Analysed)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_MAIN();

@@ -16,6 +16,7 @@ std::shared_ptr<HostSession> prepareHostConnection(db::Connection& connection, c
 {
     sqlite3* native = connection.native();
     createSessionObjects(native);
+    trimPlannerStatistics(native);
     auto session = registerHostFunctions(native, user);
     for (const char* schema : {"ORVEX", "ORVEX_FIS", "ORVEX_VEN", "ORVEX_FIN", "ORVEX_MAT", "ORVEX_RH"})
         connection.registerSchema(QString::fromLatin1(schema));
@@ -49,6 +50,18 @@ LentHandle::LentHandle(const db::Connection& connection) : m_dialect(connection.
     m_handle.driver = ORVEX_DB_SQLITE;
     m_handle.native = connection.native();
     m_handle.dialect = m_dialect.constData();
+}
+
+OpenedHostDatabase openHostSession(const QString& path, const QString& user, const QString& language,
+                                   const QString& company)
+{
+    OpenedHostDatabase host = openHostDatabase(path, user);
+    writeHandOver(*host.connection, {{QStringLiteral("LANGUAGE"), language},
+                                     {QStringLiteral("DEFAULT COMPANY"), company},
+                                     {QStringLiteral("SERVER NAME"), QFileInfo(path).absoluteFilePath()},
+                                     {QStringLiteral("USER NAME"), user.toUpper()}});
+    host.session->setEmpresa(company.toDouble());
+    return host;
 }
 
 void writeHandOver(db::Connection& connection, const QList<QPair<QString, QString>>& parameters)

@@ -67,4 +67,27 @@ void createSessionObjects(sqlite3* db)
     execScript(db, schema_text::session());
 }
 
+void trimPlannerStatistics(sqlite3* db)
+{
+    // With their statistics SQLite 3.40 crosses these tables first and reads
+    // the month's orders once per combination: minutes instead of a second.
+    static const char* const codeTables =
+        "('orvex_fis__empresa','orvex_fin__regiao_venda','orvex_ven__tabela_preco','orvex_ven__produto',"
+        "'orvex_fin__especie_comissao')";
+    sqlite3_stmt* stmt = nullptr;
+    const std::string probe = std::string("SELECT 1 FROM main.sqlite_stat1 WHERE tbl IN ") + codeTables + " LIMIT 1";
+    if (sqlite3_prepare_v2(db, probe.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(stmt); // no statistics at all
+        return;
+    }
+    const bool present = sqlite3_step(stmt) == SQLITE_ROW;
+    sqlite3_finalize(stmt);
+    if (!present)
+        return;
+    const std::string trim = std::string("DELETE FROM main.sqlite_stat1 WHERE tbl IN ") + codeTables +
+                             "; ANALYZE main.sqlite_schema;";
+    // A database opened read-only keeps its statistics.
+    sqlite3_exec(db, trim.c_str(), nullptr, nullptr, nullptr);
+}
+
 } // namespace orvex::host

@@ -40,6 +40,15 @@ void createHostSchema(sqlite3* db);
 // table, the filter-value table and the accounting inconsistencies).
 void createSessionObjects(sqlite3* db);
 
+// Keeps the planner from driving the VEN111 statements from the code
+// tables: when ANALYZE has run, the statistics of the small tables that the
+// orders only look up (companies, sales regions, price tables, products,
+// commission kinds) are dropped, so that the planner takes them for large
+// tables reached by key, as it does before any ANALYZE. Statistics of the
+// large tables stay. Does nothing on a database without statistics or one
+// that cannot be written.
+void trimPlannerStatistics(sqlite3* db);
+
 // Runs a script of several statements; throws HostDatabaseError.
 void execScript(sqlite3* db, const char* sql);
 

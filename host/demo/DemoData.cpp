@@ -690,9 +690,10 @@ DemoDataSummary fillDemoDatabase(sqlite3* db, const DemoDataOptions& options)
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
-    // No ANALYZE: with planner statistics SQLite 3.40 starts the VEN111
+    // No ANALYZE: with raw planner statistics SQLite 3.40 starts the VEN111
     // statements from the small tables (companies, regions, price tables,
-    // products) and crosses them before it reaches the orders.
+    // products) and crosses them before it reaches the orders; a database
+    // analysed later is trimmed when opened (trimPlannerStatistics).
     createSchemaPart(db, SchemaPart::Indexes);
     return summary;
 }

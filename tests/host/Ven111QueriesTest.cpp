@@ -3,6 +3,8 @@
 
 #include "HostFixture.h"
 
+#include "platform/db/Connection.h"
+
 #include "platform/db/DateTime.h"
 #include "platform/db/Query.h"
 #include "reports/ComissoesSql.h"
@@ -255,6 +257,38 @@ TEST_F(Ven111QueriesTest, PeriodBoundsAreDays)
     f.inicio = QDate(2024, 6, 1);
     f.fim = QDate(2024, 6, 1);
     expectRows(detail(QStringLiteral("GERENTE"), f), {{"12", kEquipe12, 31, 2.5, 1, 10, 1, 5, 30, 1, 10, 400, 10, 1}});
+}
+
+TEST_F(Ven111QueriesTest, SameRowsAfterAnalyzeWithoutTheCodeTablesStatistics)
+{
+    // ANALYZE on the host database: the next session drops the statistics
+    // of the code tables (they made SQLite cross them before the orders)
+    // and keeps those of the large tables; the rows stay the same.
+    HostFile analysed("ven111.sql");
+    {
+        auto conn = orvex::db::Connection::open(analysed.path());
+        orvex::host::execScript(conn->native(), "ANALYZE");
+    }
+    HostSessionDb session(analysed.path(), QStringLiteral("GERENTE"), QStringLiteral("Ven111Analysed"));
+    QStringList tables;
+    sqlite3_stmt* stmt = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(session.opened.connection->native(), "SELECT DISTINCT tbl FROM sqlite_stat1 ORDER BY 1",
+                                 -1, &stmt, nullptr),
+              SQLITE_OK);
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        tables << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+    sqlite3_finalize(stmt);
+    EXPECT_TRUE(tables.contains(QStringLiteral("orvex_ven__pedido")));
+    for (const char* code : {"orvex_fis__empresa", "orvex_fin__regiao_venda", "orvex_ven__tabela_preco",
+                             "orvex_ven__produto", "orvex_fin__especie_comissao"})
+        EXPECT_FALSE(tables.contains(QString::fromLatin1(code))) << code;
+
+    Query q(QStringLiteral("Ven111Analysed"));
+    load(q, orvex::reports::ComissoesRelatorioSql(), Filters{});
+    int rows = 0;
+    for (q.Open(); !q.Eof(); q.Next())
+        ++rows;
+    EXPECT_EQ(rows, int(kGerenteMay.size()));
 }
 
 TEST_F(Ven111QueriesTest, SummaryPerPriceTable)
