@@ -1,0 +1,429 @@
+#include "platform/db/PgDriver.h"
+
+#include "platform/db/DateTime.h"
+
+#include <libpq-fe.h>
+
+#include <cmath>
+#include <cstring>
+#include <optional>
+
+namespace orvex::db::pg {
+
+namespace {
+
+// Type numbers of the server's built-in types (pg_type.oid).
+enum Oid : unsigned {
+    BoolOid = 16, ByteaOid = 17, NameOid = 19, Int8Oid = 20, Int2Oid = 21, Int4Oid = 23, TextOid = 25,
+    Float4Oid = 700, Float8Oid = 701, BpcharOid = 1042, VarcharOid = 1043, DateOid = 1082, TimestampOid = 1114,
+    TimestampTzOid = 1184, NumericOid = 1700,
+};
+
+FieldType fieldTypeOf(unsigned oid)
+{
+    switch (oid) {
+    case Int2Oid:
+    case Int4Oid: return FieldType::Integer;
+    case Int8Oid: return FieldType::LargeInt;
+    case Float4Oid:
+    case Float8Oid:
+    case NumericOid: return FieldType::Float;
+    case DateOid:
+    case TimestampOid:
+    case TimestampTzOid: return FieldType::DateTime;
+    case BoolOid: return FieldType::Boolean;
+    case ByteaOid: return FieldType::Blob;
+    default: return FieldType::String;
+    }
+}
+
+using Result = std::unique_ptr<PGresult, void (*)(PGresult*)>;
+
+Result own(PGresult* r) { return Result(r, &PQclear); }
+
+// Reads and frees what is left of the running command's results.
+void drain(PGconn* conn)
+{
+    while (PGresult* r = PQgetResult(conn))
+        PQclear(r);
+}
+
+bool failed(const PGresult* r)
+{
+    const ExecStatusType s = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+    return s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK && s != PGRES_SINGLE_TUPLE;
+}
+
+const DatabaseError notConnected(QStringLiteral("ORA-03114: not connected to ORACLE"));
+
+} // namespace
+
+DatabaseError errorFor(PGconn* conn, const PGresult* result)
+{
+    const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    const char* primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    const QString detail = QString::fromUtf8(primary ? primary : PQerrorMessage(conn)).trimmed();
+    // Errors the host's functions raise in the server's words pass as they are.
+    if (detail.startsWith(QLatin1String("ORA-")))
+        return DatabaseError(detail);
+    const QString code = QString::fromLatin1(state ? state : "");
+    // The quoted name in messages such as: column "x" does not exist.
+    const auto quotedName = [&detail] { return detail.section(QLatin1Char('"'), 1, 1).toUpper(); };
+    if (code == QLatin1String("08P01") || detail.startsWith(QLatin1String("bind message supplies")))
+        return DatabaseError(QStringLiteral("ORA-01008: not all variables bound (%1)").arg(detail));
+    if (code.isEmpty() || code.startsWith(QLatin1String("08")) || PQstatus(conn) != CONNECTION_OK)
+        return DatabaseError(QStringLiteral("ORA-03113: end-of-file on communication channel (%1)").arg(detail));
+    if (code == QLatin1String("23505"))
+        return DatabaseError(QStringLiteral("ORA-00001: unique constraint violated (%1)").arg(detail));
+    if (code == QLatin1String("23502"))
+        return DatabaseError(QStringLiteral("ORA-01400: cannot insert NULL (%1)").arg(detail));
+    if (code == QLatin1String("23503"))
+        return DatabaseError(detail.startsWith(QLatin1String("update or delete"))
+                ? QStringLiteral("ORA-02292: integrity constraint violated - child record found")
+                : QStringLiteral("ORA-02291: integrity constraint violated - parent key not found"));
+    if (code == QLatin1String("23514"))
+        return DatabaseError(QStringLiteral("ORA-02290: check constraint violated (%1)").arg(detail));
+    if (code == QLatin1String("42P01"))
+        return DatabaseError(QStringLiteral("ORA-00942: table or view does not exist"));
+    if (code == QLatin1String("42703"))
+        return DatabaseError(QStringLiteral("ORA-00904: \"%1\": invalid identifier").arg(quotedName()));
+    if (code == QLatin1String("42883")) {
+        // function f(integer) does not exist
+        const QString name = detail.section(QLatin1Char(' '), 1, 1).section(QLatin1Char('('), 0, 0).toUpper();
+        return DatabaseError(QStringLiteral("ORA-00904: \"%1\": invalid identifier").arg(name));
+    }
+    if (code == QLatin1String("42601"))
+        return DatabaseError(QStringLiteral("ORA-00900: invalid SQL statement (%1)").arg(detail));
+    if (code == QLatin1String("22P02"))
+        return DatabaseError(QStringLiteral("ORA-01722: invalid number (%1)").arg(detail));
+    if (code == QLatin1String("22012"))
+        return DatabaseError(QStringLiteral("ORA-01476: divisor is equal to zero"));
+    if (code == QLatin1String("22001"))
+        return DatabaseError(QStringLiteral("ORA-12899: value too large for column (%1)").arg(detail));
+    if (code == QLatin1String("55P03") || code == QLatin1String("40P01") || code == QLatin1String("40001"))
+        return DatabaseError(QStringLiteral("ORA-00054: resource busy (%1)").arg(detail));
+    if (code == QLatin1String("57014"))
+        return DatabaseError(QStringLiteral("ORA-01013: user requested cancel of current operation"));
+    if (code == QLatin1String("42501"))
+        return DatabaseError(QStringLiteral("ORA-01031: insufficient privileges (%1)").arg(detail));
+    if (code.startsWith(QLatin1String("53")))
+        return DatabaseError(QStringLiteral("ORA-04030: out of process memory (%1)").arg(detail));
+    if (code == QLatin1String("25006"))
+        return DatabaseError(QStringLiteral("ORA-16000: database open for read-only access (%1)").arg(detail));
+    return DatabaseError(QStringLiteral("ORA-00604: error occurred at recursive SQL level 1 (%1)").arg(detail));
+}
+
+// ------------------------------------------------------------------ PgLink
+
+PgLink::PgLink(PGconn* conn) : m_conn(conn)
+{
+    if (!conn || PQstatus(conn) != CONNECTION_OK)
+        throw notConnected;
+    if (QByteArray(pg_encoding_to_char(PQclientEncoding(conn))) != "UTF8")
+        throw DatabaseError(QStringLiteral("ORA-12705: the connection's client encoding must be UTF8"));
+}
+
+PgLink::~PgLink()
+{
+    if (m_streaming)
+        m_streaming->finishStream();
+}
+
+void PgLink::claim(PgStatement* statement)
+{
+    if (PQstatus(m_conn) != CONNECTION_OK)
+        throw notConnected;
+    if (!m_streaming)
+        return;
+    PgStatement* other = m_streaming;
+    m_streaming = nullptr;
+    if (other == statement)
+        other->close(); // runs again: the rest of its rows are not wanted
+    else
+        other->takeRestIn();
+}
+
+void PgLink::release(PgStatement* statement)
+{
+    if (m_streaming == statement)
+        m_streaming = nullptr;
+}
+
+QByteArray PgLink::nextName() { return "orvex_s" + QByteArray::number(++m_names); }
+
+void PgLink::execute(const QString& sql)
+{
+    claim(nullptr);
+    const Result r = own(PQexec(m_conn, sql.toUtf8().constData()));
+    if (failed(r.get()))
+        throw errorFor(m_conn, r.get());
+}
+
+// ------------------------------------------------------------- PgStatement
+
+PgStatement::PgStatement(PgLink& link, const QString& sql)
+    : m_link(link), m_sql(sql.toUtf8()), m_row(nullptr, &PQclear)
+{
+}
+
+PgStatement::~PgStatement()
+{
+    try {
+        close();
+        if (m_prepared && PQstatus(m_link.m_conn) == CONNECTION_OK) {
+            m_link.claim(this);
+            PQclear(PQexec(m_link.m_conn, ("DEALLOCATE " + m_name).constData()));
+        }
+    } catch (...) {
+        // The connection is gone; so is the prepared statement.
+    }
+}
+
+void PgStatement::bindNull(int slot)
+{
+    if (slot < 1)
+        throw DatabaseError(QStringLiteral("ORA-01036: illegal variable name/number"));
+    if (m_params.size() < size_t(slot))
+        m_params.resize(size_t(slot));
+    m_params[size_t(slot - 1)] = Param{};
+}
+
+void PgStatement::bindInt64(int slot, std::int64_t v)
+{
+    bindNull(slot);
+    m_params[size_t(slot - 1)] = Param{Int8Oid, false, QByteArray::number(qlonglong(v))};
+}
+
+void PgStatement::bindDouble(int slot, double v)
+{
+    if (!std::isfinite(v))
+        throw DatabaseError(QStringLiteral("ORA-01722: invalid number (NaN or infinity cannot be bound)"));
+    bindNull(slot);
+    m_params[size_t(slot - 1)] = Param{Float8Oid, false, QByteArray::number(v, 'g', 17)};
+}
+
+void PgStatement::bindText(int slot, const QString& v)
+{
+    bindNull(slot);
+    // Of no type: the server reads it as the context needs (a number, a
+    // date), and refuses it as Oracle does when it is none.
+    m_params[size_t(slot - 1)] = Param{0, false, v.toUtf8()};
+}
+
+void PgStatement::bindDateTime(int slot, double dayCount)
+{
+    if (!std::isfinite(dayCount))
+        throw DatabaseError(QStringLiteral("ORA-01841: (full) year must be between -4713 and +9999"));
+    bindNull(slot);
+    m_params[size_t(slot - 1)] = Param{TimestampOid, false, DateTimeToStorageText(dayCount).toUtf8()};
+}
+
+void PgStatement::prepare()
+{
+    std::vector<unsigned> types;
+    for (const Param& p : m_params)
+        types.push_back(p.oid);
+    if (m_prepared && types == m_preparedTypes)
+        return;
+    PGconn* conn = m_link.m_conn;
+    if (m_prepared) {
+        PQclear(PQexec(conn, ("DEALLOCATE " + m_name).constData()));
+        m_prepared = false;
+    }
+    m_name = m_link.nextName();
+    const Result r = own(PQprepare(conn, m_name.constData(), m_sql.constData(), int(types.size()),
+        reinterpret_cast<const unsigned*>(types.data())));
+    if (failed(r.get()))
+        throw errorFor(conn, r.get());
+    m_prepared = true;
+    m_preparedTypes = std::move(types);
+}
+
+void PgStatement::readColumns(const PGresult* result)
+{
+    m_columns.clear();
+    for (int i = 0; i < PQnfields(result); ++i) {
+        const unsigned oid = PQftype(result, i);
+        m_columns.push_back(PgColumn{QString::fromUtf8(PQfname(result, i)), fieldTypeOf(oid), oid});
+    }
+}
+
+void PgStatement::execute()
+{
+    m_link.claim(this);
+    m_row.reset();
+    m_takenIn.clear();
+    m_takenInNext = 0;
+    m_rowsAffected = 0;
+    prepare();
+    PGconn* conn = m_link.m_conn;
+    std::vector<const char*> values;
+    for (const Param& p : m_params)
+        values.push_back(p.null ? nullptr : p.text.constData());
+    if (!PQsendQueryPrepared(conn, m_name.constData(), int(values.size()), values.data(), nullptr, nullptr, 0))
+        throw errorFor(conn, nullptr);
+    PQsetSingleRowMode(conn);
+    m_streaming = true;
+    m_link.m_streaming = this;
+    // The first result tells rows from a command.
+    Result first = own(PQgetResult(conn));
+    if (failed(first.get())) {
+        const DatabaseError e = errorFor(conn, first.get());
+        finishStream();
+        throw e;
+    }
+    readColumns(first.get());
+    if (PQresultStatus(first.get()) == PGRES_SINGLE_TUPLE) {
+        m_takenIn.push_back(std::move(first)); // read by the first next()
+        return;
+    }
+    const char* affected = PQcmdTuples(first.get());
+    m_rowsAffected = affected && *affected ? QByteArray(affected).toLongLong() : 0;
+    finishStream();
+}
+
+bool PgStatement::next()
+{
+    m_row.reset();
+    if (m_takenInNext < m_takenIn.size()) {
+        m_row = std::move(m_takenIn[m_takenInNext++]);
+        if (m_takenInNext == m_takenIn.size()) {
+            m_takenIn.clear();
+            m_takenInNext = 0;
+        }
+        if (failed(m_row.get())) { // the failure met while taking rows in
+            const DatabaseError e = errorFor(m_link.m_conn, m_row.get());
+            m_row.reset();
+            throw e;
+        }
+        return true;
+    }
+    if (!m_streaming)
+        return false;
+    PGconn* conn = m_link.m_conn;
+    Result r = own(PQgetResult(conn));
+    if (r && PQresultStatus(r.get()) == PGRES_SINGLE_TUPLE) {
+        m_row = std::move(r);
+        return true;
+    }
+    // The end of the rows, or a failure while reading them.
+    std::optional<DatabaseError> error;
+    if (failed(r.get()) && r)
+        error = errorFor(conn, r.get());
+    finishStream();
+    if (error)
+        throw *error;
+    return false;
+}
+
+void PgStatement::takeRestIn()
+{
+    PGconn* conn = m_link.m_conn;
+    while (m_streaming) {
+        Result r = own(PQgetResult(conn));
+        if (!r) {
+            m_streaming = false;
+        } else if (PQresultStatus(r.get()) == PGRES_SINGLE_TUPLE) {
+            m_takenIn.push_back(std::move(r));
+        } else if (failed(r.get())) {
+            // Kept as the last "row": next() raises it when it gets there.
+            m_takenIn.push_back(std::move(r));
+        }
+    }
+    m_link.release(this);
+}
+
+void PgStatement::finishStream()
+{
+    if (m_streaming)
+        drain(m_link.m_conn);
+    m_streaming = false;
+    m_link.release(this);
+}
+
+void PgStatement::close()
+{
+    m_row.reset();
+    m_takenIn.clear();
+    m_takenInNext = 0;
+    if (m_streaming) {
+        // Rows nobody will read are not fetched: the server stops sending.
+        // (A cancel that arrives when the server is already idle is dropped.)
+        if (PGcancel* cancel = PQgetCancel(m_link.m_conn)) {
+            char error[256];
+            PQcancel(cancel, error, int(sizeof error));
+            PQfreeCancel(cancel);
+        }
+    }
+    finishStream();
+}
+
+const char* PgStatement::value(int i) const
+{
+    if (!m_row)
+        throw DatabaseError(QStringLiteral("ORA-01002: fetch out of sequence"));
+    if (failed(m_row.get()))
+        throw errorFor(m_link.m_conn, m_row.get());
+    if (i < 0 || i >= PQnfields(m_row.get()))
+        throw DatabaseError(QStringLiteral("ORA-01007: variable not in select list"));
+    return PQgetisnull(m_row.get(), 0, i) ? nullptr : PQgetvalue(m_row.get(), 0, i);
+}
+
+bool PgStatement::isNull(int i) const { return value(i) == nullptr; }
+
+QString PgStatement::text(int i) const
+{
+    const char* v = value(i);
+    return v ? QString::fromUtf8(v) : QString();
+}
+
+std::int64_t PgStatement::int64(int i) const
+{
+    const QByteArray v(value(i));
+    bool ok = false;
+    const qlonglong n = v.toLongLong(&ok);
+    return ok ? n : std::int64_t(number(i));
+}
+
+double PgStatement::number(int i) const
+{
+    const char* v = value(i);
+    if (!v)
+        return 0;
+    if (column(i).oid == BoolOid)
+        return *v == 't' ? 1 : 0;
+    bool ok = false;
+    const double d = QByteArray(v).toDouble(&ok);
+    if (!ok)
+        throw DatabaseError(QStringLiteral("ORA-01722: invalid number"));
+    return d;
+}
+
+double PgStatement::dateTime(int i) const
+{
+    const char* v = value(i);
+    if (!v)
+        return 0;
+    const std::optional<double> d = DateTimeFromStorageText(v, int(std::strlen(v)));
+    if (!d)
+        throw DatabaseError(QStringLiteral("ORA-01861: literal does not match format string"));
+    return *d;
+}
+
+QByteArray PgStatement::bytes(int i) const
+{
+    const char* v = value(i);
+    if (!v)
+        return QByteArray();
+    if (column(i).oid != ByteaOid)
+        return QByteArray(v);
+    size_t length = 0;
+    unsigned char* raw = PQunescapeBytea(reinterpret_cast<const unsigned char*>(v), &length);
+    if (!raw)
+        throw DatabaseError(QStringLiteral("ORA-04030: out of process memory"));
+    QByteArray out(reinterpret_cast<const char*>(raw), qsizetype(length));
+    PQfreemem(raw);
+    return out;
+}
+
+} // namespace orvex::db::pg
