@@ -167,7 +167,15 @@ QWidget* TApplication::Handle()
     return m_handle.get();
 }
 
-void TApplication::Created(TForm* form) { form->DoCreate(); }
+void TApplication::Created(TForm* form)
+{
+    try {
+        form->DoCreate();
+    } catch (...) {
+        delete form; // a window whose resource failed is not left behind
+        throw;
+    }
+}
 
 void TApplication::InsertComponent(QObject* Component)
 {

@@ -3,6 +3,7 @@
 #include "platform/forms/Dispatch.h"
 
 #include <QHBoxLayout>
+#include <QPainter>
 
 namespace orvex::forms {
 
@@ -111,10 +112,104 @@ TToolBar::TToolBar(QWidget* Parent)
     m_layout->addStretch(1);
 }
 
-void TToolBar::Add(QWidget* Control)
+void TToolBar::Add(QWidget* Control, int Index)
 {
-    m_layout->insertWidget(m_layout->count() - 1, Control);
+    const int end = m_layout->count() - 1; // before the closing stretch
+    m_layout->insertWidget(Index < 0 || Index > end ? end : Index, Control);
 }
+
+void TToolBar::SetEdgeBottom(bool Value)
+{
+    m_edgeBottom = Value;
+    setContentsMargins(0, 0, 0, Value ? 2 : 0);
+    update();
+}
+
+namespace {
+// An etched line: shadow first, highlight one pixel right or below.
+void EtchedLine(QPainter& p, const QWidget* w, QPoint from, QPoint to, bool raised)
+{
+    const QPalette& pal = w->palette();
+    const QPoint step = from.x() == to.x() ? QPoint(1, 0) : QPoint(0, 1);
+    p.setPen(raised ? pal.color(QPalette::Light) : pal.color(QPalette::Dark));
+    p.drawLine(from, to);
+    p.setPen(raised ? pal.color(QPalette::Dark) : pal.color(QPalette::Light));
+    p.drawLine(from + step, to + step);
+}
+} // namespace
+
+void TToolBar::paintEvent(QPaintEvent* event)
+{
+    QFrame::paintEvent(event);
+    if (!m_edgeBottom)
+        return;
+    QPainter p(this);
+    EtchedLine(p, this, QPoint(0, height() - 2), QPoint(width() - 1, height() - 2), false);
+}
+
+TToolDivider::TToolDivider(QWidget* Parent)
+    : TControlOf(Parent)
+{
+    setFixedWidth(8);
+}
+
+void TToolDivider::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const int x = width() / 2 - 1;
+    EtchedLine(p, this, QPoint(x, 0), QPoint(x, height() - 1), false);
+}
+
+TBevel::TBevel(QWidget* Parent)
+    : TControlOf(Parent)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void TBevel::SetShape(TShape Shape)
+{
+    m_shape = Shape;
+    update();
+}
+
+void TBevel::SetRaised(bool Raised)
+{
+    m_raised = Raised;
+    update();
+}
+
+void TBevel::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const int r = width() - 2, b = height() - 2;
+    switch (m_shape) {
+    case TShape::Box:
+    case TShape::Frame:
+        EtchedLine(p, this, QPoint(0, 0), QPoint(r, 0), m_raised);
+        EtchedLine(p, this, QPoint(0, 0), QPoint(0, b), m_raised);
+        EtchedLine(p, this, QPoint(0, b), QPoint(r, b), m_raised);
+        EtchedLine(p, this, QPoint(r, 0), QPoint(r, b), m_raised);
+        break;
+    case TShape::TopLine: EtchedLine(p, this, QPoint(0, 0), QPoint(width() - 1, 0), m_raised); break;
+    case TShape::BottomLine: EtchedLine(p, this, QPoint(0, b), QPoint(width() - 1, b), m_raised); break;
+    case TShape::LeftLine: EtchedLine(p, this, QPoint(0, 0), QPoint(0, height() - 1), m_raised); break;
+    case TShape::RightLine: EtchedLine(p, this, QPoint(r, 0), QPoint(r, height() - 1), m_raised); break;
+    case TShape::Spacer: break;
+    }
+}
+
+TGroupBox::TGroupBox(const QString& Caption, QWidget* Parent)
+    : TControlOf(Caption, Parent)
+{
+}
+
+TImage::TImage(QWidget* Parent)
+    : TControlOf(Parent)
+{
+    SetCenter(false);
+}
+
+void TImage::SetPicture(const QPixmap& Picture) { setPixmap(Picture); }
 
 void TToolBar::AddDivider(int Width)
 {

@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -143,14 +144,66 @@ public:
 class TToolBar : public TControlOf<QFrame> {
 public:
     explicit TToolBar(QWidget* Parent = nullptr);
-    // Adds a button (or any other widget) after the ones added before; the
-    // toolbar takes ownership of it.
-    void Add(QWidget* Control);
+    // Adds a button (or any other widget) after the ones added before, or
+    // at Index; the toolbar takes ownership of it.
+    void Add(QWidget* Control, int Index = -1);
     // A fixed gap (a divider) of the given width.
     void AddDivider(int Width = 8);
+    // An etched line along the bottom edge of the bar.
+    bool EdgeBottom() const { return m_edgeBottom; }
+    void SetEdgeBottom(bool Value);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     QHBoxLayout* m_layout;
+    bool m_edgeBottom = false;
+};
+
+// A divider between toolbar buttons: a gap of its width with an etched
+// vertical line in its middle.
+class TToolDivider : public TControlOf<QFrame> {
+public:
+    explicit TToolDivider(QWidget* Parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// An etched box or line drawn inside its rectangle.
+class TBevel : public TControlOf<QFrame> {
+public:
+    enum class TShape { Box, Frame, TopLine, BottomLine, LeftLine, RightLine, Spacer };
+    explicit TBevel(QWidget* Parent = nullptr);
+    TShape Shape() const { return m_shape; }
+    void SetShape(TShape Shape);
+    // Lowered (the default) draws the shadow above the highlight.
+    bool Raised() const { return m_raised; }
+    void SetRaised(bool Raised);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    TShape m_shape = TShape::Box;
+    bool m_raised = false;
+};
+
+class TGroupBox : public TControlOf<QGroupBox> {
+public:
+    explicit TGroupBox(const QString& Caption = {}, QWidget* Parent = nullptr);
+    QString Caption() const { return title(); }
+    void SetCaption(const QString& Caption) { setTitle(Caption); }
+};
+
+// A picture; Stretch scales it to the control, Center centres it.
+class TImage : public TControlOf<QLabel> {
+public:
+    explicit TImage(QWidget* Parent = nullptr);
+    void SetPicture(const QPixmap& Picture);
+    void SetStretch(bool Stretch) { setScaledContents(Stretch); }
+    void SetCenter(bool Center) { setAlignment(Center ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignTop); }
 };
 
 } // namespace orvex::forms

@@ -3,10 +3,12 @@
 #include "platform/forms/Application.h"
 #include "platform/forms/Controls.h"
 #include "platform/forms/Dispatch.h"
+#include "platform/forms/Resource.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QScreen>
 
 #include <stdexcept>
 
@@ -51,9 +53,58 @@ void TForm::FormCreate(QObject*) {}
 void TForm::FormShow(QObject*) {}
 void TForm::FormDestroy(QObject*) {}
 
+void TForm::Declare(TFormDeclaration&) {}
+
 void TForm::DoCreate()
 {
+    TFormDeclaration declaration(*this);
+    Declare(declaration);
+    if (!declaration.ResourceName().isEmpty())
+        LoadFormResource(*this, declaration);
     Dispatch(this, [this] { FormCreate(this); });
+}
+
+QObject* TForm::FindComponent(const QString& Name) const
+{
+    if (Name.isEmpty())
+        return nullptr;
+    // Breadth first, not into the forms this one owns.
+    QObjectList level = children();
+    while (!level.isEmpty()) {
+        QObjectList next;
+        for (QObject* o : level) {
+            if (qobject_cast<TForm*>(o))
+                continue;
+            if (o->objectName() == Name)
+                return o;
+            next += o->children();
+        }
+        level = next;
+    }
+    return nullptr;
+}
+
+void TForm::ApplyPosition()
+{
+    if (Position == TPosition::Designed)
+        return;
+    QWidget* owner = Position == TPosition::OwnerCenter ? OwnerWidget(m_owner) : nullptr;
+    QRect area;
+    if (owner && owner->window()->isVisible())
+        area = owner->window()->frameGeometry();
+    else if (QScreen* screen = (owner ? owner->screen() : this->screen()))
+        area = screen->availableGeometry();
+    if (area.isEmpty())
+        return;
+    // The normal (restored) geometry: a maximised form comes back centred.
+    const Qt::WindowStates state = windowState();
+    if (state & Qt::WindowMaximized)
+        setWindowState(state & ~Qt::WindowMaximized);
+    QRect r(QPoint(0, 0), size());
+    r.moveCenter(area.center());
+    move(r.topLeft());
+    if (state & Qt::WindowMaximized)
+        setWindowState(state);
 }
 
 void TForm::DoDestroy()
@@ -90,6 +141,8 @@ void TForm::Show()
 {
     if (isVisible())
         raise(); // already shown: bring it to the front
+    else
+        ApplyPosition();
     show();
     activateWindow();
     // A window hidden while it was active stays Qt's focus window, and Qt

@@ -21,6 +21,11 @@ class QEventLoop;
 namespace orvex::forms {
 
 enum class TCloseAction { None, Hide, Free };
+// Where a window opens: where it was put, centred on the screen, or centred
+// on its owner's window (on the screen when it has none).
+enum class TPosition { Designed, ScreenCenter, OwnerCenter };
+
+class TFormDeclaration;
 
 // CanClose starts true; a handler sets it to false to keep the form open.
 using TCloseQueryEvent = std::function<void(QObject* Sender, bool& CanClose)>;
@@ -45,6 +50,10 @@ public:
     TKeyPressEvent OnKeyPress;
     TCloseQueryEvent OnCloseQuery;
     TCloseEvent OnClose;
+
+    // Applied each time the form is shown; a maximised form opens centred
+    // when it is restored.
+    TPosition Position = TPosition::Designed;
 
     QString Caption() const { return windowTitle(); }
     void SetCaption(const QString& Caption) { setWindowTitle(Caption); }
@@ -81,10 +90,26 @@ public:
     // Tab does.
     void SelectNext(bool Forward = true);
 
-    // Runs FormCreate through Dispatch; the form factory calls it.
+    // The component of the window named Name (from its resource or given
+    // that name in code), or nullptr; with a type, nullptr also when it is
+    // of another type. Forms it owns are not searched.
+    QObject* FindComponent(const QString& Name) const;
+    template <class T>
+    T* FindComponent(const QString& Name) const
+    {
+        return dynamic_cast<T*>(FindComponent(Name));
+    }
+
+    // Reads the window's resource (see Resource.h), then runs FormCreate
+    // through Dispatch; the form factory calls it. Errors of the resource
+    // go to the caller.
     void DoCreate();
 
 protected:
+    // The window's resource, handlers and typed members (Resource.h). An
+    // override calls its base class's version first.
+    virtual void Declare(TFormDeclaration& D);
+
     // Hooks for descendants; an override calls the base version first.
     virtual void FormCreate(QObject* Sender);
     virtual void FormShow(QObject* Sender);
@@ -101,6 +126,7 @@ private:
     void ApplyCloseAction(TCloseAction action);
     void FocusArrived(QWidget* now);
     void DoDestroy();
+    void ApplyPosition();
 
     QObject* m_owner;
     TModalResult m_modalResult = mrNone;

@@ -1,0 +1,2 @@
+// The resources themselves are compiled by rcc (see CMakeLists.txt); this
+// library only carries them to whatever links it.
