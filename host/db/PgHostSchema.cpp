@@ -5,7 +5,10 @@
 #include <QByteArray>
 #include <QRegularExpression>
 
+#include <QStringList>
+
 #include <libpq-fe.h>
+#include <sqlite3.h>
 
 #include <memory>
 #include <string>
@@ -53,10 +56,10 @@ QString schemaQualified(const QString& sqliteScript)
     return out.replace(flattened, QStringLiteral("\\1.\\2"));
 }
 
-void createHostSchema(PGconn* conn)
+void createHostSchema(PGconn* conn, bool withIndexes)
 {
     const QString script = QStringLiteral("BEGIN;\n") + QString::fromUtf8(schema_text::pg_tables())
-        + QString::fromUtf8(schema_text::pg_indexes()) + schemaQualified(QString::fromUtf8(schemaSql(SchemaPart::Views)))
+        + (withIndexes ? QString::fromUtf8(schema_text::pg_indexes()) : QString()) + schemaQualified(QString::fromUtf8(schemaSql(SchemaPart::Views)))
         + schemaQualified(QString::fromUtf8(schemaSql(SchemaPart::Messages)))
         + QString::fromUtf8(schema_text::pg_session()) + QString::fromUtf8(schema_text::pg_functions())
         + QStringLiteral("\nCREATE FUNCTION orvex_fis.pkg_inconsistencia_contabil__grava_inconsistencia() RETURNS void\n"
@@ -68,6 +71,108 @@ void createHostSchema(PGconn* conn)
         PQclear(PQexec(conn, "ROLLBACK"));
         throw;
     }
+}
+
+void createIndexes(PGconn* conn) { runScript(conn, QString::fromUtf8(schema_text::pg_indexes())); }
+
+void dropHostSchema(PGconn* conn)
+{
+    runScript(conn, QStringLiteral("DROP SCHEMA IF EXISTS orvex, orvex_fis, orvex_ven, orvex_fin, orvex_mat, orvex_rh CASCADE"));
+}
+
+namespace {
+
+// One value in COPY's text form.
+void appendCopyValue(QByteArray& out, sqlite3_stmt* row, int i)
+{
+    switch (sqlite3_column_type(row, i)) {
+    case SQLITE_NULL:
+        out += "\\N";
+        return;
+    case SQLITE_BLOB: {
+        const auto* data = static_cast<const char*>(sqlite3_column_blob(row, i));
+        out += "\\\\x"; // bytea's hex form, its backslash escaped for COPY
+        out += QByteArray::fromRawData(data, sqlite3_column_bytes(row, i)).toHex();
+        return;
+    }
+    default:
+        break;
+    }
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(row, i));
+    const int length = sqlite3_column_bytes(row, i);
+    for (int k = 0; k < length; ++k) {
+        switch (text[k]) {
+        case '\\': out += "\\\\"; break;
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        default: out += text[k];
+        }
+    }
+}
+
+void putCopyData(PGconn* conn, QByteArray& buffer)
+{
+    if (PQputCopyData(conn, buffer.constData(), int(buffer.size())) != 1)
+        throw HostDatabaseError(std::string("COPY: ") + PQerrorMessage(conn));
+    buffer.clear();
+}
+
+} // namespace
+
+long long copyHostData(sqlite3* from, PGconn* to)
+{
+    // The host tables in the order they were created: parents first.
+    QStringList tables;
+    {
+        sqlite3_stmt* raw = nullptr;
+        check(from, sqlite3_prepare_v2(from, "SELECT name FROM main.sqlite_master WHERE type = 'table'"
+                    " AND name LIKE 'orvex%' AND name <> 'orvex__mensagem_erro' ORDER BY rowid", -1, &raw, nullptr),
+            "listing the host tables");
+        const std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> list(raw, &sqlite3_finalize);
+        while (sqlite3_step(raw) == SQLITE_ROW)
+            tables << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(raw, 0)));
+    }
+    long long rows = 0;
+    for (const QString& table : tables) {
+        sqlite3_stmt* raw = nullptr;
+        check(from, sqlite3_prepare_v2(from, ("SELECT * FROM main.\"" + table + "\"").toUtf8().constData(), -1, &raw, nullptr),
+            "reading a host table");
+        const std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> read(raw, &sqlite3_finalize);
+        QStringList columns;
+        for (int i = 0; i < sqlite3_column_count(raw); ++i)
+            columns << QString::fromUtf8(sqlite3_column_name(raw, i));
+        const QString copy =
+            QStringLiteral("COPY %1 (%2) FROM STDIN").arg(schemaQualified(table), columns.join(QStringLiteral(", ")));
+        {
+            const std::unique_ptr<PGresult, decltype(&PQclear)> r(PQexec(to, copy.toUtf8().constData()), &PQclear);
+            if (PQresultStatus(r.get()) != PGRES_COPY_IN)
+                throw HostDatabaseError(copy.toStdString() + ": " + PQresultErrorMessage(r.get()));
+        }
+        QByteArray buffer;
+        int rc;
+        while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+            for (int i = 0; i < columns.size(); ++i) {
+                if (i)
+                    buffer += '\t';
+                appendCopyValue(buffer, raw, i);
+            }
+            buffer += '\n';
+            ++rows;
+            if (buffer.size() > (1 << 20))
+                putCopyData(to, buffer);
+        }
+        if (!buffer.isEmpty())
+            putCopyData(to, buffer);
+        if (PQputCopyEnd(to, rc == SQLITE_DONE ? nullptr : "the SQLite source failed") != 1)
+            throw HostDatabaseError(std::string("COPY: ") + PQerrorMessage(to));
+        checkResult(to, PQgetResult(to), "COPY");
+        while (PGresult* rest = PQgetResult(to))
+            PQclear(rest);
+        check(from, rc, "reading a host table");
+    }
+    runScript(to, QStringLiteral("ANALYZE"));
+    return rows;
 }
 
 void prepareSession(PGconn* conn, const QString& user)

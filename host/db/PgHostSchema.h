@@ -6,13 +6,24 @@
 
 #include <QString>
 
+struct sqlite3;
 typedef struct pg_conn PGconn;
 
 namespace orvex::host::pg {
 
-// Creates the whole host schema in an empty database, in one transaction.
+// Creates the whole host schema in an empty database, in one transaction;
+// without the indexes when a bulk load follows (createIndexes after it).
 // Raises HostDatabaseError (with the server's message) on failure.
-void createHostSchema(PGconn* conn);
+void createHostSchema(PGconn* conn, bool withIndexes = true);
+void createIndexes(PGconn* conn);
+// Drops the host's schemas with everything in them.
+void dropHostSchema(PGconn* conn);
+
+// Copies the rows of every host table of a SQLite host database (not the
+// user messages, which the schema brings) into the PostgreSQL host schema
+// with COPY, parents before children; then refreshes the planner's
+// statistics. Returns the number of rows copied.
+long long copyHostData(sqlite3* from, PGconn* to);
 
 // Runs a script of several statements in one round trip (no parameters).
 void runScript(PGconn* conn, const QString& sql);

@@ -1,9 +1,14 @@
 // orvex-demo-data: writes a demo host database.
 #include "host/db/HostSchema.h"
+#include "host/db/PgHostSchema.h"
 #include "host/demo/DemoData.h"
 
 #include <QElapsedTimer>
 #include <QString>
+#include <QTemporaryDir>
+
+#include <libpq-fe.h>
+#include <sqlite3.h>
 
 #include <cstdio>
 #include <cstring>
@@ -12,7 +17,7 @@
 namespace {
 
 const char* const kUsage =
-    "usage: orvex-demo-data --out FILE [--scale N] [--seed S] [--force]\n"
+    "usage: orvex-demo-data (--out FILE | --db URI) [--scale N] [--seed S] [--force]\n"
     "\n"
     "Writes a new host database with demo data of a meat-processing and\n"
     "distribution group: companies (one without a logo, one with a code above\n"
@@ -20,12 +25,17 @@ const char* const kUsage =
     "orders, invoices, receivable titles and agent current-account movements.\n"
     "\n"
     "  --out FILE   the database to write; an existing file is refused\n"
+    "  --db URI     a PostgreSQL database instead (a libpq connection URI,\n"
+    "               postgresql://...): the host schema is created in it and the\n"
+    "               rows loaded with COPY; a database that already holds the\n"
+    "               host schema is refused\n"
     "  --scale N    size, a number above 0 (default 1). 1 gives about 4,000\n"
     "               invoice items; 250 gives about 1,000,000 invoice items and\n"
     "               200,000 current-account movements; 0.005 a few rows\n"
     "  --seed S     the random seed (default 1): equal seeds and scales give\n"
     "               equal databases\n"
-    "  --force      replace FILE when it exists\n";
+    "  --force      replace FILE when it exists (with --db: drop the host\n"
+    "               schema and everything in it first)\n";
 
 int usageError(const char* message)
 {
@@ -33,11 +43,44 @@ int usageError(const char* message)
     return 2;
 }
 
+// Writes the demo data into the PostgreSQL database at uri: generated into
+// a SQLite file first, then copied.
+orvex::host::DemoDataSummary writePostgresql(const QString& uri, const orvex::host::DemoDataOptions& options, bool force)
+{
+    const std::unique_ptr<PGconn, decltype(&PQfinish)> conn(PQconnectdb(uri.toUtf8().constData()), &PQfinish);
+    if (PQstatus(conn.get()) != CONNECTION_OK)
+        throw std::runtime_error(std::string("cannot connect: ") + PQerrorMessage(conn.get()));
+    PQsetClientEncoding(conn.get(), "UTF8");
+    const std::unique_ptr<PGresult, decltype(&PQclear)> present(
+        PQexec(conn.get(), "SELECT 1 FROM pg_namespace WHERE nspname = 'orvex'"), &PQclear);
+    if (PQntuples(present.get()) > 0) {
+        if (!force)
+            throw std::runtime_error("the database already holds the host schema (--force replaces it)");
+        orvex::host::pg::dropHostSchema(conn.get());
+    }
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        throw std::runtime_error("no temporary folder for the generated rows");
+    const QString file = folder.filePath(QStringLiteral("demo.db"));
+    const auto summary = orvex::host::writeDemoDatabase(file, options, false);
+    sqlite3* from = nullptr;
+    if (sqlite3_open_v2(file.toUtf8().constData(), &from, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(from);
+        throw std::runtime_error("cannot read the generated rows");
+    }
+    const std::unique_ptr<sqlite3, decltype(&sqlite3_close)> source(from, &sqlite3_close);
+    orvex::host::pg::createHostSchema(conn.get(), false);
+    orvex::host::pg::copyHostData(from, conn.get());
+    orvex::host::pg::createIndexes(conn.get());
+    return summary;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QString out;
+    QString uri;
     orvex::host::DemoDataOptions options;
     bool force = false;
     for (int i = 1; i < argc; ++i) {
@@ -51,6 +94,12 @@ int main(int argc, char** argv)
             if (!v)
                 return usageError("--out needs a file name");
             out = QString::fromLocal8Bit(v);
+        } else if (!std::strcmp(arg, "--db")) {
+            const char* v = value();
+            if (!v || !(QString::fromLocal8Bit(v).startsWith(QLatin1String("postgresql://"))
+                    || QString::fromLocal8Bit(v).startsWith(QLatin1String("postgres://"))))
+                return usageError("--db needs a postgresql:// connection URI");
+            uri = QString::fromLocal8Bit(v);
         } else if (!std::strcmp(arg, "--scale")) {
             const char* v = value();
             bool ok = false;
@@ -69,17 +118,18 @@ int main(int argc, char** argv)
             return usageError((QStringLiteral("unknown argument: ") + QString::fromLocal8Bit(arg)).toLocal8Bit().constData());
         }
     }
-    if (out.isEmpty())
-        return usageError("--out is required");
+    if (out.isEmpty() == uri.isEmpty())
+        return usageError("give either --out or --db");
 
     try {
         QElapsedTimer timer;
         timer.start();
-        const auto s = orvex::host::writeDemoDatabase(out, options, force);
+        const auto s = uri.isEmpty() ? orvex::host::writeDemoDatabase(out, options, force)
+                                     : writePostgresql(uri, options, force);
         std::printf("%s: %lld companies, %lld teams, %lld users, %lld agents, %lld customers, %lld products,\n"
                     "  %lld price tables, %lld orders (%lld items), %lld invoices (%lld items),\n"
                     "  %lld receivable titles, %lld current-account movements; %.1f s\n",
-                    out.toLocal8Bit().constData(), s.companies, s.teams, s.users, s.agents, s.customers, s.products,
+                    (uri.isEmpty() ? out : QStringLiteral("PostgreSQL database")).toLocal8Bit().constData(), s.companies, s.teams, s.users, s.agents, s.customers, s.products,
                     s.priceTables, s.orders, s.orderItems, s.invoices, s.invoiceItems, s.titles, s.movements,
                     double(timer.elapsed()) / 1000.0);
         return 0;

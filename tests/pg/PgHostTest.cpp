@@ -6,6 +6,9 @@
 #include "PgCluster.h"
 #include "host/HostFixture.h"
 #include "host/db/PgHostSchema.h"
+#include "host/demo/DemoData.h"
+
+#include <QTemporaryDir>
 
 #include <QFile>
 #include <QMap>
@@ -189,6 +192,39 @@ TEST_F(BothBackendsTest, InconsistenciesAreRecordedInTheSessionAndClearedAsOnSql
 
     pgRows(s.pg.get(), pg::schemaQualified(clear));
     EXPECT_TRUE(pgRows(s.pg.get(), pg::schemaQualified(list)).isEmpty());
+}
+
+TEST(PgCopyTest, ADemoDatabaseCopiedIntoPostgresqlGivesTheSameRows)
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("demo.db"));
+    orvex::host::DemoDataOptions options;
+    options.scale = 0.02;
+    orvex::host::writeDemoDatabase(file, options, false);
+    auto sqlite = orvex::host::openHostDatabase(file, QStringLiteral("MARCIA"));
+
+    PgTestDatabase pgDb;
+    PgConnection conn = pgDb.connect();
+    pg::createHostSchema(conn.get(), false);
+    const long long copied = pg::copyHostData(sqlite.connection->native(), conn.get());
+    pg::createIndexes(conn.get());
+    EXPECT_GT(copied, 100);
+
+    const char* const checks[] = {
+        "SELECT codigo_empresa, razao_social, length(logotipo), uf FROM orvex_fis__empresa ORDER BY 1",
+        "SELECT count(*), sum(quantidade), sum(peso), sum(valor_unitario), min(sequencial_item_saida)"
+        "  FROM orvex_ven__item_saida_produto",
+        "SELECT count(*), sum(valor_base), sum(valor), max(data), count(historico) FROM orvex_fin__conta_corrente_agente",
+        "SELECT codigo_empresa, count(*), sum(peso_faturado), max(data_faturamento) FROM orvex_ven__v_pedidos_faturados"
+        " GROUP BY 1 ORDER BY 1",
+        "SELECT count(*) FROM orvex__mensagem_erro",
+    };
+    for (const char* check : checks) {
+        const QString sql = QString::fromUtf8(check);
+        const QStringList onSqlite = sqliteRows(sqlite.connection->native(), sql);
+        EXPECT_FALSE(onSqlite.isEmpty()) << check;
+        EXPECT_EQ(pgRows(conn.get(), pg::schemaQualified(sql)), onSqlite) << check;
+    }
 }
 
 class PgSessionsTest : public ::testing::Test {
