@@ -11,7 +11,7 @@ packages=(
   libxlsxwriter-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  xvfb xauth x11-apps imagemagick
+  xvfb xauth x11-apps imagemagick xdotool
   poppler-utils qpdf fonts-liberation fonts-dejavu-core
   python3-reportlab python3-openpyxl
   libharfbuzz-dev libfontconfig-dev zlib1g-dev libcairo2-dev

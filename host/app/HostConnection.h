@@ -41,6 +41,13 @@ struct OpenedHostDatabase {
 };
 OpenedHostDatabase openHostDatabase(const QString& path, const QString& user);
 
+// A host session as the demo host starts one: the database opened as user,
+// the session parameters written for the report library (LANGUAGE, DEFAULT
+// COMPANY, SERVER NAME, USER NAME; no password: the connection goes over
+// open) and company made the session's current company.
+OpenedHostDatabase openHostSession(const QString& path, const QString& user, const QString& language,
+                                   const QString& company);
+
 // An open connection described for the report library's DBSync: the
 // native handle and the dialect the connection was prepared with. Valid
 // while the connection is open and this object lives.

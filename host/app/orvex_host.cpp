@@ -74,13 +74,7 @@ void waitForWindowsClosed()
 
 int run(const Options& options)
 {
-    auto host = orvex::host::openHostDatabase(options.db, options.user);
-    // The connection goes over open: the hand-over carries no password.
-    orvex::host::writeHandOver(*host.connection,
-        {{QStringLiteral("LANGUAGE"), options.language}, {QStringLiteral("DEFAULT COMPANY"), options.company},
-            {QStringLiteral("SERVER NAME"), QFileInfo(options.db).absoluteFilePath()},
-            {QStringLiteral("USER NAME"), options.user.toUpper()}});
-    host.session->setEmpresa(options.company.toDouble());
+    auto host = orvex::host::openHostSession(options.db, options.user, options.language, options.company);
 
     orvex::host::ReportLibrary library(options.library.isEmpty() ? defaultLibrary() : options.library);
     const orvex::host::LentHandle handle(*host.connection);

@@ -1,25 +1,93 @@
 #include "reports/U_RComissoesFaturamentoLiquidacao.h"
 
+#include "controls/NumEditKind.h"
 #include "data/Clock.h"
+#include "data/U_Datamodule_Library.h"
 #include "data/U_Funcoes.h"
+#include "platform/db/DateTime.h"
+#include "platform/forms/Abort.h"
+#include "platform/forms/Cursor.h"
 #include "platform/forms/Dialogs.h"
+#include "platform/grid/DateEditKind.h"
 
+#include <QDir>
 #include <QPointer>
+#include <QStandardPaths>
+
+#include <cmath>
+
+using orvex::forms::Abort;
+using orvex::forms::ShowInformation;
 
 TF_RComissoesFaturamentoLiquidacao* F_RComissoesFaturamentoLiquidacao = nullptr;
 
+namespace {
+
+// The key of the window's rows in ORVEX.CLAUSULA_IN.
+constexpr int ChaveEquipes = 10;
+
+double DiaDe(const QDate& data)
+{
+    return orvex::db::DateTimeFromQDateTime(QDateTime(data, QTime(0, 0)));
+}
+
+QDate DataDe(double dia)
+{
+    return orvex::db::QDateTimeFromDateTime(std::floor(dia)).date();
+}
+
+} // namespace
+
 TF_RComissoesFaturamentoLiquidacao::TF_RComissoesFaturamentoLiquidacao(QObject* Owner)
-    : TForm(Owner)
+    : TF_Print_Form5(Owner), Q_Empresa(QString::fromLatin1(DataBaseAlias))
 {
     setObjectName(QStringLiteral("F_RComissoesFaturamentoLiquidacao"));
-    SetCaption(QStringLiteral("VEN111 - Relatório Análise Comissões Faturamento x Liquidação"));
-    setFixedSize(652, 234);
+    Q_Empresa.SQL().Add(QStringLiteral("select emp.codigo_empresa,"));
+    Q_Empresa.SQL().Add(QStringLiteral("       '('||to_char(emp.codigo_empresa,'09')||') '||emp.razao_social razao_social,"));
+    Q_Empresa.SQL().Add(QStringLiteral("       emp.uf,"));
+    Q_Empresa.SQL().Add(QStringLiteral("       emp.cidade ||' - ' ||emp.uf cidade,"));
+    Q_Empresa.SQL().Add(QStringLiteral("       emp.razao_social nome_empresa,"));
+    Q_Empresa.SQL().Add(QStringLiteral("       p.filtro_digitacao_pedido"));
+    Q_Empresa.SQL().Add(QStringLiteral("  from ORVEX_FIS.EMPRESA emp,"));
+    Q_Empresa.SQL().Add(QStringLiteral("       ORVEX_VEN.PARAMETROS p"));
+    Q_Empresa.SQL().Add(QStringLiteral(" where p.codigo_empresa = emp.codigo_empresa"));
+    Q_Empresa.SQL().Add(QStringLiteral("   and orvex.permissao_empresa(emp.codigo_empresa) = 1"));
+    Q_Empresa.SQL().Add(QStringLiteral(" order by razao_social"));
+
+    ppRelatorio = Relatorio.ppRelatorio.get();
+    ppRelatorio->DefaultFileName =
+        QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(QStringLiteral("Report.pdf"));
 }
 
 TF_RComissoesFaturamentoLiquidacao::~TF_RComissoesFaturamentoLiquidacao()
 {
     if (F_RComissoesFaturamentoLiquidacao == this)
         F_RComissoesFaturamentoLiquidacao = nullptr;
+}
+
+void TF_RComissoesFaturamentoLiquidacao::Declare(orvex::forms::TFormDeclaration& D)
+{
+    TF_Print_Form5::Declare(D);
+    D.Resource(QStringLiteral("TF_RComissoesFaturamentoLiquidacao"));
+    D.Handler(QStringLiteral("mmEquipeKeyDown"), &TF_RComissoesFaturamentoLiquidacao::mmEquipeKeyDown);
+    D.Handler(QStringLiteral("edtRepKeyDown"), &TF_RComissoesFaturamentoLiquidacao::edtRepKeyDown);
+    D.Handler(QStringLiteral("SpeedButton1Click"), &TF_RComissoesFaturamentoLiquidacao::SpeedButton1Click);
+    D.Handler(QStringLiteral("B_AgenteClick"), &TF_RComissoesFaturamentoLiquidacao::B_AgenteClick);
+    D.Handler(QStringLiteral("mmEquipeExit"), &TF_RComissoesFaturamentoLiquidacao::mmEquipeExit);
+    D.Handler(QStringLiteral("edtRepExit"), &TF_RComissoesFaturamentoLiquidacao::edtRepExit);
+    D.Member(QStringLiteral("Label9"), Label9);
+    D.Member(QStringLiteral("cmbEmpresa"), cmbEmpresa);
+    D.Member(QStringLiteral("Label7"), Label7);
+    D.Member(QStringLiteral("mmEquipe"), mmEquipe);
+    D.Member(QStringLiteral("SpeedButton1"), SpeedButton1);
+    D.Member(QStringLiteral("lnlEquipeVenda"), lnlEquipeVenda);
+    D.Member(QStringLiteral("Label2"), Label2);
+    D.Member(QStringLiteral("edtRep"), edtRep);
+    D.Member(QStringLiteral("B_Agente"), B_Agente);
+    D.Member(QStringLiteral("lblRep"), lblRep);
+    D.Member(QStringLiteral("Label5"), Label5);
+    D.Member(QStringLiteral("edtDataFatIni"), edtDataFatIni);
+    D.Member(QStringLiteral("edtDataFatFim"), edtDataFatFim);
 }
 
 void TF_RComissoesFaturamentoLiquidacao::Exibir(bool Modal)
@@ -46,4 +114,173 @@ void TF_RComissoesFaturamentoLiquidacao::Exibir(bool Modal)
         orvex::forms::ShowWarning(QStringLiteral("Data/hora do servidor é muito diferente do computador local."));
     else
         ShowModal();
+}
+
+double TF_RComissoesFaturamentoLiquidacao::CodigoEmpresa() const
+{
+    return cmbEmpresa->currentIndex() < 0 ? 0.0 : cmbEmpresa->currentData().toDouble();
+}
+
+bool TF_RComissoesFaturamentoLiquidacao::EquipesInformadas() const
+{
+    return !mmEquipe->Text().trimmed().isEmpty();
+}
+
+void TF_RComissoesFaturamentoLiquidacao::FormShow(QObject* Sender)
+{
+    TF_Print_Form5::FormShow(Sender);
+
+    const orvex::forms::TWaitCursor ampulheta;
+    Q_Empresa.Close();
+    Q_Empresa.Open();
+    cmbEmpresa->clear();
+    for (Q_Empresa.First(); !Q_Empresa.Eof(); Q_Empresa.Next())
+        cmbEmpresa->addItem(Q_Empresa.FieldByName(QStringLiteral("razao_social")).AsString(),
+                            Q_Empresa.FieldByName(QStringLiteral("codigo_empresa")).AsFloat());
+    // The session's company. When the user may not see it the list shows
+    // none, and the report asks for one instead of running for another.
+    cmbEmpresa->SetItemIndex(cmbEmpresa->findData(double(EmpresaPadrao().toInt())));
+
+    // Agent 0, all agents: the field shows nothing.
+    edtRep->clear();
+    edtDataFatIni->SetDate(DataDe(DataServidor()));
+    edtDataFatFim->SetDate(DataDe(DataServidor()));
+}
+
+void TF_RComissoesFaturamentoLiquidacao::mmEquipeKeyDown(QObject*, int& Key, Qt::KeyboardModifiers)
+{
+    if (Key == Qt::Key_F3)
+        SpeedButton1->Click();
+}
+
+void TF_RComissoesFaturamentoLiquidacao::edtRepKeyDown(QObject*, int& Key, Qt::KeyboardModifiers)
+{
+    if (Key == Qt::Key_F3)
+        B_Agente->Click();
+}
+
+void TF_RComissoesFaturamentoLiquidacao::SpeedButton1Click(QObject* Sender)
+{
+    // The team lookup joins with the lookup dialog.
+    (void)Sender;
+}
+
+void TF_RComissoesFaturamentoLiquidacao::B_AgenteClick(QObject* Sender)
+{
+    // The agent lookup joins with the lookup dialog.
+    (void)Sender;
+}
+
+void TF_RComissoesFaturamentoLiquidacao::mmEquipeExit(QObject*)
+{
+    lnlEquipeVenda->SetCaption(EquipesInformadas() ? QString() : QStringLiteral("<Todas>"));
+}
+
+void TF_RComissoesFaturamentoLiquidacao::edtRepExit(QObject*)
+{
+    if (edtRep->Value() == 0) {
+        lblRep->SetCaption(QStringLiteral("< Todos >"));
+        return;
+    }
+
+    const orvex::forms::TWaitCursor ampulheta;
+    orvex::db::Query q(QString::fromLatin1(DataBaseAlias));
+    q.SQL().Add(QStringLiteral("/*PRG #344*/"));
+    q.SQL().Add(QStringLiteral("select distinct p.codigo_representante \"Agente\","));
+    q.SQL().Add(QStringLiteral("       r.razao_social \"Descrição\","));
+    q.SQL().Add(QStringLiteral("       p.numero_romaneio \"Romaneio\","));
+    q.SQL().Add(QStringLiteral("       p.numero_pedido \"Pedido\""));
+    q.SQL().Add(QStringLiteral("  from ORVEX_VEN.PEDIDO p,"));
+    q.SQL().Add(QStringLiteral("       ORVEX_FIN.REPRESENTANTE r"));
+    q.SQL().Add(QStringLiteral(" where p.codigo_representante = :codigo_representante"));
+    q.SQL().Add(QStringLiteral("   and p.codigo_empresa = :codigo_empresa"));
+    q.SQL().Add(QStringLiteral("   and r.codigo_representante = p.codigo_representante"));
+    q.SQL().Add(QStringLiteral("   and (exists (select 1"));
+    q.SQL().Add(QStringLiteral("                  from ORVEX_VEN.EQUIPE_VENDA ev,"));
+    q.SQL().Add(QStringLiteral("                       ORVEX_VEN.EQUIPE_VENDA_MEMBRO evm,"));
+    q.SQL().Add(QStringLiteral("                       ORVEX_VEN.EQUIPE_VENDA_USUARIO evu"));
+    q.SQL().Add(QStringLiteral("                 where evm.id_equipe_venda = ev.id_equipe_venda"));
+    q.SQL().Add(QStringLiteral("                   and evm.codigo_representante = p.codigo_representante"));
+    q.SQL().Add(QStringLiteral("                   and evu.id_equipe_venda = ev.id_equipe_venda"));
+    q.SQL().Add(QStringLiteral("                   and evu.username = user)"));
+    q.SQL().Add(QStringLiteral("        or exists (select 1"));
+    q.SQL().Add(QStringLiteral("                     from ORVEX_VEN.EQUIPE_VENDA_USUARIO evu"));
+    q.SQL().Add(QStringLiteral("                    where evu.id_equipe_venda = p.id_equipe_venda"));
+    q.SQL().Add(QStringLiteral("                      and evu.username = user))"));
+    q.SQL().Add(QStringLiteral(" order by p.numero_pedido desc"));
+    q.ParamByName(QStringLiteral("codigo_representante")).setAsFloat(double(edtRep->Value()));
+    q.ParamByName(QStringLiteral("codigo_empresa")).setAsFloat(CodigoEmpresa());
+    q.Open();
+
+    if (!q.Eof()) {
+        lblRep->SetCaption(q.FieldByName(QStringLiteral("Descrição")).AsString());
+        return;
+    }
+    q.Close();
+    orvex::forms::ShowWarning(
+        QStringLiteral("Representante Inválido! Não Cadastrado no Sistema ou não pertence a esta equipe!"));
+    edtRep->setFocus();
+    lblRep->SetCaption(QString());
+    edtRep->SetValue(0);
+}
+
+void TF_RComissoesFaturamentoLiquidacao::CarregarEquipes()
+{
+    v_equipes_cabecalho.clear();
+    LimparClausulaIn(ChaveEquipes);
+    if (!EquipesInformadas()) {
+        v_equipes_cabecalho = QStringLiteral("< Todas >");
+    } else {
+        for (const QString& linha : mmEquipe->Text().split(u'\n')) {
+            const QString equipe = linha.trimmed();
+            if (equipe.isEmpty())
+                continue;
+            InserirClausulaIn(ChaveEquipes, orvex::db::Value::fromString(equipe));
+            v_equipes_cabecalho += (v_equipes_cabecalho.isEmpty() ? QString() : QStringLiteral(", ")) + equipe;
+        }
+    }
+    Relatorio.Cabecalho.Equipes = v_equipes_cabecalho;
+}
+
+void TF_RComissoesFaturamentoLiquidacao::AbrirRelatorio()
+{
+    if (CodigoEmpresa() == 0) {
+        ShowInformation(QStringLiteral("Informe a Empresa!"));
+        Abort();
+    }
+    if (edtDataFatIni->IsEmpty() || edtDataFatFim->IsEmpty()) {
+        ShowInformation(QStringLiteral("Informe a Data do Faturamento!"));
+        Abort();
+    }
+    if (edtDataFatFim->Date() < edtDataFatIni->Date()) {
+        ShowInformation(QStringLiteral("Data Inicial do Faturamento não pode ser maior que a final!"));
+        Abort();
+    }
+
+    const orvex::forms::TWaitCursor ampulheta;
+    CarregarEquipes();
+    // The header prints the filters exactly as the editors show them.
+    Relatorio.Cabecalho.Empresa = cmbEmpresa->Text();
+    Relatorio.Cabecalho.Agente = edtRep->text() + u' ' + lblRep->Caption();
+    Relatorio.Cabecalho.Periodo = edtDataFatIni->Text() + QStringLiteral(" a ") + edtDataFatFim->Text();
+    Relatorio.Abrir({CodigoEmpresa(), double(edtRep->Value()), DiaDe(edtDataFatIni->Date()),
+                     DiaDe(edtDataFatFim->Date()), EquipesInformadas() ? 1 : 0});
+    if (!Relatorio.TemDados()) {
+        ShowInformation(QStringLiteral("Não Existe Dados para Exibição"));
+        Abort();
+    }
+}
+
+void TF_RComissoesFaturamentoLiquidacao::B_VisualizaClick(QObject* Sender)
+{
+    TF_Print_Form5::B_VisualizaClick(Sender);
+    AbrirRelatorio();
+    if (Sender == B_Visualiza) {
+        ppRelatorio->DeviceType = QStringLiteral("Screen");
+        ppRelatorio->AllowPrintToFile = true;
+        Preview(Sender, ppRelatorio);
+    } else {
+        ppRelatorio->DeviceType = QStringLiteral("Printer");
+        ppRelatorio->Print();
+    }
 }

@@ -1,11 +1,22 @@
 #pragma once
 // VEN111 - the commission analysis window: invoiced against settled per
-// sales team, agent, commission rate and price table.
+// sales team, agent, commission rate and price table. The user picks the
+// company, sales teams (one code a line, F3 looks them up), one agent or
+// all (F3 looks it up) and the invoicing period, then "&Visualiza" shows
+// the report in the preview and "&Imprime" prints it.
 
-#include "platform/forms/Form.h"
+#include "platform/db/Query.h"
+#include "reports/RelatorioComissoes.h"
+#include "templates/C_Print_Form5.h"
 
+namespace orvex::controls {
+class TNumEdit;
+}
+namespace orvex::grid {
+class TcxDateEdit;
+}
 
-class TF_RComissoesFaturamentoLiquidacao : public orvex::forms::TForm {
+class TF_RComissoesFaturamentoLiquidacao : public TF_Print_Form5 {
     Q_OBJECT
 public:
     explicit TF_RComissoesFaturamentoLiquidacao(QObject* Owner);
@@ -18,6 +29,56 @@ public:
     // freed before the call returns. The server's clock is read in both
     // modes; its errors reach the caller before anything is shown.
     void Exibir(bool Modal);
+
+    // What "&Visualiza" and "&Imprime" do before the output: checks the
+    // filters (a message and the silent abort when one fails), writes the
+    // teams to the scratch table, binds the parameters and opens both
+    // queries (a message and the silent abort when there is no row). A run
+    // without a window calls it too.
+    void AbrirRelatorio();
+
+    // The company chosen in cmbEmpresa; 0 when none is shown.
+    double CodigoEmpresa() const;
+
+    orvex::forms::TLabel* Label9 = nullptr;
+    orvex::forms::TComboBox* cmbEmpresa = nullptr;
+    orvex::forms::TLabel* Label7 = nullptr;
+    orvex::forms::TMemo* mmEquipe = nullptr;
+    orvex::forms::TSpeedButton* SpeedButton1 = nullptr;
+    orvex::forms::TLabel* lnlEquipeVenda = nullptr;
+    orvex::forms::TLabel* Label2 = nullptr;
+    orvex::controls::TNumEdit* edtRep = nullptr;
+    orvex::forms::TSpeedButton* B_Agente = nullptr;
+    orvex::forms::TLabel* lblRep = nullptr;
+    orvex::forms::TLabel* Label5 = nullptr;
+    orvex::grid::TcxDateEdit* edtDataFatIni = nullptr;
+    orvex::grid::TcxDateEdit* edtDataFatFim = nullptr;
+
+    // The companies the user may see (code, composed text, state, city,
+    // name, order-entry filter).
+    orvex::db::Query Q_Empresa;
+    // The report: Q_Relatorio, QResumo and ppRelatorio with its band events.
+    orvex::reports::RelatorioComissoes Relatorio;
+
+    // The chosen teams as the report header shows them ("12, 7").
+    QString v_equipes_cabecalho;
+
+    void CarregarEquipes();
+
+protected:
+    void Declare(orvex::forms::TFormDeclaration& D) override;
+    void FormShow(QObject* Sender) override;
+    void B_VisualizaClick(QObject* Sender) override;
+
+    void mmEquipeKeyDown(QObject* Sender, int& Key, Qt::KeyboardModifiers Shift);
+    void edtRepKeyDown(QObject* Sender, int& Key, Qt::KeyboardModifiers Shift);
+    void SpeedButton1Click(QObject* Sender);
+    void B_AgenteClick(QObject* Sender);
+    void mmEquipeExit(QObject* Sender);
+    void edtRepExit(QObject* Sender);
+
+private:
+    bool EquipesInformadas() const;
 };
 
 // The newest window opened by the entry point; cleared when it is freed.

@@ -289,7 +289,8 @@ TEST_F(LibraryTest, ModalWindowIsShownOnlyWhenTheClocksAreWithinThreeHours)
         EXPECT_EQ(watcher.seen,
             QStringList{c.shown ? QStringLiteral("window:") + kCaption : QStringLiteral("box:") + kClockWarning})
             << "server ahead by " << c.serverAheadBySeconds << " s";
-        EXPECT_EQ(clock.calls, callsBefore + 1);
+        // The clock check, then, when the window shows, once for each date.
+        EXPECT_EQ(clock.calls, callsBefore + (c.shown ? 3 : 1));
         EXPECT_TRUE(reportWindows().isEmpty()) << "the modal window is freed before the call returns";
         EXPECT_EQ(lib->hooks->ReportWindow(), nullptr);
     }
@@ -310,7 +311,8 @@ TEST_F(LibraryTest, TwoModelessCallsLeaveTwoWindowsWithoutAClockCheck)
     QApplication::processEvents();
 
     EXPECT_TRUE(watcher.seen.isEmpty()) << watcher.seen.join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(clock.calls, 2) << "the server's clock is read in both modes";
+    // Read in both modes: for the check and for each date of a shown window.
+    EXPECT_EQ(clock.calls, 2 * 3) << "the server's clock is read in both modes";
     const QList<QWidget*> windows = reportWindows();
     ASSERT_EQ(windows.size(), 2);
     ASSERT_NE(first, nullptr);

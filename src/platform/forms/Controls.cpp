@@ -69,6 +69,8 @@ TEdit::TEdit(QWidget* Parent)
 TMemo::TMemo(QWidget* Parent)
     : TControlOf(Parent)
 {
+    // Tab leaves the memo, as the platform's memo does unless it wants tabs.
+    setTabChangesFocus(true);
     connect(this, &QPlainTextEdit::textChanged, this, [this] { Run(&TControl::DoChange); });
 }
 

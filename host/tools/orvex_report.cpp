@@ -1,0 +1,300 @@
+// orvex-report: runs report VEN111 without showing a window. The report
+// window's own code fills its filters, checks them and opens the queries
+// (its messages go to stderr); the report is then written as the printer
+// would get it (PDF) and as data (JSON).
+
+#include "data/U_Datamodule_Library.h"
+#include "host/app/HostConnection.h"
+#include "library/Library.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Error.h"
+#include "platform/db/Query.h"
+#include "platform/forms/Abort.h"
+#include "platform/forms/Application.h"
+#include "platform/forms/Dialogs.h"
+#include "platform/grid/DateEdit.h"
+#include "controls/NumEdit.h"
+#include "reports/U_RComissoesFaturamentoLiquidacao.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+#include <cstdio>
+#include <exception>
+#include <string>
+
+namespace {
+
+const char* const kUsage =
+    "usage: orvex-report VEN111 --db FILE [--user U] [--company N] [--teams 12,7] [--agent N]\n"
+    "                    --from dd/mm/yyyy --to dd/mm/yyyy [--language 1|2|3]\n"
+    "                    [--pdf FILE] [--json FILE]\n"
+    "\n"
+    "Runs report VEN111 (commission analysis, invoiced vs settled) with the\n"
+    "report window's code, without showing it, and writes it:\n"
+    "\n"
+    "  --pdf FILE      the report as the printer would get it\n"
+    "  --json FILE     {\"report\", \"filters\", \"pages\", \"detail\", \"summary\"}: every\n"
+    "                  column of the detail and summary queries, row by row\n"
+    "  --db FILE       the host database (write one with orvex-demo-data)\n"
+    "  --user U        the database user of the session (default MARCIA)\n"
+    "  --company N     the company (default 1); the user must be allowed to see it\n"
+    "  --teams LIST    sales-team codes separated by commas (default: all)\n"
+    "  --agent N       one sales agent of the user's teams (default 0: all)\n"
+    "  --from, --to    the invoicing period\n"
+    "  --language N    1 Portuguese (default), 2 Spanish, 3 English\n"
+    "\n"
+    "A filter the window refuses prints the window's message on stderr and\n"
+    "ends with status 1, writing nothing; a usage error ends with status 2.\n";
+
+int usageError(const QString& message)
+{
+    std::fprintf(stderr, "orvex-report: %s\n\n%s", qPrintable(message), kUsage);
+    return 2;
+}
+
+struct Options {
+    QString db;
+    QString user = QStringLiteral("MARCIA");
+    QString company = QStringLiteral("1");
+    QStringList teams;
+    QString agent = QStringLiteral("0");
+    QString from, to;
+    QString language = QStringLiteral("1");
+    QString pdf, json;
+};
+
+// A failure already told to the user on stderr.
+struct Refused {};
+
+void refuse(const QString& message)
+{
+    std::fprintf(stderr, "%s\n", qPrintable(message));
+    throw Refused{};
+}
+
+// Nothing is written unless every output can be.
+void checkWritable(const QString& path)
+{
+    if (path.isEmpty())
+        return;
+    const QFileInfo info(path);
+    const QFileInfo folder(info.absolutePath());
+    if (info.isDir() || !folder.isDir() || !folder.isWritable() || (info.exists() && !info.isWritable()))
+        refuse(QStringLiteral("Não foi possível gravar o arquivo %1").arg(path));
+}
+
+QJsonValue jsonValue(const orvex::db::Field& f)
+{
+    if (f.IsNull())
+        return QJsonValue::Null;
+    switch (f.DataType()) {
+    case orvex::db::FieldType::Integer:
+    case orvex::db::FieldType::LargeInt:
+        return double(f.AsLargeInt());
+    case orvex::db::FieldType::Float:
+        return f.AsFloat();
+    case orvex::db::FieldType::Boolean:
+        return f.AsBoolean();
+    default:
+        return f.AsString();
+    }
+}
+
+// A JSON value as text (a value is written as the only item of an array).
+QByteArray jsonText(const QJsonValue& v)
+{
+    const QByteArray array = QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact);
+    return array.mid(1, array.size() - 2);
+}
+
+// Every row of an open query as a JSON array of objects, each column under
+// the engine's name for it, in the query's column order.
+QByteArray rows(orvex::db::Query& q)
+{
+    QByteArrayList out;
+    const QStringList names = q.FieldNames();
+    for (q.First(); !q.Eof(); q.Next()) {
+        QByteArrayList row;
+        for (int i = 0; i < names.size(); ++i)
+            row << jsonText(names[i]) + ": " + jsonText(jsonValue(q.Fields(i)));
+        out << "    {" + row.join(", ") + "}";
+    }
+    return out.isEmpty() ? QByteArray("[]") : "[\n" + out.join(",\n") + "\n  ]";
+}
+
+void writeJson(const QString& path, TF_RComissoesFaturamentoLiquidacao& janela, const Options& o, int pages)
+{
+    QJsonObject filters{{QStringLiteral("company"), janela.CodigoEmpresa()},
+                        {QStringLiteral("companyText"), janela.cmbEmpresa->Text()},
+                        {QStringLiteral("teams"), QJsonArray::fromStringList(o.teams)},
+                        {QStringLiteral("teamsText"), janela.v_equipes_cabecalho},
+                        {QStringLiteral("agent"), double(janela.edtRep->Value())},
+                        {QStringLiteral("agentText"), janela.lblRep->Caption()},
+                        {QStringLiteral("from"), janela.edtDataFatIni->Text()},
+                        {QStringLiteral("to"), janela.edtDataFatFim->Text()},
+                        {QStringLiteral("user"), o.user.toUpper()}};
+    const QByteArray text = "{\n  \"report\": \"VEN111\",\n  \"filters\": " +
+                            QJsonDocument(filters).toJson(QJsonDocument::Compact) + ",\n  \"pages\": " +
+                            QByteArray::number(pages) + ",\n  \"detail\": " + rows(janela.Relatorio.Q_Relatorio) +
+                            ",\n  \"summary\": " + rows(janela.Relatorio.QResumo) + "\n}\n";
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) < 0 || !file.commit())
+        refuse(QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(path, file.errorString()));
+}
+
+void fillFilters(TF_RComissoesFaturamentoLiquidacao& janela, const Options& o)
+{
+    // The company: the session's (FormShow chose it when the user may see it).
+    if (janela.CodigoEmpresa() != o.company.toDouble())
+        janela.cmbEmpresa->SetItemIndex(-1);
+
+    janela.mmEquipe->SetText(o.teams.join(u'\n'));
+    janela.mmEquipe->DoExit();
+
+    // All agents: the field stays empty, as the window shows it.
+    const double agente = o.agent.toDouble();
+    if (agente != 0)
+        janela.edtRep->SetValue(agente);
+    janela.edtRep->DoExit();
+    // The window falls back to all agents after its warning; a run asked
+    // for one agent stops there.
+    if (double(janela.edtRep->Value()) != agente)
+        throw Refused{};
+
+    auto date = [](orvex::grid::TcxDateEdit* editor, const QString& text) {
+        if (text.isEmpty())
+            editor->Clear();
+        else
+            editor->SetDate(QDate::fromString(text, QStringLiteral("dd/MM/yyyy")));
+    };
+    date(janela.edtDataFatIni, o.from);
+    date(janela.edtDataFatFim, o.to);
+}
+
+int run(const Options& o)
+{
+    checkWritable(o.pdf);
+    checkWritable(o.json);
+
+    // The window's messages go to stderr and are answered with OK.
+    orvex::forms::SetMessageBoxHandler([](const orvex::forms::TMessageBoxRequest& r) {
+        std::fprintf(stderr, "%s\n", qPrintable(r.Text));
+        return orvex::forms::mrOk;
+    });
+
+    auto host = orvex::host::openHostSession(o.db, o.user, o.language, o.company);
+    orvex::library::CarregarBiblioteca();
+    const orvex::host::LentHandle handle(*host.connection);
+    struct Encerrar {
+        ~Encerrar() { orvex::library::LibExit(); }
+    } encerrar;
+    orvex::library::DBSync(handle.get());
+
+    auto* janela = orvex::forms::Application().CreateForm<TF_RComissoesFaturamentoLiquidacao>();
+    struct Liberar {
+        TF_RComissoesFaturamentoLiquidacao* janela;
+        ~Liberar() { janela->Free(); }
+    } liberar{janela};
+    janela->Show(); // on the offscreen platform: runs FormShow, shows nothing
+    fillFilters(*janela, o);
+    try {
+        janela->AbrirRelatorio();
+    } catch (const orvex::forms::EAbort&) {
+        throw Refused{}; // the window said why
+    }
+
+    orvex::report::Report& relatorio = *janela->ppRelatorio;
+    if (!o.pdf.isEmpty()) {
+        relatorio.DeviceType = QStringLiteral("PDFFile");
+        relatorio.TextFileName = o.pdf;
+        relatorio.Print();
+    } else {
+        relatorio.generate();
+    }
+    if (!o.json.isEmpty())
+        writeJson(o.json, *janela, o, relatorio.document()->pageCount());
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // No window is shown: the offscreen platform unless told otherwise.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    Options o;
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() >= 2 && (args[1] == QLatin1String("--help") || args[1] == QLatin1String("-h"))) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (args.size() < 2 || args[1] != QLatin1String("VEN111"))
+        return usageError(QStringLiteral("the first argument names the report: VEN111"));
+    for (int i = 2; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        if (i + 1 >= args.size())
+            return usageError(arg.startsWith(QLatin1String("--")) ? arg + QStringLiteral(" needs a value")
+                                                                  : QStringLiteral("unexpected ") + arg);
+        const QString value = args[++i];
+        if (arg == QLatin1String("--db"))
+            o.db = value;
+        else if (arg == QLatin1String("--user"))
+            o.user = value;
+        else if (arg == QLatin1String("--company"))
+            o.company = value;
+        else if (arg == QLatin1String("--teams"))
+            o.teams = value.split(u',', Qt::SkipEmptyParts);
+        else if (arg == QLatin1String("--agent"))
+            o.agent = value;
+        else if (arg == QLatin1String("--from"))
+            o.from = value;
+        else if (arg == QLatin1String("--to"))
+            o.to = value;
+        else if (arg == QLatin1String("--language"))
+            o.language = value;
+        else if (arg == QLatin1String("--pdf"))
+            o.pdf = value;
+        else if (arg == QLatin1String("--json"))
+            o.json = value;
+        else
+            return usageError(QStringLiteral("unknown option ") + arg);
+    }
+    bool ok = false;
+    if (o.db.isEmpty())
+        return usageError(QStringLiteral("--db names the host database"));
+    if (o.pdf.isEmpty() && o.json.isEmpty())
+        return usageError(QStringLiteral("nothing to write: give --pdf or --json"));
+    if (const int n = o.language.toInt(&ok); !ok || n < 1 || n > 3)
+        return usageError(QStringLiteral("--language takes 1, 2 or 3"));
+    if (const int n = o.company.toInt(&ok); !ok || n < 1)
+        return usageError(QStringLiteral("--company takes a company code above 0"));
+    if (const int n = o.agent.toInt(&ok); !ok || n < 0)
+        return usageError(QStringLiteral("--agent takes an agent code, 0 for all"));
+    for (const QString* date : {&o.from, &o.to})
+        if (!date->isEmpty() && !QDate::fromString(*date, QStringLiteral("dd/MM/yyyy")).isValid())
+            return usageError(QStringLiteral("dates are written dd/mm/yyyy, not %1").arg(*date));
+    for (QString& team : o.teams)
+        team = team.trimmed();
+
+    try {
+        return run(o);
+    } catch (const Refused&) {
+        return 1;
+    } catch (const orvex::db::DatabaseError& e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.message()));
+        return 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "orvex-report: %s\n", e.what());
+        return 1;
+    }
+}

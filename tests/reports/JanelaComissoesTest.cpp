@@ -1,0 +1,219 @@
+// The VEN111 window on the fixture database (tests/fixtures/ven111.sql),
+// driven with real keys and clicks: what it shows, the checks of its
+// filters with their messages, the teams written to the scratch table, the
+// agent's validation and the report it opens.
+
+#include "controls/NumEdit.h"
+#include "host/HostFixture.h"
+#include "library/Library.h"
+#include "platform/db/Query.h"
+#include "platform/forms/Application.h"
+#include "platform/forms/Dialogs.h"
+#include "platform/forms/FormatSettings.h"
+#include "platform/grid/DateEdit.h"
+#include "report/ReportFixture.h"
+#include "reports/U_RComissoesFaturamentoLiquidacao.h"
+#include "templates/U_Preview.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+
+using orvex::forms::TMessageBoxLog;
+
+namespace {
+
+class JanelaComissoesTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { file_ = new orvex::test::HostFile("ven111.sql"); }
+    static void TearDownTestSuite()
+    {
+        delete file_;
+        file_ = nullptr;
+    }
+
+    // The library's set-up and DBSync as the host does them, then the window.
+    void Abrir(const QString& usuario = QStringLiteral("GERENTE"), const QString& empresa = QStringLiteral("1"))
+    {
+        orvex::forms::FormatSettings() = orvex::forms::TFormatSettings{};
+        m_host = std::make_unique<orvex::host::OpenedHostDatabase>(
+            orvex::host::openHostSession(file_->path(), usuario, QStringLiteral("1"), empresa));
+        orvex::library::CarregarBiblioteca();
+        m_handle = std::make_unique<orvex::host::LentHandle>(*m_host->connection);
+        orvex::library::DBSync(m_handle->get());
+        janela = orvex::forms::Application().CreateForm<TF_RComissoesFaturamentoLiquidacao>();
+        janela->show();
+        janela->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(janela));
+    }
+
+    void TearDown() override
+    {
+        if (janela)
+            janela->Free();
+        orvex::library::LibExit();
+        m_handle.reset();
+        m_host.reset();
+    }
+
+    // Types text into a control that has been given the focus with a click.
+    static void Digitar(QWidget* w, const QString& texto)
+    {
+        QTest::mouseClick(w, Qt::LeftButton);
+        QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(w, Qt::Key_Delete);
+        QTest::keyClicks(w, texto);
+    }
+
+    // The period of the fixture's data.
+    void Maio()
+    {
+        Digitar(janela->edtDataFatIni, QStringLiteral("01052024"));
+        Digitar(janela->edtDataFatFim, QStringLiteral("31052024"));
+    }
+
+    QStringList Clausulas()
+    {
+        orvex::db::Query q(QStringLiteral("Data_Base"));
+        q.SQL().Add(QStringLiteral("select caracter from orvex.clausula_in where chave = 10 order by rowid"));
+        q.Open();
+        QStringList out;
+        for (; !q.Eof(); q.Next())
+            out << q.Fields(0).AsString();
+        return out;
+    }
+
+    static orvex::test::HostFile* file_;
+    std::unique_ptr<orvex::host::OpenedHostDatabase> m_host;
+    std::unique_ptr<orvex::host::LentHandle> m_handle;
+    TF_RComissoesFaturamentoLiquidacao* janela = nullptr;
+};
+
+orvex::test::HostFile* JanelaComissoesTest::file_ = nullptr;
+
+TEST_F(JanelaComissoesTest, ShowsTheSessionsCompanyTodayAndAllTeamsAndAgents)
+{
+    Abrir();
+    EXPECT_EQ(janela->Caption(), QStringLiteral("VEN111 - Relatório Análise Comissões Faturamento x Liquidação"));
+    EXPECT_EQ(janela->cmbEmpresa->count(), 2); // GERENTE may see companies 1 and 2
+    EXPECT_EQ(janela->cmbEmpresa->Text(), QStringLiteral("( 01) Frigorífico Teste Ltda."));
+    EXPECT_EQ(janela->CodigoEmpresa(), 1.0);
+    EXPECT_EQ(janela->edtDataFatIni->Date(), QDate::currentDate());
+    EXPECT_EQ(janela->edtDataFatFim->Date(), QDate::currentDate());
+    EXPECT_EQ(janela->lnlEquipeVenda->Caption(), QStringLiteral("< Todas >"));
+    EXPECT_EQ(janela->lblRep->Caption(), QStringLiteral("< Todos >"));
+    // Tab order: company, teams, agent, start, end.
+    EXPECT_EQ(QApplication::focusWidget(), janela->cmbEmpresa);
+    for (QWidget* next : std::initializer_list<QWidget*>{janela->mmEquipe, janela->edtRep, janela->edtDataFatIni,
+                                                         janela->edtDataFatFim}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), next)
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
+    }
+}
+
+TEST_F(JanelaComissoesTest, ACompanyTheUserMayNotSeeIsAskedFor)
+{
+    Abrir(QStringLiteral("GERENTE"), QStringLiteral("105"));
+    EXPECT_EQ(janela->cmbEmpresa->currentIndex(), -1);
+    TMessageBoxLog log;
+    QTest::mouseClick(janela->B_Visualiza, Qt::LeftButton);
+    EXPECT_EQ(log.Texts(), QStringList{QStringLiteral("Informe a Empresa!")});
+    EXPECT_FALSE(janela->Relatorio.Q_Relatorio.Active());
+}
+
+TEST_F(JanelaComissoesTest, PeriodChecksAndNoDataEachShowTheirMessageAndStop)
+{
+    Abrir();
+    struct Caso {
+        QString inicio, fim, mensagem;
+    };
+    const Caso casos[] = {
+        {QString(), QStringLiteral("31052024"), QStringLiteral("Informe a Data do Faturamento!")},
+        {QStringLiteral("10052024"), QStringLiteral("09052024"),
+         QStringLiteral("Data Inicial do Faturamento não pode ser maior que a final!")},
+        {QStringLiteral("01012023"), QStringLiteral("31012023"), QStringLiteral("Não Existe Dados para Exibição")},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.mensagem.toStdString());
+        Digitar(janela->edtDataFatIni, c.inicio);
+        Digitar(janela->edtDataFatFim, c.fim);
+        TMessageBoxLog log;
+        QTest::mouseClick(janela->B_Imprime, Qt::LeftButton);
+        EXPECT_EQ(log.Texts(), QStringList{c.mensagem});
+        EXPECT_TRUE(janela->isVisible());
+    }
+}
+
+TEST_F(JanelaComissoesTest, TeamsGoToTheScratchTableAndTheHeader)
+{
+    Abrir();
+    janela->mmEquipe->setFocus();
+    QTest::keyClicks(janela->mmEquipe, QStringLiteral("12"));
+    QTest::keyClick(janela->mmEquipe, Qt::Key_Return); // Enter starts a new line here
+    QTest::keyClick(janela->mmEquipe, Qt::Key_Return);
+    QTest::keyClicks(janela->mmEquipe, QStringLiteral("  7 "));
+    EXPECT_EQ(QApplication::focusWidget(), janela->mmEquipe);
+    QTest::keyClick(janela->mmEquipe, Qt::Key_Tab);
+    EXPECT_EQ(janela->lnlEquipeVenda->Caption(), QString());
+
+    janela->CarregarEquipes();
+    EXPECT_EQ(Clausulas(), (QStringList{QStringLiteral("12"), QStringLiteral("7")}));
+    EXPECT_EQ(janela->v_equipes_cabecalho, QStringLiteral("12, 7"));
+
+    janela->mmEquipe->SetText(QStringLiteral("  \n"));
+    janela->CarregarEquipes();
+    EXPECT_TRUE(Clausulas().isEmpty());
+    EXPECT_EQ(janela->v_equipes_cabecalho, QStringLiteral("< Todas >"));
+}
+
+TEST_F(JanelaComissoesTest, AnAgentOutsideTheUsersTeamsIsRefusedAndResetToAll)
+{
+    Abrir();
+    Digitar(janela->edtRep, QStringLiteral("25"));
+    QTest::keyClick(janela->edtRep, Qt::Key_Tab);
+    EXPECT_EQ(janela->lblRep->Caption(), QStringLiteral("Álvaro Conceição Representações Ltda."));
+
+    TMessageBoxLog log;
+    Digitar(janela->edtRep, QStringLiteral("99"));
+    QTest::keyClick(janela->edtRep, Qt::Key_Tab);
+    EXPECT_EQ(log.Texts(),
+              QStringList{QStringLiteral("Representante Inválido! Não Cadastrado no Sistema ou não pertence a esta equipe!")});
+    EXPECT_EQ(double(janela->edtRep->Value()), 0.0);
+    EXPECT_EQ(janela->lblRep->Caption(), QString());
+}
+
+TEST_F(JanelaComissoesTest, TheReportPrintsTheFiltersAsTheEditorsShowThem)
+{
+    Abrir();
+    Maio();
+    janela->mmEquipe->SetText(QStringLiteral("12\n7"));
+    janela->AbrirRelatorio();
+    EXPECT_EQ(Clausulas(), (QStringList{QStringLiteral("12"), QStringLiteral("7")}));
+    const auto doc = janela->ppRelatorio->generate();
+    const QStringList linhas = orvex::report::test::Lines(*doc, 0);
+    EXPECT_EQ(linhas.mid(1, 4), (QStringList{QStringLiteral("Empresa: | ( 01) Frigorífico Teste Ltda."),
+                                             QStringLiteral("Agente: |  < Todos >"),
+                                             QStringLiteral("Período: | 01/05/2024 a 31/05/2024"),
+                                             QStringLiteral("Equipes: | 12, 7")}));
+    // The scratch rows stay after the run.
+    EXPECT_EQ(Clausulas().size(), 2);
+}
+
+TEST_F(JanelaComissoesTest, VisualizaShowsThePreviewAndPagesThroughIt)
+{
+    Abrir();
+    Maio();
+    bool visto = false;
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(F_Preview);
+        visto = F_Preview->isVisible();
+        QTest::keyClick(F_Preview, Qt::Key_Escape);
+    });
+    QTest::mouseClick(janela->B_Visualiza, Qt::LeftButton);
+    EXPECT_TRUE(visto);
+    EXPECT_EQ(F_Preview, nullptr);
+    EXPECT_TRUE(janela->Relatorio.Q_Relatorio.Active());
+}
+
+} // namespace
