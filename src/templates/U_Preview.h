@@ -7,6 +7,7 @@
 #include "platform/forms/Controls.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/PopupMenu.h"
+#include "platform/forms/Resource.h"
 
 namespace orvex::controls {
 class TNumEdit;
@@ -19,36 +20,37 @@ class Viewer;
 class TF_Preview : public orvex::forms::TForm {
     Q_OBJECT
 public:
-    explicit TF_Preview(QObject* Owner);
+    using TForm::TForm;
     ~TF_Preview() override;
 
     // Shows the report modally; returns when the window closes.
     void Execute(orvex::report::Report* Report);
 
-    orvex::report::Viewer* ppViewer1;
-    orvex::forms::TPanel* Panel1;
-    orvex::forms::TLabel* L_Status;
-    orvex::forms::TToolBar* ToolBar1;
-    orvex::forms::TSpeedButton* B_Sair;
-    orvex::forms::TSpeedButton* B_Imprime;
-    orvex::forms::TPanel* Panel4;
-    orvex::forms::TPanel* Panel2;
-    orvex::forms::TLabel* Label2;
-    orvex::forms::TSpeedButton* SpeedButton3;
-    orvex::forms::TSpeedButton* SpeedButton4;
-    orvex::controls::TNumEdit* NumEdit1;
-    orvex::forms::TSpeedButton* SpeedButton5;
-    orvex::forms::TSpeedButton* SpeedButton6;
-    orvex::forms::TPanel* Panel3;
-    orvex::forms::TLabel* Label3;
-    orvex::forms::TComboBox* AdrockComboBox1;
-    orvex::forms::TPopupMenu* PopupMenu1;
-    orvex::forms::TMenuItem* Imprime1;
-    orvex::forms::TMenuItem* Irparapgina1;
-    orvex::forms::TMenuItem* Zoom1;
-    orvex::forms::TMenuItem* Sair1;
+    orvex::report::Viewer* ppViewer1 = nullptr;
+    orvex::forms::TPanel* Panel1 = nullptr;
+    orvex::forms::TLabel* L_Status = nullptr;
+    orvex::forms::TToolBar* ToolBar1 = nullptr;
+    orvex::forms::TSpeedButton* B_Sair = nullptr;
+    orvex::forms::TSpeedButton* B_Imprime = nullptr;
+    orvex::forms::TPanel* Panel4 = nullptr;
+    orvex::forms::TPanel* Panel2 = nullptr;
+    orvex::forms::TLabel* Label2 = nullptr;
+    orvex::forms::TSpeedButton* SpeedButton3 = nullptr;
+    orvex::forms::TSpeedButton* SpeedButton4 = nullptr;
+    orvex::controls::TNumEdit* NumEdit1 = nullptr;
+    orvex::forms::TSpeedButton* SpeedButton5 = nullptr;
+    orvex::forms::TSpeedButton* SpeedButton6 = nullptr;
+    orvex::forms::TPanel* Panel3 = nullptr;
+    orvex::forms::TLabel* Label3 = nullptr;
+    orvex::forms::TComboBox* AdrockComboBox1 = nullptr;
+    orvex::forms::TPopupMenu* PopupMenu1 = nullptr;
+    orvex::forms::TMenuItem* Imprime1 = nullptr;
+    orvex::forms::TMenuItem* Irparapgina1 = nullptr;
+    orvex::forms::TMenuItem* Zoom1 = nullptr;
+    orvex::forms::TMenuItem* Sair1 = nullptr;
 
 protected:
+    void Declare(orvex::forms::TFormDeclaration& D) override;
     void FormShow(QObject* Sender) override;
 
     void NumEdit1Enter(QObject* Sender);

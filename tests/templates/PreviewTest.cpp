@@ -221,6 +221,36 @@ TEST_F(PreviewTest, PageKeysScrollAndTurnPagesAtTheEnds)
     EXPECT_EQ(generations, 1);
 }
 
+TEST_F(PreviewTest, RestoredItKeepsItsSizeWithTheToolbarLineAtTheBottomAndTheZoomListWhole)
+{
+    Run([&] {
+        // Restored, it is centred on the screen (how is tested with the forms;
+        // this test screen is narrower than the window).
+        EXPECT_TRUE(preview->isMaximized());
+        EXPECT_EQ(preview->Position, orvex::forms::TPosition::ScreenCenter);
+        preview->showNormal();
+        QTRY_COMPARE(preview->size(), QSize(979, 692));
+
+        // The toolbar's edge is one line along its bottom, not one through
+        // the middle of its buttons.
+        const QImage bar = preview->ToolBar1->grab().toImage();
+        const QColor line = preview->ToolBar1->palette().color(QPalette::Dark);
+        auto darkInRow = [&](int y) {
+            int n = 0;
+            for (int x = 0; x < bar.width(); ++x)
+                n += bar.pixelColor(x, y).rgb() == line.rgb();
+            return n;
+        };
+        EXPECT_EQ(darkInRow(bar.height() - 2), bar.width());
+        EXPECT_LT(darkInRow(bar.height() / 2), bar.width() / 4);
+
+        // The zoom list is wide enough for its longest item in the font it shows.
+        auto* zoom = preview->AdrockComboBox1;
+        EXPECT_GE(zoom->width(), zoom->sizeHint().width());
+        EXPECT_LE(zoom->geometry().right(), preview->Panel3->contentsRect().right());
+    });
+}
+
 TEST_F(PreviewTest, PrintingWithoutAPrinterWritesTheFileTheUserChose)
 {
     if (orvex::report::PrinterDevice::available())

@@ -8,14 +8,14 @@ namespace orvex::forms {
 
 namespace {
 // Arial and Times New Roman have metric-compatible stand-ins; the two
-// Windows interface fonts fall back to the widest common sans-serif.
+// Windows interface fonts take Liberation Sans, about as wide as they are.
 constexpr std::pair<const char*, const char*> Substitutes[] = {
     {"Arial", "Liberation Sans"},
     {"Helvetica", "Liberation Sans"},
     {"Times New Roman", "Liberation Serif"},
     {"Courier New", "Liberation Mono"},
-    {"MS Sans Serif", "DejaVu Sans"},
-    {"Tahoma", "DejaVu Sans"},
+    {"MS Sans Serif", "Liberation Sans"},
+    {"Tahoma", "Liberation Sans"},
 };
 } // namespace
 

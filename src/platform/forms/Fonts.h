@@ -6,7 +6,7 @@
 namespace orvex::forms {
 
 // The installed family for a font name (Arial -> Liberation Sans, Times New
-// Roman -> Liberation Serif, MS Sans Serif -> DejaVu Sans, ...); other names
+// Roman -> Liberation Serif, MS Sans Serif and Tahoma -> Liberation Sans, ...); other names
 // are returned unchanged.
 QString SubstituteFamily(const QString& name);
 
