@@ -259,6 +259,27 @@ TEST_F(GenerationTest, KeepTogetherCountsOnlyTheFootersTheGroupWillPrint)
                                          QStringLiteral("Subtotal | 6,00")}));
 }
 
+TEST_F(GenerationTest, TheReportsBeforePrintRunsBeforeTheFirstPageHeader)
+{
+    addRows(QStringLiteral("Norte"), QStringLiteral("Ana"), 1, {1.0});
+    auto r = layout(QStringLiteral(R"({"name": "antes", %1, "pipeline": "dados", "beforePrint": "relatorioAntes",
+      "bands": [
+      {"type": "pageHeader", "name": "cab", "height": 5, "components": [
+        {"type": "label", "name": "empresa", "caption": "-", "width": 40, "height": 4}]},
+      {"type": "detail", "name": "det", "height": 5, "components": [
+        {"type": "dbText", "name": "agente", "field": "agente", "width": 30, "height": 4}]}]})")
+                          .arg(QString::fromUtf8(PageSetup)));
+    r->setPipeline(QStringLiteral("dados"), &open(QStringLiteral("select * from linhas order by seq")));
+    int calls = 0;
+    r->bindHandlers({{QStringLiteral("relatorioAntes"), [&](ReportObject&) {
+                          ++calls;
+                          r->label(QStringLiteral("empresa")).Caption = QStringLiteral("FRIGORÍFICO");
+                      }}});
+    const auto doc = r->generate();
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(Lines(*doc, 0), (QStringList{QStringLiteral("FRIGORÍFICO"), QStringLiteral("Ana")}));
+}
+
 TEST_F(GenerationTest, TextsStayInTheirBoxesAndAutoSizedOnesInsideTheMargins)
 {
     const QString nome = QStringLiteral("Distribuidora de Carnes e Derivados Nordeste Atacadista Ltda");

@@ -637,7 +637,8 @@ Generator::Cursor& Generator::cursorFor(Report& r, Pipeline& pipe)
 
 void Generator::runReport(Report& r, double x0)
 {
-    fire(r, r.BeforePrint);
+    if (&r != &m_root) // the main report's runs before its first page
+        fire(r, r.BeforePrint);
     for (auto& cp : m_calcs[&r])
         static_cast<DBCalc*>(cp.component)->m_value = 0;
     if (Band* title = r.band(Band::Type::Title))
@@ -668,6 +669,9 @@ std::shared_ptr<Document> Generator::run()
         Cursor& c = cursorFor(m_root, p);
         p.setRecord(c.eof() ? nullptr : &c.ahead.front());
     }
+    // The report's own event comes before anything is printed: what it
+    // sets shows on the first page header already.
+    fire(m_root, m_root.BeforePrint);
     startPage();
     runReport(m_root, m_root.Page.MarginLeft);
     finishPage();
