@@ -4,7 +4,11 @@
 #include "data/U_Funcoes.h"
 #include "platform/db/Format.h"
 #include "platform/forms/FormatSettings.h"
+#include "platform/grid/DBGrid.h"
+#include "platform/grid/DataSource.h"
 #include "platform/report/Report.h"
+
+#include <QHeaderView>
 
 TF_ProcessarContabilizacaoInconsistencia* F_ProcessarContabilizacaoInconsistencia = nullptr;
 
@@ -32,6 +36,29 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
     B_Imprime->SetHint(QStringLiteral("Imprimir o relatório"));
     B_Imprime->setGeometry(73, 5, 65, 26);
     B_Imprime->OnClick = [this](QObject* s) { B_ImprimeClick(s); };
+
+    DS_Inconsistencia = new orvex::grid::TDataSource(this);
+    DS_Inconsistencia->SetDataSet(&Q_Inconsistencia);
+    cxGrid1 = new orvex::grid::TDBGrid(this);
+    cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
+    cxGrid1->setGeometry(0, 37, 885, 523);
+    cxGrid1->SetDataSource(DS_Inconsistencia);
+    const struct {
+        const char* campo;
+        const char* titulo;
+        int largura; // 0: the rest
+    } colunas[] = {{"CODIGO_EMPRESA", "Empresa", 76}, {"DATA", "Data", 74}, {"CHAVE", "Chave", 69},
+        {"ESPECIE", "Espécie", 126}, {"DOCUMENTO", "Documento", 146}, {"DESCRICAO", "Descrição", 0}};
+    for (const auto& c : colunas) {
+        orvex::grid::TColumn& coluna = cxGrid1->AddColumn(QString::fromLatin1(c.campo));
+        coluna.SetTitle(QString::fromUtf8(c.titulo));
+        coluna.SetTitleAlignment(Qt::AlignCenter);
+        if (c.largura > 0)
+            coluna.SetWidth(c.largura);
+    }
+    cxGrid1->horizontalHeader()->setStretchLastSection(true);
+    cxGrid1->Columns(0).SetFooter(orvex::grid::TSummaryKind::Count, QStringLiteral("Total:,0"));
+    cxGrid1->SetFooterVisible(true);
 
     Relatorio = orvex::report::Report::load(QStringLiteral(":/errors/Relatorio_Inconsistencia.json"));
     Relatorio->setPipeline(QStringLiteral("Q_Relatorio"), &Q_Relatorio);

@@ -11,6 +11,10 @@
 
 #include <memory>
 
+namespace orvex::grid {
+class TDataSource;
+class TDBGrid;
+} // namespace orvex::grid
 namespace orvex::report {
 class Label;
 class Report;
@@ -24,6 +28,8 @@ public:
     ~TF_ProcessarContabilizacaoInconsistencia() override;
 
     orvex::forms::TSpeedButton* B_Imprime;
+    orvex::grid::TDBGrid* cxGrid1;
+    orvex::grid::TDataSource* DS_Inconsistencia;
     orvex::db::Query Q_Inconsistencia;
     std::unique_ptr<orvex::report::Report> Relatorio;
     orvex::report::QueryRowSource Q_Relatorio{Q_Inconsistencia};

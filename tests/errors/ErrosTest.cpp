@@ -12,6 +12,9 @@
 #include "platform/forms/Application.h"
 #include "platform/forms/Clipboard.h"
 #include "platform/forms/Dispatch.h"
+#include "platform/grid/DBGrid.h"
+#include "platform/grid/DataSource.h"
+#include "platform/report/Devices.h"
 #include "platform/report/Report.h"
 
 #include <QApplication>
@@ -24,6 +27,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cmath>
 #include <deque>
 #include <functional>
 #include <map>
@@ -77,7 +82,9 @@ private:
         Step step = std::move(m_steps.front());
         m_steps.pop_front();
         ++answered;
-        step(modal);
+        // Outside the poll, so that a window the step brings up is answered
+        // while the step waits for it.
+        QTimer::singleShot(0, modal, [step, modal] { step(modal); });
     }
     std::deque<Step> m_steps;
     QPointer<QWidget> m_last;
@@ -89,6 +96,7 @@ struct Spy {
     int calls = 0;
     std::string error; // raised when not empty
     std::string sql;   // run on the connection when called
+    std::string text;  // the result when not empty (else null)
 };
 
 void SpyFunction(sqlite3_context* ctx, int, sqlite3_value**)
@@ -105,12 +113,15 @@ void SpyFunction(sqlite3_context* ctx, int, sqlite3_value**)
             return;
         }
     }
+    if (!spy->text.empty())
+        return sqlite3_result_text(ctx, spy->text.c_str(), -1, SQLITE_TRANSIENT);
     sqlite3_result_null(ctx);
 }
 
 const char* const kGrava = "orvex_fis__pkg_inconsistencia_contabil__grava_inconsistencia";
 const char* const kZera = "orvex_fis__pkg_inconsistencia_contabil__zera_inconsistencia";
 const char* const kEmpresa = "orvex__pkg_orvex__get_empresa";
+const char* const kSysdate = "orvex_sysdate";
 
 class ErroTest : public ::testing::Test {
 protected:
@@ -124,7 +135,7 @@ protected:
     {
         Application().OnException = nullptr;
         delete F_Erro;
-        QApplication::processEvents(); // released windows go
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // released windows go
         module.Database1.SetHandle(nullptr);
     }
 
@@ -322,7 +333,7 @@ TEST_F(ErroTest, AFailingLookupThroughTheDispatchShowsTheTechnicalTextOnceWithTh
 }
 
 // Pending postings that fail the checks of grava_inconsistencia.
-void PendingPostings(const HostDatabase& host, int rows, const std::string& longText = {})
+void PendingPostings(const HostDatabase& host, int rows)
 {
     std::string sql;
     for (int i = 1; i <= rows; ++i)
@@ -331,7 +342,6 @@ void PendingPostings(const HostDatabase& host, int rows, const std::string& long
             + std::to_string(i) + ", 1, '2026-03-1" + std::to_string(i % 2) + " 00:00:00', " + std::to_string(100 + i)
             + ", '" + (i % 3 == 0 ? "NF" : "DUP") + "', 'DOC" + std::to_string(i) + "', NULL, '1.1', 10);";
     host.exec(sql);
-    (void)longText;
 }
 
 TEST_F(ErroTest, AccountingRoadListsTheInconsistenciesThenReleasesTheWindowAndClearsThem)
@@ -362,6 +372,255 @@ TEST_F(ErroTest, AccountingRoadListsTheInconsistenciesThenReleasesTheWindowAndCl
     EXPECT_EQ(Memo(), memo);
     EXPECT_EQ(F_Erro->MensagemTecnica(), "ORA-00001: antes");
     EXPECT_EQ(host.openStatements(), 0);
+}
+
+// A description longer than the grid's 250 characters, in words.
+QString LongDescription()
+{
+    QStringList words;
+    for (int i = 1; words.join(QLatin1Char(' ')).size() <= 300; ++i)
+        words << QStringLiteral("palavra%1").arg(i);
+    return words.join(QLatin1Char(' '));
+}
+
+// Rows of the inconsistency table as the host's recording would leave them.
+void Record(const HostDatabase& host, const QString& description)
+{
+    host.exec(("INSERT INTO orvex_fis__inconsistencia_contabilizacao"
+               " (codigo_empresa, data, chave, especie, documento, descricao_erro) VALUES"
+               " (1, '2026-03-11 00:00:00', 7, 'NF', 'NF 10', 'Conta débito não informada.'),"
+               " (1, '2026-03-10 00:00:00', 9, 'NF', 'NF 9', '" + description + "'),"
+               " (2, '2026-03-10 00:00:00', 8, 'DUP', 'DUP 3', 'Conta crédito não informada.')")
+                  .toStdString());
+}
+
+class InconsistenciaTest : public ErroTest {
+protected:
+    void SetUp() override
+    {
+        ErroTest::SetUp();
+        clock.text = "2026-03-10 14:30:05";
+        Replace(kSysdate, 0, clock);
+        Replace(kGrava, 0, grava);
+        Replace(kZera, 0, zera);
+    }
+    Spy clock, grava, zera;
+};
+
+TEST_F(InconsistenciaTest, GridShowsTheRowsInOrderWithTheCutDescriptionAndTheCountFooter)
+{
+    Record(host, LongDescription());
+    auto* janela = Application().CreateForm<TF_ProcessarContabilizacaoInconsistencia>(nullptr);
+    orvex::grid::TDBGrid& grid = *janela->cxGrid1;
+    const QStringList titles{"Empresa", "Data", "Chave", "Espécie", "Documento", "Descrição"};
+    const int widths[] = {76, 74, 69, 126, 146};
+    ASSERT_EQ(grid.ColumnCount(), 6);
+    for (int c = 0; c < 6; ++c) {
+        EXPECT_EQ(grid.Columns(c).Title(), titles[c]);
+        EXPECT_EQ(grid.Columns(c).TitleAlignment(), Qt::AlignCenter);
+        if (c < 5) {
+            EXPECT_EQ(grid.Columns(c).Width(), widths[c]) << c;
+        }
+    }
+    ASSERT_EQ(grid.RowCount(), 3);
+    // By date, then kind.
+    EXPECT_EQ(grid.CellText(0, 3), "DUP");
+    EXPECT_EQ(grid.CellText(1, 3), "NF");
+    EXPECT_EQ(grid.CellText(1, 5), LongDescription().left(250));
+    EXPECT_EQ(grid.CellText(2, 4), "NF 10");
+    EXPECT_EQ(grid.FooterText(0), "Total:3");
+    EXPECT_EQ(janela->Caption(), "Inconsistências Contábeis");
+    janela->Free();
+}
+
+TEST_F(InconsistenciaTest, FooterCountCarriesTheThousandsSeparator)
+{
+    std::string sql = "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1234)"
+                      " INSERT INTO orvex_fis__inconsistencia_contabilizacao"
+                      " (codigo_empresa, data, chave, especie, documento, descricao_erro)"
+                      " SELECT 1, '2026-03-10 00:00:00', i, 'NF', 'NF ' || i, 'x' FROM n";
+    host.exec(sql);
+    auto* janela = Application().CreateForm<TF_ProcessarContabilizacaoInconsistencia>(nullptr);
+    EXPECT_EQ(janela->cxGrid1->FooterText(0), "Total:1.234");
+    janela->Free();
+}
+
+TEST_F(InconsistenciaTest, HeaderHoldsTheCompanyAndTheServersDateTwice)
+{
+    host.exec("INSERT INTO orvex_fis__empresa (codigo_empresa, razao_social, uf, cidade) VALUES (5, 'Frigorífico Oeste', 'SC', 'Chapecó')");
+    struct Case {
+        const char* company; // get_empresa's result; empty: none set
+        const char* header;
+    };
+    for (const Case& c : {Case{"", "<Todas>"}, Case{"5", "FRIGORíFICO OESTE"}}) {
+        SCOPED_TRACE(c.company);
+        Spy empresa;
+        empresa.text = c.company;
+        Replace(kEmpresa, 0, empresa);
+        const int before = clock.calls;
+        auto* janela = Application().CreateForm<TF_ProcessarContabilizacaoInconsistencia>(nullptr);
+        EXPECT_EQ(janela->EmpresaContabil(), QString::fromUtf8(c.header));
+        EXPECT_EQ(janela->PeriodoContabil(), "10/03/2026 a 10/03/2026");
+        EXPECT_EQ(clock.calls - before, 2) << "the server's date is read twice";
+        janela->Free();
+    }
+    EXPECT_EQ(host.openStatements(), 0);
+}
+
+// The texts of a generated page as printed lines: texts whose tops agree,
+// left to right, joined by " | ".
+QStringList Lines(const orvex::report::Document& doc, int page)
+{
+    std::map<long, std::vector<orvex::report::TextRun>> byTop;
+    for (orvex::report::TextRun& t : doc.texts(page))
+        byTop[std::lround(t.Top * 100)].push_back(std::move(t));
+    QStringList out;
+    for (auto& [top, runs] : byTop) {
+        std::stable_sort(runs.begin(), runs.end(), [](const auto& a, const auto& b) { return a.Left < b.Left; });
+        QStringList parts;
+        for (const auto& r : runs)
+            parts << r.Text;
+        out << parts.join(QStringLiteral(" | "));
+    }
+    return out;
+}
+
+TEST_F(InconsistenciaTest, ReportPrintsTheWholeDescriptionWrappedAtWordsWithHeaderAndFooter)
+{
+    const QString description = LongDescription();
+    Record(host, description);
+    auto* janela = Application().CreateForm<TF_ProcessarContabilizacaoInconsistencia>(nullptr);
+    janela->Relatorio->PrintDateTime = QDateTime(QDate(2026, 3, 12), QTime(9, 0));
+    const auto doc = janela->Relatorio->generate();
+    ASSERT_EQ(doc->pageCount(), 1);
+    EXPECT_NEAR(doc->PageWidth, 210.079, 0.001);
+    EXPECT_NEAR(doc->PageHeight, 296.863, 0.001);
+    EXPECT_FALSE(doc->Landscape);
+
+    // The description's memo: every line within its column, words whole,
+    // together the whole text.
+    QStringList memo;
+    for (const auto& t : doc->texts(0)) {
+        if (std::abs(t.Left - (6.35 + 107.95)) < 0.01 && t.Text.startsWith(QLatin1String("palavra"))) {
+            memo << t.Text;
+            EXPECT_LE(t.Width, 85.461 + 0.001);
+        }
+    }
+    EXPECT_GT(memo.size(), 3);
+    EXPECT_EQ(memo.join(QLatin1Char(' ')), description);
+
+    const QStringList lines = Lines(*doc, 0);
+    ASSERT_GE(lines.size(), 8);
+    EXPECT_EQ(lines[0], "Relação Inconsistências Contabilização");
+    EXPECT_EQ(lines[1], "Empresa: | <Todas>");
+    EXPECT_EQ(lines[2], "Período: | 10/03/2026 a 10/03/2026");
+    EXPECT_EQ(lines[3], "Empresa | Data | Chave | Espécie | Documento | Descrição");
+    EXPECT_EQ(lines[4], "2 | 10/03/2026 | 8 | DUP | DUP 3 | Conta crédito não informada.");
+    EXPECT_EQ(lines[5], "1 | 10/03/2026 | 9 | NF | NF 9 | " + memo[0]);
+    // The next row starts below the whole description.
+    const int next = int(lines.indexOf(QStringLiteral("1 | 11/03/2026 | 7 | NF | NF 10 | Conta débito não informada.")));
+    ASSERT_GT(next, 5);
+    EXPECT_EQ(next, 5 + int(memo.size()));
+    EXPECT_EQ(lines.last(), "Orvex - Sistemas Corporativos - RB | Emissão: | 12/03/2026 | Pag.: | 1");
+    janela->Free();
+}
+
+TEST_F(InconsistenciaTest, AnEmptyListShowsNothingButIsStillCleared)
+{
+    ModalSteps steps({});
+    Raise(QStringLiteral("ORA-20100: CTB_ONLINE"));
+    EXPECT_TRUE(steps.unexpected.empty());
+    EXPECT_EQ(grava.calls, 1);
+    EXPECT_EQ(zera.calls, 1);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(F_ProcessarContabilizacaoInconsistencia, nullptr);
+    EXPECT_EQ(host.openStatements(), 0);
+}
+
+TEST_F(InconsistenciaTest, RecordingFailsTheErrorLeavesAtOnceWithoutWindowOrCleanUp)
+{
+    grava.error = "ORA-06550: PLS-00201: identifier 'PKG_INCONSISTENCIA_CONTABIL' must be declared";
+    EXPECT_THROW(F_Erro->Translate(nullptr, std::runtime_error("CTB_ONLINE")), orvex::db::DatabaseError);
+    EXPECT_EQ(zera.calls, 0);
+    EXPECT_EQ(F_ProcessarContabilizacaoInconsistencia, nullptr);
+    EXPECT_EQ(host.openStatements(), 0);
+}
+
+TEST_F(InconsistenciaTest, AListThatCannotBeOpenedLeavesNoWindowButTheTableIsCleared)
+{
+    // The table without the description: the window's query cannot open.
+    host.exec("DROP TABLE temp.orvex_fis__inconsistencia_contabilizacao;"
+              "CREATE TEMP TABLE orvex_fis__inconsistencia_contabilizacao (codigo_empresa INTEGER, data DATE)");
+    host.exec("INSERT INTO orvex_fis__inconsistencia_contabilizacao VALUES (1, '2026-03-10')");
+    ModalSteps steps({});
+    EXPECT_THROW(F_Erro->Translate(nullptr, std::runtime_error("CTB_ONLINE")), orvex::db::DatabaseError);
+    EXPECT_TRUE(steps.unexpected.empty());
+    EXPECT_EQ(zera.calls, 1);
+    EXPECT_EQ(Inconsistencias(), 0);
+    EXPECT_EQ(F_ProcessarContabilizacaoInconsistencia, nullptr);
+    EXPECT_EQ(host.openStatements(), 0);
+}
+
+TEST_F(InconsistenciaTest, ACreateHandlerErrorIsShownAndTheListingGoesOn)
+{
+    Record(host, QStringLiteral("Conta sintética."));
+    Spy empresa;
+    empresa.error = "ORA-04068: existing state of packages has been discarded";
+    Replace(kEmpresa, 0, empresa);
+    QString shown, header = QStringLiteral("not read");
+    int rows = -1;
+    ModalSteps steps({PressEnter(&shown), [&](QWidget*) {
+                          header = F_ProcessarContabilizacaoInconsistencia->EmpresaContabil()
+                              + F_ProcessarContabilizacaoInconsistencia->PeriodoContabil();
+                          rows = F_ProcessarContabilizacaoInconsistencia->cxGrid1->RowCount();
+                          QTest::keyClick(F_ProcessarContabilizacaoInconsistencia, Qt::Key_Escape);
+                          F_ProcessarContabilizacaoInconsistencia->Close();
+                      }});
+    Raise(QStringLiteral("ORA-20100: CTB_ONLINE"));
+    EXPECT_EQ(steps.answered, 2);
+    EXPECT_TRUE(steps.unexpected.empty());
+    EXPECT_EQ(shown, "Ocorreu um erro inesperado. Se o problema continuar, copie as informações técnicas e envie ao suporte.");
+    EXPECT_EQ(F_Erro->MensagemTecnica(), "ORA-04068: existing state of packages has been discarded");
+    EXPECT_EQ(header, "") << "the strings not computed when the error struck stay empty";
+    EXPECT_EQ(rows, 3);
+    EXPECT_EQ(Inconsistencias(), 0);
+    EXPECT_EQ(zera.calls, 1);
+}
+
+TEST_F(InconsistenciaTest, AFailingCleanUpLeavesTranslateAfterTheWindowIsReleased)
+{
+    Record(host, QStringLiteral("x"));
+    zera.error = "ORA-03113: end-of-file on communication channel";
+    QPointer<QWidget> listed;
+    ModalSteps steps({[&](QWidget* modal) {
+        listed = modal;
+        F_ProcessarContabilizacaoInconsistencia->Close();
+    }});
+    EXPECT_THROW(F_Erro->Translate(nullptr, std::runtime_error("CTB_ONLINE")), orvex::db::DatabaseError);
+    EXPECT_EQ(steps.answered, 1);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(listed.isNull());
+    EXPECT_EQ(host.openStatements(), 0);
+}
+
+TEST_F(InconsistenciaTest, APrintErrorOfTheWindowReachesTheErrorWindowThroughTheDispatch)
+{
+    if (orvex::report::PrinterDevice::available())
+        GTEST_SKIP() << "a printer is installed: this run would print";
+    Record(host, QStringLiteral("x"));
+    QString shown;
+    ModalSteps steps({[](QWidget*) {
+                          // A click on "&Imprime", as the user makes it; the
+                          // error window comes up over the list.
+                          QTest::mouseClick(F_ProcessarContabilizacaoInconsistencia->B_Imprime, Qt::LeftButton);
+                          F_ProcessarContabilizacaoInconsistencia->Close();
+                      },
+        PressEnter(&shown)});
+    Raise(QStringLiteral("ORA-20100: CTB_ONLINE"));
+    EXPECT_EQ(steps.answered, 2);
+    EXPECT_EQ(shown, "Ocorreu um erro inesperado. Se o problema continuar, copie as informações técnicas e envie ao suporte.");
+    EXPECT_EQ(F_Erro->MensagemTecnica(), "Nenhuma impressora está instalada. Instale uma impressora para imprimir o relatório.");
+    EXPECT_EQ(Inconsistencias(), 0);
 }
 
 } // namespace
