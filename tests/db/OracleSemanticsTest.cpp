@@ -5,11 +5,15 @@
 #include "MiniHost.h"
 
 #include "platform/db/DateTime.h"
+#include "platform/db/Driver.h"
+#include "platform/db/Engine.h"
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
 
 #include <QDateTime>
 #include <gtest/gtest.h>
+
+#include <sqlite3.h>
 
 using namespace orvex::db;
 using namespace orvex::db::test;
@@ -207,6 +211,70 @@ TEST_F(OracleSemantics, DeepNestingIsAClearErrorNotACrash)
                                 QStringLiteral("1") + QStringLiteral(" + 1").repeated(40000)}) {
         expectError(QStringLiteral("select ") + expr + QStringLiteral(" from dual"), QStringLiteral("ORA-"));
     }
+}
+
+TEST_F(OracleSemantics, OneTextIsOneStatement)
+{
+    const QString count = QStringLiteral("(select count(*) from orvex_ven.parametros)");
+    // SQLite would compile "delete orvex_ven.parametros" alone.
+    expectError(QStringLiteral("delete orvex_ven.parametros") + QChar(0) + QStringLiteral(" where 1 = 0"),
+                QStringLiteral("ORA-00911: invalid character"));
+    EXPECT_EQ(eval(count), QStringLiteral("3"));
+    // SQLite's own placeholders are no parameters of ours: never bound as NULL.
+    for (const char* sql : {"select ?5 from dual", "select @x from dual", "select $y from dual"})
+        expectError(QString::fromUtf8(sql), QStringLiteral("ORA-01008: not all variables bound"));
+    // Below the translator, the engine checks what SQLite compiled.
+    const struct {
+        const char* sqlite;
+        int ownSlots;
+        int code;
+    } texts[] = {
+        {"SELECT 1; DELETE FROM orvex_ven__parametros", 0, 911},
+        {"SELECT 1 AS [a;b]; DELETE FROM orvex_ven__parametros", 0, 911},
+        {"SELECT ?2", 1, 1008},
+        {"SELECT ?1, :x", 1, 1008},
+        {"SELECT @x", 0, 1008},
+        {"SELECT $y(1)", 0, 1008},
+    };
+    for (const auto& t : texts) {
+        TranslatedStatement ts;
+        ts.sql = QString::fromUtf8(t.sqlite);
+        ts.parameterOfSlot.assign(size_t(t.ownSlots), 0);
+        try {
+            sqlite3_stmt* stmt = engine::prepareStatement(host.conn->driver(), host.conn->native(), ts);
+            host.conn->driver().finalize(stmt);
+            ADD_FAILURE() << t.sqlite << " was prepared";
+        } catch (const DatabaseError& e) {
+            EXPECT_EQ(e.oraCode(), t.code) << t.sqlite << ": " << e.what();
+        }
+    }
+    EXPECT_EQ(eval(count), QStringLiteral("3"));
+}
+
+TEST_F(OracleSemantics, ABlockSucceedsOrFailsAsAWhole)
+{
+    const QString city = QStringLiteral("(select cidade from orvex_fis.empresa where codigo_empresa = 1)");
+    // The insert fails (the company exists): the update before it is undone.
+    expectError(QStringLiteral("BEGIN UPDATE orvex_fis.empresa SET cidade = 'Xanxerê' WHERE codigo_empresa = 1; "
+                               "INSERT INTO orvex_fis.empresa (codigo_empresa) VALUES (1); END;"),
+                QStringLiteral("ORA-00001"));
+    EXPECT_EQ(eval(city), QStringLiteral("Chapecó"));
+    try {
+        host.conn->execute(QStringLiteral("BEGIN UPDATE orvex_fis.empresa SET cidade = 'Xanxerê' WHERE codigo_empresa = 1; "
+                                          "ORVEX.PKG_NENHUM.FAZ; END;"));
+        ADD_FAILURE() << "the block ran";
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(e.oraCode(), 904) << e.what();
+    }
+    EXPECT_EQ(eval(city), QStringLiteral("Chapecó"));
+    // All of it succeeds: all of it stays, and no transaction is left open.
+    Query q(QStringLiteral("Data_Base"));
+    q.SQL().Add(QStringLiteral("BEGIN UPDATE orvex_fis.empresa SET cidade = 'Xanxerê' WHERE codigo_empresa = 1; "
+                               "DELETE orvex_ven.parametros WHERE codigo_empresa = 3; END;"));
+    q.ExecSQL();
+    EXPECT_EQ(q.RowsAffected(), 2);
+    EXPECT_EQ(eval(city), QStringLiteral("Xanxerê"));
+    EXPECT_NE(sqlite3_get_autocommit(host.conn->native()), 0);
 }
 
 TEST_F(OracleSemantics, DateRangesCompareLikeTheServersDates)

@@ -84,12 +84,17 @@ TEST(Translator, RewritesTheOracleDialect)
         {"select sum(a) over (order by b) - 1 x from t",
          "SELECT orvex_sub(SUM(A) OVER (ORDER BY B NULLS LAST) , 1) X FROM T"},
         {"select x from t where a in (-1, - 2)", "SELECT X FROM T WHERE A IN (-1, - 2)"},
+        // rewritten tokens side by side open no comment
+        {"select a//b x from t", "SELECT A* 1.0 / * 1.0 /B X FROM T"},
         // N'...' is a text like any other
         {"select N'abc' x, n'' y from t", "SELECT 'abc' X, NULL Y FROM T"},
         // a text compared with a column: checked where the column holds numbers
         {"select x from t where a = 'abc' and 'b' <> t.c and d = '12' and e = :p",
          "SELECT X FROM T WHERE CASE WHEN orvex_number_text(A, 'abc') THEN A = 'abc' END "
          "AND CASE WHEN orvex_number_text(T.C, 'b') THEN 'b' <> T.C END AND D = '12' AND E = ?1"},
+        {"update t set a = 'x', b = (select 1 from u where c = 'y') where d = 'z'",
+         "UPDATE T SET A = 'x', B = (SELECT 1 FROM U WHERE CASE WHEN orvex_number_text(C, 'y') THEN C = 'y' END) "
+         "WHERE CASE WHEN orvex_number_text(D, 'z') THEN D = 'z' END"},
     };
     const Dialect d = HostDialect();
     for (const auto& c : cases) {

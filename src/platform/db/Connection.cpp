@@ -6,6 +6,9 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
+#include <optional>
+
 namespace orvex::db {
 
 namespace engine {
@@ -67,6 +70,66 @@ DatabaseError errorFor(sqlite3* db, int rc, StatementKind kind)
     default:
         return DatabaseError(QStringLiteral("ORA-00604: error occurred at recursive SQL level 1 (%1)").arg(detail));
     }
+}
+
+sqlite3_stmt* prepareStatement(Driver& driver, sqlite3* db, const TranslatedStatement& ts, StatementKind kind)
+{
+    const QByteArray sql = ts.sql.toUtf8();
+    sqlite3_stmt* stmt = nullptr;
+    const int rc = driver.prepare(db, sql.constData(), int(sql.size()), &stmt);
+    auto refuse = [&](const DatabaseError& e) -> sqlite3_stmt* {
+        if (stmt)
+            driver.finalize(stmt);
+        throw e;
+    };
+    if (rc != SQLITE_OK)
+        return refuse(errorFor(db, rc, kind));
+    if (!stmt)
+        return refuse(DatabaseError(QStringLiteral("ORA-00900: invalid SQL statement")));
+    // SQLite keeps the text it compiled: all of it, or the statement
+    // would run in part.
+    const char* compiled = sqlite3_sql(stmt);
+    if (!compiled || qsizetype(std::strlen(compiled)) != sql.size())
+        return refuse(DatabaseError(QStringLiteral("ORA-00911: invalid character")));
+    const int ownSlots = int(ts.parameterOfSlot.size() + size_t(ts.boundTexts.size()));
+    const int count = sqlite3_bind_parameter_count(stmt);
+    for (int i = 1; i <= count; ++i) {
+        const char* name = sqlite3_bind_parameter_name(stmt, i);
+        if (i > ownSlots || !name || QByteArray(name) != "?" + QByteArray::number(i))
+            return refuse(DatabaseError(QStringLiteral("ORA-01008: not all variables bound (%1)")
+                                            .arg(name ? QString::fromUtf8(name) : QStringLiteral("?%1").arg(i))));
+    }
+    return stmt;
+}
+
+BlockSavepoint::BlockSavepoint(sqlite3* db) : m_db(db)
+{
+    if (db) {
+        const int rc = sqlite3_exec(db, "SAVEPOINT orvex_block", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            throw errorFor(db, rc);
+        m_open = true;
+    }
+}
+
+BlockSavepoint::~BlockSavepoint()
+{
+    if (!m_open)
+        return;
+    // A COMMIT inside the block has ended the savepoint already: nothing
+    // is left to undo then, and these fail quietly.
+    sqlite3_exec(m_db, "ROLLBACK TO orvex_block", nullptr, nullptr, nullptr);
+    sqlite3_exec(m_db, "RELEASE orvex_block", nullptr, nullptr, nullptr);
+}
+
+void BlockSavepoint::release()
+{
+    if (!m_open)
+        return;
+    m_open = false;
+    const int rc = sqlite3_exec(m_db, "RELEASE orvex_block", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK && sqlite3_get_autocommit(m_db) == 0)
+        throw errorFor(m_db, rc);
 }
 
 int bindTexts(Driver& driver, sqlite3_stmt* stmt, const TranslatedStatement& ts)
@@ -250,17 +313,12 @@ void Connection::execute(const QString& oracleText)
     const auto tr = translate(oracleText);
     if (!tr->parameters.isEmpty())
         throw DatabaseError(QStringLiteral("ORA-01008: not all variables bound: %1").arg(tr->parameters.first()));
+    std::optional<engine::BlockSavepoint> block;
+    if (tr->block)
+        block.emplace(m_db);
     for (const TranslatedStatement& st : tr->statements) {
-        const QByteArray sql = st.sql.toUtf8();
-        sqlite3_stmt* stmt = nullptr;
-        int rc = m_driver->prepare(m_db, sql.constData(), int(sql.size()), &stmt);
-        if (rc != SQLITE_OK) {
-            const DatabaseError e = engine::errorFor(m_db, rc);
-            if (stmt)
-                m_driver->finalize(stmt);
-            throw e;
-        }
-        rc = engine::bindTexts(*m_driver, stmt, st);
+        sqlite3_stmt* stmt = engine::prepareStatement(*m_driver, m_db, st);
+        int rc = engine::bindTexts(*m_driver, stmt, st);
         if (rc != SQLITE_OK) {
             const DatabaseError e = engine::errorFor(m_db, rc);
             m_driver->finalize(stmt);
@@ -276,6 +334,8 @@ void Connection::execute(const QString& oracleText)
         }
         m_driver->finalize(stmt);
     }
+    if (block)
+        block->release();
 }
 
 void Connection::executeScript(const QString& sqliteScript)

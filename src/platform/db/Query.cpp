@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace orvex::db {
 
@@ -607,14 +608,8 @@ sqlite3_stmt* Query::prepareAndBind(Connection& conn, int statementIndex)
 {
     const TranslatedStatement& ts = m_translation->statements[size_t(statementIndex)];
     Driver& driver = conn.driver();
-    const QByteArray sql = ts.sql.toUtf8();
-    sqlite3_stmt* raw = nullptr;
-    const int rc = driver.prepare(conn.native(), sql.constData(), int(sql.size()), &raw);
+    sqlite3_stmt* raw = engine::prepareStatement(driver, conn.native(), ts, kindOf(ts.sql));
     StatementGuard guard(driver, raw);
-    if (rc != SQLITE_OK)
-        throw engine::errorFor(conn.native(), rc, kindOf(ts.sql));
-    if (!raw)
-        throw DatabaseError(QStringLiteral("ORA-00900: invalid SQL statement"));
     syncParams();
     for (size_t slot = 0; slot < ts.parameterOfSlot.size(); ++slot) {
         const QString& name = m_translation->parameters[ts.parameterOfSlot[slot]];
@@ -761,6 +756,9 @@ void Query::ExecSQL()
     } forget{m_translation};
     m_driver = conn.sharedDriver();
     m_rowsAffected = 0;
+    std::optional<engine::BlockSavepoint> block;
+    if (tr->block)
+        block.emplace(conn.native());
     for (size_t i = 0; i < tr->statements.size(); ++i) {
         StatementGuard stmt(conn.driver(), prepareAndBind(conn, int(i)));
         int rc;
@@ -771,6 +769,8 @@ void Query::ExecSQL()
             throw engine::errorFor(conn.native(), rc, kindOf(tr->statements[i].sql));
         m_rowsAffected += sqlite3_changes(conn.native());
     }
+    if (block)
+        block->release();
 }
 
 void Query::Close()

@@ -123,8 +123,15 @@ public:
         if (mode == Mode::Procedure)
             sql = QStringLiteral("SELECT ");
         for (size_t k = 0; k < m_sig.size(); ++k) {
-            sql += m_gap[k];
-            sql += m_out[k];
+            const QString piece = m_gap[k] + m_out[k];
+            // Two rewritten tokens side by side must not open a comment
+            // ("a//b" would give "a * 1.0 /* 1.0 /b").
+            if (!sql.isEmpty() && !piece.isEmpty()) {
+                const QChar before = sql.back(), after = piece.front();
+                if ((before == u'/' && after == u'*') || (before == u'-' && after == u'-'))
+                    sql += QLatin1Char(' ');
+            }
+            sql += piece;
         }
         st.sql = sql;
         st.parameterOfSlot = m_slots;
@@ -510,8 +517,9 @@ private:
             return k < 0 || k >= int(m_sig.size())
                    || !(tok(size_t(k)).kind == TokenKind::Operator || punct(size_t(k), u'.') || punct(size_t(k), u'('));
         };
+        const std::vector<bool> assigns = setLists();
         for (size_t k = 1; k + 1 < m_sig.size(); ++k) {
-            if (!comparison(k))
+            if (!comparison(k) || assigns[k])
                 continue;
             int nameFirst, nameLast, text;
             if (textOperand(int(k) + 1) && nameToken(k - 1) && !keyword(k - 1)) {
@@ -538,6 +546,26 @@ private:
             m_out[size_t(from)].prepend(QStringLiteral("CASE WHEN orvex_number_text(%1, %2) THEN ").arg(name, value));
             m_out[size_t(to)] += QStringLiteral(" END");
         }
+    }
+
+    // For each token, whether it lies in the SET list of an UPDATE (at
+    // its own level of parentheses): an "=" there assigns.
+    std::vector<bool> setLists() const
+    {
+        std::vector<bool> inSet(m_sig.size(), false);
+        std::vector<bool> level{false};
+        for (size_t k = 0; k < m_sig.size(); ++k) {
+            if (punct(k, u'('))
+                level.push_back(false);
+            else if (punct(k, u')') && level.size() > 1)
+                level.pop_back();
+            else if (word(k, u"SET"))
+                level.back() = true;
+            else if (word(k, u"WHERE"))
+                level.back() = false;
+            inSet[k] = level.back();
+        }
+        return inSet;
     }
 
     // The server sorts NULL after every value in ascending order and before
@@ -697,6 +725,7 @@ Translation TranslateOracle(const QString& oracleText, const Dialect& dialect)
 
     if (sigWord(0, u"BEGIN")) {
         // Anonymous block: one statement per call or command inside.
+        tr.block = true;
         size_t endAt = sig.size();
         for (size_t k = sig.size(); k-- > 1;) {
             if (sigWord(k, u"END")) {

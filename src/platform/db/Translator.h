@@ -43,6 +43,8 @@ struct Translation {
     QStringList parameters;
     // The statement reads rows (SELECT / WITH / VALUES).
     bool returnsRows = false;
+    // An anonymous block: its statements succeed or fail as one.
+    bool block = false;
     // The statement text with every statement joined by ";\n" (for display).
     QString text() const;
     // Some statement carries bound texts: the statement text it came from
