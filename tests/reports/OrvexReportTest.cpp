@@ -1,0 +1,124 @@
+// orvex-report run as a program on the fixture database: the JSON against
+// the rows worked out by hand (tests/host/Ven111QueriesTest.cpp), the PDF,
+// and every bad input with the window's message and nothing written.
+
+#include "host/HostFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Execucao {
+    int exitCode;
+    QString err;
+};
+
+class OrvexReportTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { file_ = new orvex::test::HostFile("ven111.sql"); }
+    static void TearDownTestSuite()
+    {
+        delete file_;
+        file_ = nullptr;
+    }
+
+    Execucao report(const QStringList& args)
+    {
+        QProcess p;
+        p.start(QStringLiteral(ORVEX_REPORT_PROGRAM),
+                QStringList{QStringLiteral("VEN111"), QStringLiteral("--db"), file_->path()} + args);
+        if (!p.waitForFinished(60000))
+            return {-1, QStringLiteral("did not finish")};
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+                QString::fromUtf8(p.readAllStandardError())};
+    }
+    QString out(const char* name) const { return m_dir.filePath(QString::fromLatin1(name)); }
+
+    static orvex::test::HostFile* file_;
+    QTemporaryDir m_dir;
+};
+
+orvex::test::HostFile* OrvexReportTest::file_ = nullptr;
+
+const QStringList Maio{QStringLiteral("--user"), QStringLiteral("GERENTE"), QStringLiteral("--from"),
+                       QStringLiteral("01/05/2024"), QStringLiteral("--to"), QStringLiteral("31/05/2024")};
+
+TEST_F(OrvexReportTest, JsonHoldsEveryColumnOfBothQueriesInOrder)
+{
+    const Execucao r = report(Maio + QStringList{"--teams", "12, 7", "--json", out("r.json"), "--pdf", out("r.pdf")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    QFile f(out("r.json"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray text = f.readAll();
+    const QJsonObject doc = QJsonDocument::fromJson(text).object();
+    EXPECT_EQ(doc.value("report").toString(), QStringLiteral("VEN111"));
+    EXPECT_EQ(doc.value("pages").toInt(), 1);
+    const QJsonObject filters = doc.value("filters").toObject();
+    EXPECT_EQ(filters.value("company").toDouble(), 1.0);
+    EXPECT_EQ(filters.value("teamsText").toString(), QStringLiteral("12, 7"));
+    EXPECT_EQ(filters.value("from").toString(), QStringLiteral("01/05/2024"));
+
+    const QJsonArray detail = doc.value("detail").toArray();
+    ASSERT_EQ(detail.size(), 6);
+    // Columns in the query's order, numbers as numbers, texts as texts.
+    EXPECT_TRUE(text.contains("{\"CODIGO_EQUIPE_VENDA\": \"7\", \"ID_EQUIPE_VENDA\": \"7\", \"EQUIPE\": \"Equipe Interior\", "
+                              "\"CODIGO_REPRESENTANTE\": 40, \"AGENTE\": \"40 Cássio Magalhães Comércio Ltda.\""));
+    const QJsonObject p1 = detail.at(2).toObject(); // team 12, agent 25, table 10
+    EXPECT_EQ(p1.value("CODIGO_EQUIPE_VENDA").toString(), QStringLiteral("12"));
+    EXPECT_EQ(p1.value("CODIGO_REPRESENTANTE").toDouble(), 25.0);
+    EXPECT_EQ(p1.value("NUMERO_TABELA").toDouble(), 10.0);
+    EXPECT_DOUBLE_EQ(p1.value("VALOR_FATURADO").toDouble(), 200.0);
+    EXPECT_DOUBLE_EQ(p1.value("VALOR_RECEBIDO").toDouble(), 150.0);
+    EXPECT_DOUBLE_EQ(p1.value("VALOR_COMISSAO").toDouble(), 4.5);
+    EXPECT_EQ(p1.value("QUANTIDADE_ALIQUOTAS").toDouble(), 2.0);
+    EXPECT_EQ(p1.keys().size(), 16);
+
+    const QJsonArray summary = doc.value("summary").toArray();
+    ASSERT_EQ(summary.size(), 3);
+    EXPECT_EQ(summary.at(0).toObject().value("NUMERO_TABELA").toDouble(), 10.0);
+    EXPECT_DOUBLE_EQ(summary.at(0).toObject().value("VALOR_RECEBIDO").toDouble(), 980.0);
+    EXPECT_EQ(summary.at(0).toObject().keys().size(), 9);
+
+    QFile pdf(out("r.pdf"));
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.read(5) == "%PDF-");
+}
+
+TEST_F(OrvexReportTest, BadInputGetsTheWindowsMessageAndWritesNothing)
+{
+    const struct {
+        QStringList args;
+        const char* message;
+        int status;
+    } cases[] = {
+        {{"--user", "GERENTE", "--to", "31/05/2024"}, "Informe a Data do Faturamento!", 1},
+        {{"--user", "GERENTE", "--from", "10/05/2024", "--to", "09/05/2024"},
+         "Data Inicial do Faturamento não pode ser maior que a final!", 1},
+        {{"--user", "GERENTE", "--from", "01/01/2023", "--to", "31/01/2023"}, "Não Existe Dados para Exibição", 1},
+        // Unknown, and one VENDEDOR may not see.
+        {Maio + QStringList{"--company", "99"}, "Informe a Empresa!", 1},
+        {{"--user", "VENDEDOR", "--company", "2", "--from", "01/05/2024", "--to", "31/05/2024"}, "Informe a Empresa!", 1},
+        {Maio + QStringList{"--agent", "99"},
+         "Representante Inválido! Não Cadastrado no Sistema ou não pertence a esta equipe!", 1},
+        {Maio + QStringList{"--pdf", "/nonexistent-folder/r.pdf"}, "Não foi possível gravar o arquivo", 1},
+        {Maio + QStringList{"--from", "2024-05-01"}, "dates are written dd/mm/yyyy", 2},
+        {Maio + QStringList{"--language", "4"}, "--language takes 1, 2 or 3", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        const Execucao r = report(c.args + QStringList{"--json", out("bad.json")});
+        EXPECT_EQ(r.exitCode, c.status);
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.toStdString();
+        EXPECT_FALSE(QFile::exists(out("bad.json")));
+    }
+}
+
+} // namespace
