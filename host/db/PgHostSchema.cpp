@@ -20,6 +20,7 @@ const char* pg_tables();
 const char* pg_indexes();
 const char* pg_session();
 const char* pg_functions();
+const char* pg_roles();
 } // namespace schema_text
 
 namespace pg {
@@ -64,7 +65,8 @@ void createHostSchema(PGconn* conn, bool withIndexes)
         + QString::fromUtf8(schema_text::pg_session()) + QString::fromUtf8(schema_text::pg_functions())
         + QStringLiteral("\nCREATE FUNCTION orvex_fis.pkg_inconsistencia_contabil__grava_inconsistencia() RETURNS void\n"
                          "LANGUAGE plpgsql AS $grava$\nBEGIN\n")
-        + schemaQualified(QString::fromUtf8(gravaInconsistenciaSql())) + QStringLiteral("\nEND\n$grava$;\nCOMMIT;\n");
+        + schemaQualified(QString::fromUtf8(gravaInconsistenciaSql())) + QStringLiteral("\nEND\n$grava$;\n")
+        + QString::fromUtf8(schema_text::pg_roles()) + QStringLiteral("\nCOMMIT;\n");
     try {
         runScript(conn, script);
     } catch (...) {
@@ -173,6 +175,15 @@ long long copyHostData(sqlite3* from, PGconn* to)
     }
     runScript(to, QStringLiteral("ANALYZE"));
     return rows;
+}
+
+void setRolePassword(PGconn* conn, const QString& password)
+{
+    const QByteArray secret = password.toUtf8();
+    const char* values[] = {secret.constData()};
+    checkResult(conn,
+        PQexecParams(conn, "SELECT orvex.definir_senha_papel('ORVEX_USER', $1)", 1, nullptr, values, nullptr, nullptr, 0),
+        "storing the role's password");
 }
 
 void prepareSession(PGconn* conn, const QString& user)

@@ -28,6 +28,11 @@ long long copyHostData(sqlite3* from, PGconn* to);
 // Runs a script of several statements in one round trip (no parameters).
 void runScript(PGconn* conn, const QString& sql);
 
+// Stores the installation's password of role ORVEX_USER (salted and
+// hashed; SET ROLE ORVEX_USER IDENTIFIED BY checks against it), passed as
+// a bound value.
+void setRolePassword(PGconn* conn, const QString& password);
+
 // Prepares a connection as the host does before lending it: the session's
 // identity (its private rows) and its user (USER, company rights).
 void prepareSession(PGconn* conn, const QString& user);

@@ -1,4 +1,5 @@
 // orvex-demo-data: writes a demo host database.
+#include "host/db/HostFunctions.h"
 #include "host/db/HostSchema.h"
 #include "host/db/PgHostSchema.h"
 #include "host/demo/DemoData.h"
@@ -72,6 +73,12 @@ orvex::host::DemoDataSummary writePostgresql(const QString& uri, const orvex::ho
     orvex::host::pg::createHostSchema(conn.get(), false);
     orvex::host::pg::copyHostData(from, conn.get());
     orvex::host::pg::createIndexes(conn.get());
+    if (const auto password = orvex::host::installationRolePassword())
+        orvex::host::pg::setRolePassword(conn.get(), *password);
+    else
+        std::fprintf(stderr, "orvex-demo-data: no password for role ORVEX_USER on this installation "
+                             "(ORVEX_ROLE_PASSWORD or roles/ORVEX_USER in %s): SET ROLE will be refused\n",
+            orvex::host::installationSettingsPath().toLocal8Bit().constData());
     return summary;
 }
 

@@ -286,6 +286,46 @@ TEST_F(PgSessionsTest, EachSessionSeesAndDeletesOnlyItsOwnHandOverAndFilterRows)
     EXPECT_TRUE(pgRows(c.get(), teams).isEmpty());
 }
 
+TEST_F(PgSessionsTest, SetRoleTakesTheRoleOnlyWithTheInstallationsPassword)
+{
+    PgConnection a = prepared("ana");
+    const auto setRole = [&a](const char* role, const char* password) -> std::string {
+        const char* values[] = {role, password};
+        std::unique_ptr<PGresult, decltype(&PQclear)> r(
+            PQexecParams(a.get(), "SELECT orvex.set_role($1, $2)", 2, nullptr, values, nullptr, nullptr, 0), &PQclear);
+        return PQresultStatus(r.get()) == PGRES_TUPLES_OK ? "ok" : PQresultErrorField(r.get(), PG_DIAG_MESSAGE_PRIMARY);
+    };
+    const QString currentUser = QStringLiteral("SELECT current_user");
+    const QString superuser = pgRows(a.get(), currentUser).value(0);
+    EXPECT_EQ(setRole("ORVEX_USER", "segredo"),
+        "ORA-01979: missing or invalid password for role 'ORVEX_USER' (no password is set for the role on this "
+        "installation)");
+    pg::setRolePassword(a.get(), QStringLiteral("segredo"));
+    const struct {
+        const char* role;
+        const char* password;
+        const char* result;
+    } cases[] = {
+        {"ORVEX_USER", "errada", "ORA-01979: missing or invalid password for role 'ORVEX_USER'"},
+        {"ORVEX_USER", "", "ORA-01979: missing or invalid password for role 'ORVEX_USER'"},
+        {"ORVEX_USER", nullptr, "ORA-01979: missing or invalid password for role 'ORVEX_USER'"},
+        {"ORVEX_USERS", "segredo", "ORA-01919: role 'ORVEX_USERS' does not exist"},
+        {" orvex_user ", "segredo", "ok"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(setRole(c.role, c.password), c.result) << c.role << " / " << (c.password ? c.password : "null");
+        const QString expectedUser = std::string(c.result) == "ok" ? QStringLiteral("orvex_user") : superuser;
+        EXPECT_EQ(pgRows(a.get(), currentUser), QStringList{expectedUser}) << c.role;
+    }
+    // The role reads and writes the host's tables and its own session rows,
+    // but neither the password nor other sessions' rows.
+    pgExec(a.get(), "INSERT INTO orvex.clausula_in (chave, numero) VALUES (10, 1)");
+    EXPECT_EQ(pgRows(a.get(), QStringLiteral("SELECT count(*) FROM orvex.clausula_in")), QStringList{QStringLiteral("1")});
+    for (const char* forbidden : {"SELECT * FROM orvex.senha_papel", "SELECT * FROM orvex.sessao_clausula_in",
+             "SELECT orvex.definir_senha_papel('ORVEX_USER', 'outra')"})
+        EXPECT_THROW(pgExec(a.get(), forbidden), std::runtime_error) << forbidden;
+}
+
 TEST_F(PgSessionsTest, ALongReportInOneSessionDoesNotHoldUpAnother)
 {
     PgConnection a = prepared("ana");
