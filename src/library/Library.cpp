@@ -8,6 +8,7 @@
 #include "platform/forms/Application.h"
 #include "platform/forms/FormatSettings.h"
 #include "reports/U_RComissoesFaturamentoLiquidacao.h"
+#include "resources/Resources.h"
 
 #include <cstring>
 #include <memory>
@@ -102,6 +103,7 @@ void CarregarBiblioteca() noexcept
 {
     try {
         ErroCarga().clear();
+        orvex::resources::Initialize(); // the windows below are built from them
         // The lookup dialogs join here, before the error window, as they come.
         F_Erro = orvex::forms::Application().CreateForm<TF_Erro>(&orvex::forms::Application());
         DataModule_Library = new TDataModule_Library(&orvex::forms::Application());
