@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Draws the error window's two pictures into src/resources/errors.
+"""Draws the error window's two pictures into src/resources/pictures.
 
 erro_fundo.png  479 x 209: a blue vertical band on the left with the word
                 mark "ORVEX" in white bold italic capitals, a white message
@@ -18,7 +18,7 @@ BLUE = (30, 80, 170)
 LIGHT_BLUE = (150, 190, 235)
 WHITE = (255, 255, 255)
 FONT = "/usr/share/fonts/truetype/liberation/LiberationSans-BoldItalic.ttf"
-OUT = os.path.join(os.path.dirname(__file__), "..", "src", "resources", "errors")
+OUT = os.path.join(os.path.dirname(__file__), "..", "src", "resources", "pictures")
 
 SS = 4  # drawn four times larger, then scaled down: smooth edges
 

@@ -8,7 +8,6 @@
 
 #include <QPointer>
 #include <QRegularExpression>
-#include <QScreen>
 
 using orvex::db::Query;
 using orvex::forms::Application;
@@ -30,64 +29,19 @@ void ExecutarBloco(const QStringList& Partes)
 
 } // namespace
 
-TF_Erro::TF_Erro(QObject* Owner)
-    : TForm(Owner)
+void TF_Erro::Declare(orvex::forms::TFormDeclaration& D)
 {
-    setObjectName(QStringLiteral("F_Erro"));
-    SetCaption(QStringLiteral("Mensagem"));
-    setWindowFlag(Qt::FramelessWindowHint);
-    setFixedSize(479, 208);
-    setAutoFillBackground(true);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, Qt::white);
-    setPalette(p);
-    QFont base(QStringLiteral("MS Sans Serif"));
-    base.setPixelSize(11);
-    setFont(base);
-
-    Image1 = new orvex::forms::TLabel({}, this);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setGeometry(0, 0, 479, 208);
-    Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Image1->setPixmap(QPixmap(QStringLiteral(":/errors/erro_fundo.png")));
-
-    Image2 = new orvex::forms::TLabel({}, this);
-    Image2->setObjectName(QStringLiteral("Image2"));
-    Image2->setGeometry(164, 14, 53, 57);
-    Image2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Image2->setPixmap(QPixmap(QStringLiteral(":/errors/erro_alerta.png")));
-
-    Memo1 = new orvex::forms::TMemo(this);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setGeometry(159, 71, 305, 90);
-    Memo1->setFrameShape(QFrame::NoFrame);
-    Memo1->setReadOnly(true);
-    Memo1->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
-    QPalette mp = Memo1->palette();
-    mp.setColor(QPalette::Text, QColor(0, 0, 128));
-    mp.setColor(QPalette::Base, Qt::white);
-    Memo1->setPalette(mp);
-    Memo1->SetText(QString());
-
-    SpeedButton1 = new orvex::forms::TSpeedButton(QStringLiteral("&OK"), this);
-    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
-    SpeedButton1->setGeometry(270, 169, 100, 25);
-    SpeedButton1->setCursor(Qt::PointingHandCursor);
-    SpeedButton1->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    QFont bold = base;
-    bold.setBold(true);
-    SpeedButton1->setFont(bold);
-    QPalette bp = SpeedButton1->palette();
-    bp.setColor(QPalette::ButtonText, QColor(0, 0, 128));
-    SpeedButton1->setPalette(bp);
-    SpeedButton1->OnClick = [this](QObject* s) { SpeedButton1Click(s); };
-
-    PopupMenu1 = new orvex::forms::TPopupMenu(this);
-    Copiarinformaestcnicas1 = PopupMenu1->Add(QStringLiteral("Copiar informações técnicas"), {},
-        [this](QObject* s) { Copiarinformaestcnicas1Click(s); });
-    Fechar1 = PopupMenu1->Add(QStringLiteral("Fechar"), QKeySequence(Qt::Key_Return),
-        [this](QObject* s) { SpeedButton1Click(s); });
-    orvex::forms::SetPopupMenu(Memo1, PopupMenu1);
+    TForm::Declare(D);
+    D.Resource(QStringLiteral("TF_Erro"));
+    D.Handler(QStringLiteral("SpeedButton1Click"), &TF_Erro::SpeedButton1Click);
+    D.Handler(QStringLiteral("Copiarinformaestcnicas1Click"), &TF_Erro::Copiarinformaestcnicas1Click);
+    D.Member(QStringLiteral("Image1"), Image1);
+    D.Member(QStringLiteral("SpeedButton1"), SpeedButton1);
+    D.Member(QStringLiteral("Image2"), Image2);
+    D.Member(QStringLiteral("Memo1"), Memo1);
+    D.Member(QStringLiteral("PopupMenu1"), PopupMenu1);
+    D.Member(QStringLiteral("Copiarinformaestcnicas1"), Copiarinformaestcnicas1);
+    D.Member(QStringLiteral("Fechar1"), Fechar1);
 }
 
 TF_Erro::~TF_Erro()
@@ -169,9 +123,7 @@ void TF_Erro::ShowUntranslated(const std::exception& E, const std::exception& Fa
 
 void TF_Erro::Exibir()
 {
-    // Centred on the screen, the message holding the focus.
-    if (const QScreen* tela = screen())
-        move(tela->availableGeometry().center() - rect().center());
+    // The message holds the focus while the window is up.
     SetActiveControl(Memo1);
     ShowModal();
 }

@@ -13,22 +13,23 @@
 #include "platform/forms/Controls.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/PopupMenu.h"
+#include "platform/forms/Resource.h"
 
 #include <exception>
 
 class TF_Erro : public orvex::forms::TForm {
     Q_OBJECT
 public:
-    explicit TF_Erro(QObject* Owner);
+    using TForm::TForm;
     ~TF_Erro() override;
 
-    orvex::forms::TLabel* Image1;
-    orvex::forms::TSpeedButton* SpeedButton1;
-    orvex::forms::TLabel* Image2;
-    orvex::forms::TMemo* Memo1;
-    orvex::forms::TPopupMenu* PopupMenu1;
-    orvex::forms::TMenuItem* Copiarinformaestcnicas1;
-    orvex::forms::TMenuItem* Fechar1;
+    orvex::forms::TImage* Image1 = nullptr;
+    orvex::forms::TSpeedButton* SpeedButton1 = nullptr;
+    orvex::forms::TImage* Image2 = nullptr;
+    orvex::forms::TMemo* Memo1 = nullptr;
+    orvex::forms::TPopupMenu* PopupMenu1 = nullptr;
+    orvex::forms::TMenuItem* Copiarinformaestcnicas1 = nullptr;
+    orvex::forms::TMenuItem* Fechar1 = nullptr;
 
     // The application's exception event. Only E's message is read; Sender
     // is not used. An error of the database while the message is looked up,
@@ -45,6 +46,7 @@ public:
     const QString& MensagemTecnica() const { return sMensagemTecnica; }
 
 protected:
+    void Declare(orvex::forms::TFormDeclaration& D) override;
     void SpeedButton1Click(QObject* Sender);
     void Copiarinformaestcnicas1Click(QObject* Sender);
 

@@ -60,7 +60,7 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
     cxGrid1->Columns(0).SetFooter(orvex::grid::TSummaryKind::Count, QStringLiteral("Total:,0"));
     cxGrid1->SetFooterVisible(true);
 
-    Relatorio = orvex::report::Report::load(QStringLiteral(":/errors/Relatorio_Inconsistencia.json"));
+    Relatorio = orvex::report::Report::load(QStringLiteral(":/reports/ProcessarContabilizacaoInconsistencia.json"));
     Relatorio->setPipeline(QStringLiteral("Q_Relatorio"), &Q_Relatorio);
     Relatorio->bindHandlers(
         {{QStringLiteral("RelatorioBeforePrint"), [this](orvex::report::ReportObject&) { RelatorioBeforePrint(this); }}});

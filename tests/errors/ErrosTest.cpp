@@ -290,6 +290,12 @@ TEST_F(ErroTest, ContextMenuHoldsTheTwoItemsAndOpensOnTheMessageOnly)
     EXPECT_EQ(orvex::forms::PopupMenuOf(F_Erro->Memo1), F_Erro->PopupMenu1);
     EXPECT_EQ(orvex::forms::PopupMenuOf(F_Erro), nullptr);
     EXPECT_TRUE(F_Erro->Memo1->isReadOnly());
+    EXPECT_EQ(F_Erro->Memo1->frameShape(), QFrame::NoFrame);
+    EXPECT_EQ(F_Erro->Memo1->geometry(), QRect(159, 71, 305, 90));
+    EXPECT_EQ(F_Erro->Image2->geometry(), QRect(164, 14, 53, 57));
+    EXPECT_EQ(F_Erro->Image1->geometry(), QRect(0, 0, 479, 208));
+    EXPECT_EQ(F_Erro->SpeedButton1->geometry(), QRect(270, 169, 100, 25));
+    EXPECT_EQ(F_Erro->SpeedButton1->cursor().shape(), Qt::PointingHandCursor);
     EXPECT_TRUE(F_Erro->windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_EQ(F_Erro->size(), QSize(479, 208));
     EXPECT_EQ(F_Erro->Caption(), "Mensagem");

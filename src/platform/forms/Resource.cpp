@@ -209,6 +209,8 @@ void RegisterBuiltInKinds()
             m->SetText(p.Strings("lines").join(QLatin1Char('\n')));
             m->setReadOnly(p.Bool("readOnly"));
             m->setLineWrapMode(p.Bool("wordWrap", true) ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+            if (p.Choice("borderStyle", {QStringLiteral("single"), QStringLiteral("none")}) == 1)
+                m->setFrameShape(QFrame::NoFrame);
         },
         {}, {}});
     k.insert(QStringLiteral("button"), {Make<TButton>(),
@@ -222,6 +224,8 @@ void RegisterBuiltInKinds()
             auto* b = static_cast<TSpeedButton*>(c);
             ApplyCaption(c, p);
             b->setAutoRaise(p.Bool("flat", true));
+            if (p.Choice("cursor", {QStringLiteral("default"), QStringLiteral("handPoint")}) == 1)
+                b->setCursor(Qt::PointingHandCursor);
             if (p.Has("picture"))
                 b->setIcon(QIcon(p.String("picture")));
             if (p.String("layout", QStringLiteral("glyphTop")) == QLatin1String("glyphLeft"))

@@ -36,6 +36,7 @@
 // start with "On" name the handler bound to that event. A kind's own
 // properties: see RegisterBuiltInKinds() in Resource.cpp (caption, text,
 // items, itemIndex, checked, lines, readOnly, maxLength, alignment, shape,
+// borderStyle (memo: single | none), cursor (speedButton: default | handPoint),
 // picture, stretch, shortCut, edgeBorders, bevelOuter, ...). An unknown
 // kind, property, event or handler is an error.
 //
