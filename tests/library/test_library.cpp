@@ -8,6 +8,10 @@
 #include "platform/db/DateTime.h"
 
 #include <QAbstractButton>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
 #include <QApplication>
 #include <QMessageBox>
 #include <QProcess>
@@ -378,6 +382,80 @@ TEST_F(LibraryTest, AfterDBSyncHandlerErrorsAreShownAndTheSilentAbortIsNot)
     EXPECT_EQ(watcher.seen,
         QStringList{QStringLiteral("window:Mensagem:Ocorreu um erro inesperado. Se o problema continuar, copie as "
                                    "informações técnicas e envie ao suporte.")});
+}
+
+// The report as a user runs it through the loaded library: hand-over,
+// DBSync, the window modeless, the period typed, "&Visualiza", the preview
+// paged through and closed, the window closed, LibExit.
+TEST(LibraryReportTest, FiltersTypedVisualizaPreviewPagedAndClosed)
+{
+    HostDatabase host(nullptr, QStringLiteral("GERENTE"));
+    QFile fixture(QStringLiteral(ORVEX_FIXTURES_DIR "/ven111.sql"));
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    host.exec(fixture.readAll().toStdString());
+    // Forty more orders of agent 25 in May, each on a price table of its
+    // own: forty more lines, more than a page.
+    host.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40) "
+              "INSERT INTO orvex_ven__tabela_preco SELECT 100 + i, 1, 100 + i, 'Tabela ' || i FROM n");
+    host.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40) "
+              "INSERT INTO orvex_ven__pedido SELECT 100 + i, 1000 + i, 9, 1, 25, 1, 1, 1, 100 + i, 'GERENTE', "
+              "'2024-05-09 00:00:00', '2024-05-10 00:00:00' FROM n");
+    host.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40) "
+              "INSERT INTO orvex_ven__item_pedido SELECT 100 + i, 100 + i, 1, NULL, 3, 1, 1, 10 FROM n");
+    host.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40) "
+              "INSERT INTO orvex_mat__nota_saida SELECT 100 + i, 9000 + i, 1, 100 + i, 1, 'E', '2024-05-10 00:00:00' FROM n");
+    host.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40) "
+              "INSERT INTO orvex_ven__item_saida_produto SELECT 100 + i, 100 + i, 1, 'U', 1, 1, 10 FROM n");
+    host.session->setEmpresa(1);
+
+    LoadedLibrary lib(VEN111_LIBRARY);
+    orvex::host::writeHandOver(*host.connection, {{QStringLiteral("LANGUAGE"), QStringLiteral("1")},
+                                                  {QStringLiteral("DEFAULT COMPANY"), QStringLiteral("1")}});
+    const orvex::host::LentHandle handle(*host.connection);
+    lib.DBSync(0, handle.get(), 0);
+    lib.Ex_F_RComissoesFaturamentoLiquidacao(0, 0);
+    ASSERT_EQ(reportWindows().size(), 1);
+    QWidget* janela = reportWindows().first();
+    janela->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(janela));
+
+    for (const auto& [editor, text] : {std::pair{"edtDataFatIni", "01052024"}, std::pair{"edtDataFatFim", "31052024"}}) {
+        auto* w = janela->findChild<QLineEdit*>(QString::fromLatin1(editor));
+        ASSERT_NE(w, nullptr) << editor;
+        QTest::mouseClick(w, Qt::LeftButton);
+        QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(w, QString::fromLatin1(text));
+    }
+
+    QStringList paginas;
+    QTimer::singleShot(0, [&] {
+        const QList<QWidget*> previews = windowsOf("TF_Preview");
+        ASSERT_EQ(previews.size(), 1);
+        QWidget* preview = previews.first();
+        auto* status = preview->findChild<QLabel*>(QStringLiteral("L_Status"));
+        auto* proxima = preview->findChild<QAbstractButton*>(QStringLiteral("SpeedButton5"));
+        ASSERT_TRUE(status && proxima);
+        // The preview reports the page once the pages are ready.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return status->text().startsWith(QStringLiteral("Página")); }, 10000));
+        paginas << status->text();
+        QTest::mouseClick(proxima, Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return status->text() != paginas.first(); }, 5000));
+        paginas << status->text();
+        auto* sair = preview->findChild<QAbstractButton*>(QStringLiteral("B_Sair"));
+        ASSERT_NE(sair, nullptr);
+        QTest::mouseClick(sair, Qt::LeftButton);
+    });
+    auto* visualiza = janela->findChild<QAbstractButton*>(QStringLiteral("B_Visualiza"));
+    ASSERT_NE(visualiza, nullptr);
+    QTest::mouseClick(visualiza, Qt::LeftButton);
+
+    ASSERT_EQ(paginas.size(), 2);
+    EXPECT_TRUE(paginas[0].startsWith(QStringLiteral("Página 1 de "))) << paginas[0].toStdString();
+    EXPECT_EQ(paginas[1], QStringLiteral("Página 2 de ") + paginas[0].section(u' ', 3));
+    EXPECT_TRUE(windowsOf("TF_Preview").isEmpty()) << "the preview is released when it closes";
+    janela->close();
+    QApplication::processEvents();
+    lib.LibExit();
 }
 
 // The library as hosts get it: nothing but the three entry points.
