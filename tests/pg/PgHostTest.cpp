@@ -7,11 +7,17 @@
 #include "host/HostFixture.h"
 #include "host/db/PgHostSchema.h"
 #include "host/demo/DemoData.h"
+#include "platform/db/DateTime.h"
+#include "platform/db/Query.h"
+#include "reports/ComissoesSql.h"
 
 #include <QTemporaryDir>
 
+#include <QDate>
+#include <QDateTime>
 #include <QFile>
 #include <QMap>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -192,6 +198,102 @@ TEST_F(BothBackendsTest, InconsistenciesAreRecordedInTheSessionAndClearedAsOnSql
 
     pgRows(s.pg.get(), pg::schemaQualified(clear));
     EXPECT_TRUE(pgRows(s.pg.get(), pg::schemaQualified(list)).isEmpty());
+}
+
+// Every row of an engine query from the current one on, fields as in
+// normalized().
+QStringList engineRows(orvex::db::Query& q)
+{
+    QStringList rows;
+    for (; !q.Eof(); q.Next()) {
+        QStringList fields;
+        for (int i = 0; i < q.FieldCount(); ++i) {
+            const orvex::db::Field& f = q.Fields(i);
+            const orvex::db::FieldType type = f.DataType();
+            // Numbers by value: AsString shows the process's separators.
+            const bool number = type == orvex::db::FieldType::Float || type == orvex::db::FieldType::Integer
+                || type == orvex::db::FieldType::LargeInt;
+            fields << (f.IsNull() ? QStringLiteral("<null>")
+                    : number      ? QString::number(f.AsFloat(), 'g', 12)
+                                  : normalized(f.AsString().toUtf8().constData(), false));
+        }
+        rows << fields.join(QLatin1Char('|'));
+    }
+    return rows;
+}
+
+// The VEN111 statements on the fixture: the library's own texts through
+// the engine on SQLite, and their PostgreSQL form (bench/ven111_pg_*.sql,
+// written by hand until the engine translates to PostgreSQL) on the same
+// rows, give the same rows.
+TEST_F(BothBackendsTest, Ven111StatementsGiveTheSameRowsOnBothEngines)
+{
+    const QString source = qEnvironmentVariable("ORVEX_SOURCE_DIR");
+    const auto pgText = [&source](const char* name) {
+        QFile file(source + QStringLiteral("/bench/ven111_pg_%1.sql").arg(QLatin1String(name)));
+        if (!file.open(QIODevice::ReadOnly))
+            throw std::runtime_error("missing " + file.fileName().toStdString());
+        return QString::fromUtf8(file.readAll()).remove(QRegularExpression(QStringLiteral(";\\s*$")));
+    };
+    const struct {
+        const char* user;
+        int agente;
+        QDate inicio, fim;
+        QStringList equipes; // empty: no team filter
+    } cases[] = {
+        {"GERENTE", 0, {2024, 5, 1}, {2024, 5, 31}, {}},
+        {"GERENTE", 0, {2024, 4, 1}, {2024, 5, 31}, {}},
+        {"GERENTE", 40, {2024, 5, 1}, {2024, 5, 31}, {}},
+        {"GERENTE", 0, {2024, 5, 1}, {2024, 5, 31}, {QStringLiteral("7")}},
+        {"VENDEDOR", 0, {2024, 5, 1}, {2024, 5, 31}, {}},
+    };
+    int rowsSeen = 0;
+    for (const auto& c : cases) {
+        const QString user = QString::fromUtf8(c.user);
+        Sessions& s = session(user);
+        orvex::test::HostSessionDb engine(file.path(), user, QStringLiteral("Ven111OnBoth"));
+        for (const QString& team : c.equipes) {
+            orvex::db::Query insert(QStringLiteral("Ven111OnBoth"));
+            insert.SQL().Add(QStringLiteral("insert into orvex.clausula_in (chave, caracter) values (10, :t)"));
+            insert.ParamByName(QStringLiteral("t")).setAsString(team);
+            insert.ExecSQL();
+            pgExec(s.pg.get(), "INSERT INTO orvex.clausula_in (chave, caracter) VALUES (10, '" + team.toStdString() + "')");
+        }
+        const int filtrar = c.equipes.isEmpty() ? 0 : 1;
+        for (const char* statement : {"detail", "summary"}) {
+            orvex::db::Query q(QStringLiteral("Ven111OnBoth"));
+            for (const QString& line : std::string(statement) == "detail" ? orvex::reports::ComissoesRelatorioSql()
+                                                                            : orvex::reports::ComissoesResumoSql())
+                q.SQL().Add(line);
+            q.ParamByName(QStringLiteral("codigo_empresa")).setAsFloat(1);
+            q.ParamByName(QStringLiteral("codigo_representante")).setAsFloat(c.agente);
+            q.ParamByName(QStringLiteral("data_inicial"))
+                .setAsDate(orvex::db::DateTimeFromQDateTime(QDateTime(c.inicio, QTime(0, 0))));
+            q.ParamByName(QStringLiteral("data_final"))
+                .setAsDate(orvex::db::DateTimeFromQDateTime(QDateTime(c.fim, QTime(0, 0))));
+            q.ParamByName(QStringLiteral("filtrar_equipe")).setAsInteger(filtrar);
+            q.Open();
+            const QStringList onSqlite = engineRows(q);
+            q.Close();
+            const QString sql = pgText(statement)
+                                    .replace(QStringLiteral(":'data_inicial'"), c.inicio.toString(QStringLiteral("''yyyy-MM-dd''")))
+                                    .replace(QStringLiteral(":'data_final'"), c.fim.toString(QStringLiteral("''yyyy-MM-dd''")))
+                                    .replace(QStringLiteral(":codigo_empresa"), QStringLiteral("1"))
+                                    .replace(QStringLiteral(":codigo_representante"), QString::number(c.agente))
+                                    .replace(QStringLiteral(":filtrar_equipe"), QString::number(filtrar));
+            // Compared as sets: both ORDER BYs leave ties (two rates of one
+            // agent and table; equal amounts received) in no set order.
+            QStringList onPg = pgRows(s.pg.get(), sql);
+            QStringList expected = onSqlite;
+            onPg.sort();
+            expected.sort();
+            EXPECT_EQ(onPg.join(QLatin1Char('\n')).toStdString(), expected.join(QLatin1Char('\n')).toStdString())
+                << c.user << " " << statement << " agent " << c.agente;
+            rowsSeen += int(onSqlite.size());
+        }
+        pgExec(s.pg.get(), "DELETE FROM orvex.clausula_in");
+    }
+    EXPECT_GT(rowsSeen, 10) << "the fixture gave (almost) no rows to compare";
 }
 
 TEST(PgCopyTest, ADemoDatabaseCopiedIntoPostgresqlGivesTheSameRows)
