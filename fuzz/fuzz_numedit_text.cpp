@@ -3,7 +3,7 @@
 // number written back with its decimals reads as the same number rounded.
 
 #include "controls/NumEdit.h"
-#include "platform/forms/FormatSettings.h"
+#include "platform/format/Format.h"
 
 #include <QString>
 
@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size == 0)
         return 0;
-    auto& settings = orvex::forms::FormatSettings();
+    auto& settings = orvex::format::ProcessSettings();
     const bool pointDecimals = data[0] & 1;
     settings.DecimalSeparator = pointDecimals ? QChar(u'.') : QChar(u',');
     settings.ThousandSeparator = pointDecimals ? QChar(u',') : QChar(u'.');

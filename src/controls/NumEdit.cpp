@@ -1,8 +1,8 @@
 #include "controls/NumEdit.h"
 
+#include "platform/format/Format.h"
 #include "platform/forms/Abort.h"
 #include "platform/forms/Dispatch.h"
-#include "platform/forms/FormatSettings.h"
 #include "platform/forms/Sound.h"
 
 #include <QAction>
@@ -20,7 +20,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <memory>
 #include <string>
@@ -28,7 +27,6 @@
 namespace orvex::controls {
 
 using forms::Dispatch;
-using forms::FormatSettings;
 
 namespace {
 
@@ -102,7 +100,7 @@ QString TypedCharacters(const QKeyEvent* e)
 
 Extended TNumEdit::TextToValue(const QString& S)
 {
-    const QChar separator = FormatSettings().DecimalSeparator;
+    const QChar separator = format::ProcessSettings().DecimalSeparator;
     std::string accumulator = "0";
     bool hasSeparator = false;
     for (const QChar c : S) {
@@ -133,79 +131,8 @@ Extended TNumEdit::TextToValue(const QString& S)
 
 QString TNumEdit::FormatValue(Extended X, int Decimals, bool Grouped)
 {
-    if (std::isnan(X))
-        X = 0;
-    else if (std::isinf(X))
-        X = X > 0 ? std::numeric_limits<Extended>::max() : std::numeric_limits<Extended>::lowest();
-    Decimals = std::max(Decimals, 0);
-
-    // The 20 significant digits and the decimal exponent of X.
     constexpr int kPrecision = 20;
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*Le", kPrecision - 1, std::fabs(X));
-    std::string digits;
-    const char* p = buffer;
-    for (; *p && *p != 'e'; ++p)
-        if (*p >= '0' && *p <= '9')
-            digits += *p;
-    int exponent = *p == 'e' ? std::atoi(p + 1) : 0;
-    if (digits.find_first_not_of('0') == std::string::npos)
-        exponent = 0;
-
-    // Round half away from zero to Decimals places: the digits kept are the
-    // integer digits (exponent + 1) plus the decimals.
-    const long long kept = static_cast<long long>(exponent) + 1 + Decimals;
-    if (kept < 0) {
-        digits.clear();
-    } else if (kept < static_cast<long long>(digits.size())) {
-        const bool up = digits[static_cast<size_t>(kept)] >= '5';
-        digits.resize(static_cast<size_t>(kept));
-        if (up) {
-            int i = static_cast<int>(digits.size()) - 1;
-            for (; i >= 0 && digits[static_cast<size_t>(i)] == '9'; --i)
-                digits[static_cast<size_t>(i)] = '0';
-            if (i >= 0) {
-                ++digits[static_cast<size_t>(i)];
-            } else {
-                digits.insert(digits.begin(), '1');
-                ++exponent;
-            }
-        }
-    }
-    // digits now stands for 0.d1d2... x 10^(exponent + 1).
-    const long long integerCount = static_cast<long long>(exponent) + 1;
-    auto digitAt = [&](long long position) -> char {
-        return position >= 0 && position < static_cast<long long>(digits.size()) ? digits[static_cast<size_t>(position)] : '0';
-    };
-    QString integerPart;
-    for (long long i = 0; i < integerCount; ++i)
-        integerPart += QChar(digitAt(i));
-    while (integerPart.size() > 1 && integerPart.front() == u'0')
-        integerPart.remove(0, 1);
-    if (integerPart.isEmpty())
-        integerPart = QStringLiteral("0");
-    QString fraction;
-    fraction.reserve(Decimals);
-    for (long long i = 0; i < Decimals; ++i)
-        fraction += QChar(digitAt(integerCount + i));
-
-    const auto settings = FormatSettings();
-    QString result;
-    if (Grouped) {
-        for (qsizetype i = 0; i < integerPart.size(); ++i) {
-            if (i > 0 && (integerPart.size() - i) % 3 == 0)
-                result += settings.ThousandSeparator;
-            result += integerPart[i];
-        }
-    } else {
-        result = integerPart;
-    }
-    if (Decimals > 0)
-        result += settings.DecimalSeparator + fraction;
-    const bool zero = digits.find_first_not_of('0') == std::string::npos;
-    if (X < 0 && !zero)
-        result.prepend(u'-');
-    return result;
+    return format::FormatFixed(X, Decimals, Grouped, format::ProcessSettings(), kPrecision);
 }
 
 // ---------------------------------------------------------------------------
@@ -321,7 +248,7 @@ void TNumEdit::ApplyKey(QChar Key)
         FilterKey(k);
     if (k == u'-')
         ToggleSign(k);
-    if (k == FormatSettings().DecimalSeparator)
+    if (k == format::ProcessSettings().DecimalSeparator)
         JumpToDecimals(k);
     if (!k.isNull())
         LimitDecimals(k);
@@ -331,7 +258,7 @@ void TNumEdit::ApplyKey(QChar Key)
 
 void TNumEdit::FilterKey(QChar& Key)
 {
-    const QChar separator = FormatSettings().DecimalSeparator;
+    const QChar separator = format::ProcessSettings().DecimalSeparator;
     if (Key == u',' || Key == u'.')
         Key = separator;
     const char16_t c = Key.unicode();
@@ -366,7 +293,7 @@ void TNumEdit::JumpToDecimals(QChar& Key)
     const bool whole = SelLength() == s.size();
     if (whole)
         return;
-    const auto separatorAt = s.indexOf(FormatSettings().DecimalSeparator);
+    const auto separatorAt = s.indexOf(format::ProcessSettings().DecimalSeparator);
     if (separatorAt >= 0) {
         setCursorPosition(int(separatorAt) + 1);
         Key = QChar();
@@ -387,7 +314,7 @@ void TNumEdit::LimitDecimals(QChar& Key)
     if (Key == QChar(kBackspace) || Key == QChar(kCopy) || Key == QChar(kCut))
         return;
     const QString s = text();
-    const auto separatorAt = s.indexOf(FormatSettings().DecimalSeparator);
+    const auto separatorAt = s.indexOf(format::ProcessSettings().DecimalSeparator);
     if (separatorAt < 0)
         return;
     const int p = int(separatorAt) + 1; // 1-based position of the separator

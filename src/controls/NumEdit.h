@@ -9,7 +9,7 @@
 // checks the optional range [MinValue, MaxValue]; a failed check calls
 // OnOutOfRange (or beeps) and keeps the focus.
 //
-// Separators come from orvex::forms::FormatSettings() at each use.
+// Separators come from orvex::format::ProcessSettings() at each use.
 //
 // It is a control of the forms framework: the form fires OnEnter and OnExit
 // as the focus moves (the range check runs in the exit handling and refuses

@@ -2,8 +2,8 @@
 
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
+#include "platform/format/Format.h"
 #include "platform/forms/Application.h"
-#include "platform/forms/FormatSettings.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -136,7 +136,7 @@ void TDataModule_Library::Database1AfterConnect(orvex::db::Database& /*Sender*/)
     // "DEFAULT COMPANY" in the process's number format; absent or not a
     // number gives company 1.
     QString texto = Database1.paramValue(QStringLiteral("DEFAULT COMPANY")).trimmed();
-    texto.replace(orvex::forms::FormatSettings().DecimalSeparator, QLatin1Char('.'));
+    texto.replace(orvex::format::ProcessSettings().DecimalSeparator, QLatin1Char('.'));
     bool ok = false;
     const double empresa = texto.toDouble(&ok);
     q.SQL().Clear();

@@ -2,8 +2,8 @@
 
 #include "data/U_Datamodule_Library.h"
 #include "data/U_Funcoes.h"
-#include "platform/db/Format.h"
-#include "platform/forms/FormatSettings.h"
+#include "platform/db/DateTime.h"
+#include "platform/format/Format.h"
 #include "platform/grid/DBGrid.h"
 #include "platform/grid/DataSource.h"
 #include "platform/report/Report.h"
@@ -17,8 +17,8 @@ namespace {
 // A server date as the short date format writes it.
 QString DataCurta(double data)
 {
-    return orvex::db::FormatDateTime(
-        orvex::forms::FormatSettings().ShortDateFormat, data, orvex::db::CurrentDisplaySettings());
+    const orvex::format::Settings& s = orvex::format::ProcessSettings();
+    return orvex::format::FormatDateTime(s.ShortDateFormat, orvex::db::QDateTimeFromDateTime(data), s);
 }
 
 } // namespace

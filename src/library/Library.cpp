@@ -3,10 +3,9 @@
 #include "data/U_Datamodule_Library.h"
 #include "errors/U_Erro.h"
 #include "platform/db/Connection.h"
-#include "platform/db/Format.h"
 #include "platform/db/Query.h"
+#include "platform/format/Format.h"
 #include "platform/forms/Application.h"
-#include "platform/forms/FormatSettings.h"
 #include "reports/U_RComissoesFaturamentoLiquidacao.h"
 #include "resources/Resources.h"
 
@@ -62,13 +61,6 @@ int IdiomaDosParametros(const orvex::db::Database& db)
     return idioma;
 }
 
-// What fields show follows the process's live settings.
-orvex::db::DisplaySettings ConfiguracaoExibicao()
-{
-    const orvex::forms::TFormatSettings& s = orvex::forms::FormatSettings();
-    return {s.DecimalSeparator, s.ThousandSeparator, s.ShortDateFormat};
-}
-
 // The library's own connection on the host's handle H, after checking that
 // H is a handle this library knows. Reads H's fields only once its size
 // says they are there.
@@ -107,8 +99,7 @@ void CarregarBiblioteca() noexcept
         // The lookup dialogs join here, before the error window, as they come.
         F_Erro = orvex::forms::Application().CreateForm<TF_Erro>(&orvex::forms::Application());
         DataModule_Library = new TDataModule_Library(&orvex::forms::Application());
-        orvex::forms::FormatSettings().ShortDateFormat = QStringLiteral("dd/mm/yyyy");
-        orvex::db::SetDisplaySettingsSource(&ConfiguracaoExibicao);
+        orvex::format::ProcessSettings().ShortDateFormat = QStringLiteral("dd/mm/yyyy");
     } catch (const std::exception& e) {
         ErroCarga() = e.what();
     } catch (...) {

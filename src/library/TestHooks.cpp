@@ -2,11 +2,11 @@
 
 #include "data/Clock.h"
 #include "data/U_Datamodule_Library.h"
-#include "platform/forms/Abort.h"
-#include "platform/forms/Dispatch.h"
-#include "platform/forms/FormatSettings.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
+#include "platform/format/Format.h"
+#include "platform/forms/Abort.h"
+#include "platform/forms/Dispatch.h"
 #include "reports/U_RComissoesFaturamentoLiquidacao.h"
 
 #include <QByteArray>
@@ -69,8 +69,8 @@ void RunFailingHandler(const char* message)
 
 const char* FieldDisplayText(const char* sql, const char* mask, char decimalSeparator, char thousandSeparator)
 {
-    orvex::forms::FormatSettings().DecimalSeparator = QLatin1Char(decimalSeparator);
-    orvex::forms::FormatSettings().ThousandSeparator = QLatin1Char(thousandSeparator);
+    orvex::format::ProcessSettings().DecimalSeparator = QLatin1Char(decimalSeparator);
+    orvex::format::ProcessSettings().ThousandSeparator = QLatin1Char(thousandSeparator);
     static QByteArray text;
     orvex::db::Query q(QString::fromLatin1(DataBaseAlias));
     q.SQL().Add(QString::fromUtf8(sql));

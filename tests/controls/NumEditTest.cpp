@@ -7,10 +7,10 @@
 // setting under test. Keys are physical keys and are never translated.
 
 #include "controls/NumEdit.h"
+#include "platform/format/Format.h"
 #include "platform/forms/Abort.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Form.h"
-#include "platform/forms/FormatSettings.h"
 #include "platform/forms/Sound.h"
 
 #include <QApplication>
@@ -46,6 +46,7 @@ using orvex::controls::Extended;
 using orvex::controls::TAlignment;
 using orvex::controls::TNumEdit;
 namespace forms = orvex::forms;
+namespace format = orvex::format;
 
 struct Separators {
     QChar decimal;
@@ -60,21 +61,21 @@ const Separators kPointComma{u'.', u',', "PointComma"};
 class SeparatorSetting {
 public:
     explicit SeparatorSetting(const Separators& s)
-        : m_saved(forms::FormatSettings())
+        : m_saved(format::ProcessSettings())
     {
-        forms::FormatSettings().DecimalSeparator = s.decimal;
-        forms::FormatSettings().ThousandSeparator = s.thousands;
+        format::ProcessSettings().DecimalSeparator = s.decimal;
+        format::ProcessSettings().ThousandSeparator = s.thousands;
         forms::SetBeepHandler([this] { ++beeps; });
     }
     ~SeparatorSetting()
     {
         forms::SetBeepHandler({});
-        forms::FormatSettings() = m_saved;
+        format::ProcessSettings() = m_saved;
     }
     int beeps = 0;
 
 private:
-    forms::TFormatSettings m_saved;
+    format::Settings m_saved;
 };
 
 // A table text in the setting under test: "," is the decimal separator and
@@ -84,9 +85,9 @@ QString Local(const QString& text)
     QString result = text;
     for (QChar& c : result) {
         if (c == u',')
-            c = forms::FormatSettings().DecimalSeparator;
+            c = format::ProcessSettings().DecimalSeparator;
         else if (c == u'.')
-            c = forms::FormatSettings().ThousandSeparator;
+            c = format::ProcessSettings().ThousandSeparator;
     }
     return result;
 }

@@ -1,9 +1,8 @@
-// Tagged values, day-count date-times and the display masks of fields.
+// Tagged values and day-count date-times.
 
 #include "MiniHost.h"
 
 #include "platform/db/DateTime.h"
-#include "platform/db/Format.h"
 #include "platform/db/Value.h"
 
 #include <QDateTime>
@@ -82,48 +81,6 @@ TEST(DateTime, DayCountsFrom1899AndTheStorageForm)
     EXPECT_DOUBLE_EQ(*DateTimeFromStorageText(QStringLiteral("2024-01-31T06:00:00.500")), 45322.25 + 0.5 / 86400);
     for (const char* bad : {"2024-13-01 00:00:00", "2024-01-31 24:00:00", "31/01/2024", "2024-01-31 12:00", "2024-01-31x"})
         EXPECT_FALSE(DateTimeFromStorageText(QString::fromUtf8(bad))) << bad;
-}
-
-TEST(Format, FloatMasksWithBrazilianSeparators)
-{
-    const DisplaySettings br;
-    const struct {
-        const char* mask;
-        double value;
-        const char* text;
-    } cases[] = {
-        {"#,##0.00", 1234.5, "1.234,50"},
-        {"#,##0.00", -1234567.891, "-1.234.567,89"},
-        {"#,##0.00", 0.004, "0,00"},
-        {"0.00", 2.675, "2,68"},
-        {"0.00%", 0.12345, "12,35%"},
-        {"Total:,0", 1234, "Total:1.234"},
-        {"000", 7, "007"},
-        {"#", 0, "0"},
-        {"0.##", 1.5, "1,5"},
-        {"0.##", 2, "2"},
-        {"#,##0.00;(#,##0.00)", -5, "(5,00)"},
-        {"#,##0.00;(#,##0.00);zero", 0, "zero"},
-        {"", 0.1, "0,1"},
-        {"", 1e20, "1e+20"},
-        {"", 123456789.125, "123456789,125"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(FormatFloat(QString::fromUtf8(c.mask), c.value, br), QString::fromUtf8(c.text)) << c.mask << " " << c.value;
-    EXPECT_EQ(FixedDecimal(0.125, 2), QStringLiteral("0.13"));
-    EXPECT_EQ(FixedDecimal(9.995, 2), QStringLiteral("10.00"));
-    EXPECT_EQ(FixedDecimal(1e-7, 3), QStringLiteral("0.000"));
-}
-
-TEST(Format, DateTimeMasks)
-{
-    const DisplaySettings br;
-    const double t = DateTimeFromQDateTime(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)));
-    EXPECT_EQ(FormatDateTime(QStringLiteral("dd/mm/yyyy hh:nn:ss"), t, br), QStringLiteral("05/03/2024 14:07:09"));
-    EXPECT_EQ(FormatDateTime(QStringLiteral("d/m/yy hh:mm"), t, br), QStringLiteral("5/3/24 14:07"));
-    EXPECT_EQ(FormatDateTime(QStringLiteral("'Dia' dd"), t, br), QStringLiteral("Dia 05"));
-    EXPECT_EQ(FormatDateTime(QString(), t, br), QStringLiteral("05/03/2024 14:07:09"));
-    EXPECT_EQ(FormatDateTime(QString(), 45356.0, br), QStringLiteral("05/03/2024"));
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 // groups and sums, band visibility from events, repeated values, page
 // breaks that keep groups whole, memos, sub-reports and page numbering.
 
-#include "platform/forms/FormatSettings.h"
+#include "platform/format/Format.h"
 #include "platform/report/Formatting.h"
 #include "platform/report/ReportError.h"
 #include "platform/report/TextMetrics.h"
@@ -63,7 +63,7 @@ protected:
         ReportFixture::SetUp();
         exec(QStringLiteral("create table linhas (seq integer, equipe varchar2(20), agente varchar2(20), "
                             "qtd number, valor number)"));
-        orvex::forms::FormatSettings() = orvex::forms::TFormatSettings{};
+        orvex::format::ProcessSettings() = orvex::format::Settings{};
     }
 
     void addRows(const QString& equipe, const QString& agente, int qtd, std::initializer_list<double> valores)
@@ -461,16 +461,16 @@ struct FormatCase {
 
 class NumberFormatTest : public ::testing::TestWithParam<FormatCase> {
 protected:
-    void TearDown() override { orvex::forms::FormatSettings() = orvex::forms::TFormatSettings{}; }
+    void TearDown() override { orvex::format::ProcessSettings() = orvex::format::Settings{}; }
 };
 
 TEST_P(NumberFormatTest, DecimalValueRoundsHalfAwayFromZeroWithTheLocaleSeparators)
 {
     const FormatCase& c = GetParam();
-    orvex::forms::FormatSettings() = orvex::forms::TFormatSettings{};
+    orvex::format::ProcessSettings() = orvex::format::Settings{};
     EXPECT_EQ(FormatNumber(QString::fromUtf8(c.mask), c.value), QString::fromUtf8(c.brazil));
-    orvex::forms::FormatSettings().DecimalSeparator = u'.';
-    orvex::forms::FormatSettings().ThousandSeparator = u',';
+    orvex::format::ProcessSettings().DecimalSeparator = u'.';
+    orvex::format::ProcessSettings().ThousandSeparator = u',';
     EXPECT_EQ(FormatNumber(QString::fromUtf8(c.mask), c.value), QString::fromUtf8(c.point));
 }
 
@@ -489,7 +489,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DisplayTextTest, ValuesWithoutMaskPrintAsDelivered)
 {
-    orvex::forms::FormatSettings() = orvex::forms::TFormatSettings{};
+    orvex::format::ProcessSettings() = orvex::format::Settings{};
     EXPECT_EQ(DisplayText(QVariant(qlonglong(12)), QString()), QStringLiteral("12"));
     EXPECT_EQ(DisplayText(QVariant(2.5), QString()), QStringLiteral("2,5"));
     EXPECT_EQ(DisplayText(QVariant(), QStringLiteral("#,0.00")), QString());

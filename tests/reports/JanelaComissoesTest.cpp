@@ -7,9 +7,9 @@
 #include "host/HostFixture.h"
 #include "library/Library.h"
 #include "platform/db/Query.h"
+#include "platform/format/Format.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Dialogs.h"
-#include "platform/forms/FormatSettings.h"
 #include "platform/grid/DateEdit.h"
 #include "report/ReportFixture.h"
 #include "reports/U_RComissoesFaturamentoLiquidacao.h"
@@ -35,7 +35,7 @@ protected:
     // The library's set-up and DBSync as the host does them, then the window.
     void Abrir(const QString& usuario = QStringLiteral("GERENTE"), const QString& empresa = QStringLiteral("1"))
     {
-        orvex::forms::FormatSettings() = orvex::forms::TFormatSettings{};
+        orvex::format::ProcessSettings() = orvex::format::Settings{};
         m_host = std::make_unique<orvex::host::OpenedHostDatabase>(
             orvex::host::openHostSession(file_->path(), usuario, QStringLiteral("1"), empresa));
         orvex::library::CarregarBiblioteca();

@@ -4,7 +4,7 @@
 
 #include "host/HostFixture.h"
 #include "platform/db/DateTime.h"
-#include "platform/forms/FormatSettings.h"
+#include "platform/format/Format.h"
 #include "report/ReportFixture.h"
 #include "reports/RelatorioComissoes.h"
 
@@ -29,7 +29,7 @@ protected:
         delete file_;
         file_ = nullptr;
     }
-    void SetUp() override { orvex::forms::FormatSettings() = orvex::forms::TFormatSettings{}; }
+    void SetUp() override { orvex::format::ProcessSettings() = orvex::format::Settings{}; }
 
     // The page's lines below the header's caption block.
     static QStringList Corpo(const orvex::report::Document& doc, int page)
@@ -140,7 +140,7 @@ class AliquotaComissaoGeralTest : public ::testing::TestWithParam<AliquotaCase> 
 
 TEST_P(AliquotaComissaoGeralTest, RoundedToTheCentHalvesAwayFromZero)
 {
-    orvex::forms::FormatSettings() = orvex::forms::TFormatSettings{};
+    orvex::format::ProcessSettings() = orvex::format::Settings{};
     const AliquotaCase& c = GetParam();
     EXPECT_EQ(RelatorioComissoes::AliquotaComissaoGeral(c.comissao, c.recebido), QString::fromUtf8(c.texto));
 }

@@ -8,8 +8,8 @@
 #include "platform/db/Engine.h"
 
 #include "platform/db/DateTime.h"
-#include "platform/db/Format.h"
 #include "platform/db/SqlFunctions.h"
+#include "platform/format/Format.h"
 
 #include <QDateTime>
 #include <QString>
@@ -334,7 +334,7 @@ std::optional<QString> formatNumberMask(double value, const QString& maskIn, QSt
         }
     }
     const bool negative = value < 0;
-    const QString fixed = FixedDecimal(std::fabs(value), decPositions);
+    const QString fixed = format::FixedDecimal(std::fabs(value), decPositions);
     QString intDigits = fixed.section(QLatin1Char('.'), 0, 0);
     const QString decDigits = decPositions > 0 ? fixed.section(QLatin1Char('.'), 1, 1) : QString();
     if (intDigits == u"0")

@@ -6,10 +6,10 @@
 #include "platform/db/Driver.h"
 #include "platform/db/Engine.h"
 #include "platform/db/Error.h"
-#include "platform/db/Format.h"
 #include "platform/db/SqlFunctions.h"
 #include "platform/db/Tokenizer.h"
 #include "platform/db/Translator.h"
+#include "platform/format/Format.h"
 
 #define SQLITE_ENABLE_COLUMN_METADATA 1
 #include <sqlite3.h>
@@ -482,14 +482,14 @@ QString Field::AsString() const
     const FieldType type = DataType();
     if (type == FieldType::DateTime) {
         if (const auto d = valueDate(v))
-            return FormatDateTime(QString(), *d, CurrentDisplaySettings());
+            return format::FormatDateTime(QString(), QDateTimeFromDateTime(*d), format::ProcessSettings());
     }
     if (type == FieldType::Boolean && sc == SQLITE_INTEGER)
         return sqlite3_value_int64(v) ? QStringLiteral("True") : QStringLiteral("False");
     if (sc == SQLITE_INTEGER)
         return QString::number(sqlite3_value_int64(v));
     if (sc == SQLITE_FLOAT)
-        return FormatFloat(QString(), sqlite3_value_double(v), CurrentDisplaySettings());
+        return format::FormatFloat(QString(), sqlite3_value_double(v), format::ProcessSettings());
     if (sc == SQLITE_BLOB)
         return QString::fromLatin1(AsBytes());
     return ArgText(v);
@@ -500,18 +500,18 @@ QString Field::DisplayText() const
     if (IsNull())
         return QString();
     const FieldType type = DataType();
-    const DisplaySettings s = CurrentDisplaySettings();
+    const format::Settings& s = format::ProcessSettings();
     switch (type) {
     case FieldType::Float:
     case FieldType::Integer:
     case FieldType::LargeInt:
         if (!m_format.isEmpty())
-            return FormatFloat(m_format, AsFloat(), s);
+            return format::FormatFloat(m_format, AsFloat(), s);
         if (type == FieldType::Float)
-            return FormatFloat(QString(), AsFloat(), s);
+            return format::FormatFloat(QString(), AsFloat(), s);
         return AsString();
     case FieldType::DateTime:
-        return FormatDateTime(m_format, AsDateTime(), s);
+        return format::FormatDateTime(m_format, QDateTimeFromDateTime(AsDateTime()), s);
     default:
         return AsString();
     }

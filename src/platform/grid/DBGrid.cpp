@@ -1,7 +1,7 @@
 #include "platform/grid/DBGrid.h"
 
-#include "platform/db/Format.h"
 #include "platform/db/Query.h"
+#include "platform/format/Format.h"
 #include "platform/forms/Dispatch.h"
 #include "platform/grid/DataSource.h"
 
@@ -656,7 +656,7 @@ void TDBGrid::UpdateFooter()
         QString text;
         if (c->m_footerKind == TSummaryKind::Count && q && q->Active()) {
             forms::Dispatch(this, [&] {
-                text = db::FormatFloat(c->m_footerFormat, double(q->RecordCount()), db::CurrentDisplaySettings());
+                text = format::FormatFloat(c->m_footerFormat, double(q->RecordCount()), format::ProcessSettings());
             });
         }
         texts << text;

@@ -1,36 +1,28 @@
 #include "platform/report/Formatting.h"
 
-#include "platform/db/DateTime.h"
-#include "platform/db/Format.h"
-#include "platform/forms/FormatSettings.h"
-
-#include <cmath>
+#include "platform/format/Format.h"
 
 namespace orvex::report {
 
 namespace {
 
 // The process's separators and date format, read at each use.
-db::DisplaySettings settings()
-{
-    const auto& fs = forms::FormatSettings();
-    return db::DisplaySettings{fs.DecimalSeparator, fs.ThousandSeparator, fs.ShortDateFormat};
-}
+const format::Settings& settings() { return format::ProcessSettings(); }
 
 } // namespace
 
 QString FormatNumber(const QString& mask, double value)
 {
-    const db::DisplaySettings s = settings();
+    const format::Settings& s = settings();
     if (value < 0 && !mask.isEmpty()) {
         // A negative value that rounds to zero at the mask's decimals (a sum
         // that cancels out but for the binary remainder) prints as zero,
         // without a minus.
-        const QString zero = db::FormatFloat(mask, 0.0, s);
-        if (db::FormatFloat(mask, -value, s) == zero)
+        const QString zero = format::FormatFloat(mask, 0.0, s);
+        if (format::FormatFloat(mask, -value, s) == zero)
             return zero;
     }
-    return db::FormatFloat(mask, value, s);
+    return format::FormatFloat(mask, value, s);
 }
 
 QString DisplayText(const QVariant& value, const QString& mask)
@@ -51,7 +43,7 @@ QString DisplayText(const QVariant& value, const QString& mask)
     case QMetaType::UChar:
         return mask.isEmpty() ? value.toString() : FormatNumber(mask, value.toDouble());
     case QMetaType::QDateTime:
-        return db::FormatDateTime(QString(), db::DateTimeFromQDateTime(value.toDateTime()), settings());
+        return format::FormatDateTime(QString(), value.toDateTime(), settings());
     case QMetaType::QDate:
         return PrintDateText(value.toDate().startOfDay());
     case QMetaType::Bool:
@@ -63,13 +55,13 @@ QString DisplayText(const QVariant& value, const QString& mask)
 
 QString PrintDateText(const QDateTime& when)
 {
-    const db::DisplaySettings s = settings();
-    return db::FormatDateTime(s.ShortDateFormat, db::DateTimeFromQDateTime(when), s);
+    const format::Settings& s = settings();
+    return format::FormatDateTime(s.ShortDateFormat, when, s);
 }
 
 QString PrintTimeText(const QDateTime& when)
 {
-    return db::FormatDateTime(QStringLiteral("hh:nn:ss"), db::DateTimeFromQDateTime(when), settings());
+    return format::FormatDateTime(QStringLiteral("hh:nn:ss"), when, settings());
 }
 
 QString PrintDateTimeText(const QDateTime& when)

@@ -1,7 +1,7 @@
 #pragma once
 // How report components turn values into text: number formats such as
 // "#,0.00;-#,0.00" with the process's decimal and thousands separators
-// (orvex::forms::FormatSettings), dates in the short date format.
+// (orvex::format::ProcessSettings), dates in the short date format.
 
 #include <QDateTime>
 #include <QString>
@@ -12,7 +12,7 @@ namespace orvex::report {
 // Formats value with a number mask ("0" digit, "#" optional digit, "."
 // decimal point, "," thousands grouping, quoted or plain literal text, up to
 // three sections positive;negative;zero), as the database fields format
-// them (orvex::db::FormatFloat). Rounds half away from zero on the
+// them (orvex::format::FormatFloat). Rounds half away from zero on the
 // value's decimal form (15 significant digits), so 1234.565 gives
 // "1.234,57" with Brazilian separators.
 QString FormatNumber(const QString& mask, double value);

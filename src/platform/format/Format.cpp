@@ -1,20 +1,132 @@
-#include "platform/db/Format.h"
+#include "platform/format/Format.h"
 
-#include "platform/db/DateTime.h"
-
-#include <QDateTime>
 #include <QLocale>
+#include <QStringList>
 
-#include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <string>
 
-namespace orvex::db {
+namespace orvex::format {
+
+Settings& ProcessSettings()
+{
+    static Settings settings;
+    return settings;
+}
+
+// ---------------------------------------------------------------------------
+// Rounding and grouping
+
+bool DecimalDigits::isZero() const
+{
+    for (const QChar c : integer + fraction)
+        if (c != u'0')
+            return false;
+    return true;
+}
+
+DecimalDigits RoundDecimal(long double a, int decimals, int precision)
+{
+    if (std::isnan(a))
+        a = 0;
+    else if (std::isinf(a))
+        a = std::numeric_limits<long double>::max();
+    a = std::fabs(a);
+    decimals = std::max(decimals, 0);
+    precision = std::clamp(precision, 1, 30);
+
+    // The significant digits and the decimal exponent of a.
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.*Le", precision - 1, a);
+    std::string digits;
+    const char* p = buffer;
+    for (; *p && *p != 'e'; ++p)
+        if (*p >= '0' && *p <= '9')
+            digits += *p;
+    int exponent = *p == 'e' ? std::atoi(p + 1) : 0;
+    if (digits.find_first_not_of('0') == std::string::npos)
+        exponent = 0;
+
+    // Round half away from zero to `decimals` places: the digits kept are
+    // the integer digits (exponent + 1) plus the decimals.
+    const long long kept = static_cast<long long>(exponent) + 1 + decimals;
+    if (kept < 0) {
+        digits.clear();
+    } else if (kept < static_cast<long long>(digits.size())) {
+        const bool up = digits[static_cast<size_t>(kept)] >= '5';
+        digits.resize(static_cast<size_t>(kept));
+        if (up) {
+            int i = static_cast<int>(digits.size()) - 1;
+            for (; i >= 0 && digits[static_cast<size_t>(i)] == '9'; --i)
+                digits[static_cast<size_t>(i)] = '0';
+            if (i >= 0) {
+                ++digits[static_cast<size_t>(i)];
+            } else {
+                digits.insert(digits.begin(), '1');
+                ++exponent;
+            }
+        }
+    }
+    // digits now stands for 0.d1d2... x 10^(exponent + 1).
+    const long long integerCount = static_cast<long long>(exponent) + 1;
+    auto digitAt = [&](long long position) -> char {
+        return position >= 0 && position < static_cast<long long>(digits.size()) ? digits[static_cast<size_t>(position)]
+                                                                                  : '0';
+    };
+    DecimalDigits out;
+    for (long long i = 0; i < integerCount; ++i)
+        out.integer += QChar(digitAt(i));
+    qsizetype leading = 0;
+    while (leading + 1 < out.integer.size() && out.integer[leading] == u'0')
+        ++leading;
+    out.integer.remove(0, leading);
+    if (out.integer.isEmpty())
+        out.integer = QStringLiteral("0");
+    out.fraction.reserve(decimals);
+    for (long long i = 0; i < decimals; ++i)
+        out.fraction += QChar(digitAt(integerCount + i));
+    return out;
+}
+
+QString FixedDecimal(double a, int decimals)
+{
+    const DecimalDigits d = RoundDecimal(a, decimals, 15);
+    return decimals > 0 ? d.integer + u'.' + d.fraction : d.integer;
+}
+
+QString GroupThousands(const QString& digits, QChar separator)
+{
+    QString out;
+    const qsizetype n = digits.size();
+    out.reserve(n + n / 3);
+    for (qsizetype i = 0; i < n; ++i) {
+        if (i > 0 && (n - i) % 3 == 0)
+            out += separator;
+        out += digits[i];
+    }
+    return out;
+}
+
+QString FormatFixed(long double value, int decimals, bool grouped, const Settings& s, int precision)
+{
+    if (std::isinf(value))
+        value = value > 0 ? std::numeric_limits<long double>::max() : std::numeric_limits<long double>::lowest();
+    const DecimalDigits d = RoundDecimal(value, decimals, precision);
+    QString out = grouped ? GroupThousands(d.integer, s.ThousandSeparator) : d.integer;
+    if (decimals > 0)
+        out += s.DecimalSeparator + d.fraction;
+    if (value < 0 && !d.isZero())
+        out.prepend(u'-');
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// Float masks
 
 namespace {
-
-DisplaySettings builtInSettings() { return DisplaySettings{}; }
-
-std::atomic<DisplaySettingsSource> g_source{&builtInSettings};
 
 // Splits a float mask into its sections at ";" outside quotes.
 QStringList sections(const QString& mask)
@@ -103,81 +215,17 @@ FloatMask parseFloatMask(const QString& section)
     return m;
 }
 
-} // namespace
-
-// a >= 0 written with exactly `decimals` decimals, rounded half away from
-// zero on its 15-significant-digit decimal form (2.675 gives "2.68").
-QString FixedDecimal(double a, int decimals)
-{
-    if (a == 0.0)
-        return QString::number(0.0, 'f', decimals);
-    const QString e = QString::number(a, 'e', 14); // d.dddddddddddddde+XX
-    const int epos = int(e.indexOf(QLatin1Char('e')));
-    QString digits = e.left(1) + e.mid(2, epos - 2);
-    const int exp = e.mid(epos + 1).toInt();
-    int point = exp + 1; // digits before the decimal point
-    if (point < 0) {
-        digits.prepend(QString(-point, QLatin1Char('0')));
-        point = 0;
-    }
-    const int keep = point + decimals;
-    if (keep < 0)
-        return QString::number(0.0, 'f', decimals);
-    while (digits.size() < keep + 1)
-        digits += QLatin1Char('0');
-    const bool up = digits[keep] >= QLatin1Char('5');
-    digits.truncate(keep);
-    if (up) {
-        int i = keep - 1;
-        for (; i >= 0; --i) {
-            if (digits[i] == QLatin1Char('9')) {
-                digits[i] = QLatin1Char('0');
-            } else {
-                digits[i] = QChar(digits[i].unicode() + 1);
-                break;
-            }
-        }
-        if (i < 0) {
-            digits.prepend(QLatin1Char('1'));
-            ++point;
-        }
-    }
-    QString intPart = digits.left(point);
-    if (intPart.isEmpty())
-        intPart = QStringLiteral("0");
-    while (intPart.size() > 1 && intPart[0] == QLatin1Char('0'))
-        intPart.remove(0, 1);
-    const QString dec = digits.mid(point, decimals);
-    return decimals > 0 ? intPart + QLatin1Char('.') + dec : intPart;
-}
-
-namespace {
-
-QString groupDigits(const QString& digits, QChar sep)
-{
-    QString out;
-    const int n = int(digits.size());
-    for (int i = 0; i < n; ++i) {
-        if (i > 0 && (n - i) % 3 == 0)
-            out += sep;
-        out += digits[i];
-    }
-    return out;
-}
-
-QString applyFloatMask(const FloatMask& m, double v, const DisplaySettings& s, bool withSign)
+QString applyFloatMask(const FloatMask& m, double v, const Settings& s, bool withSign)
 {
     if (!m.hasDigits)
         return m.prefix + m.suffix;
     if (m.percent)
         v *= 100.0;
     const bool negative = v < 0;
-    double a = std::fabs(v);
     // Round half away from zero at the mask's decimals.
-    QString text = FixedDecimal(a, m.maxDec);
-    a = text.toDouble();
-    QString intPart = text.section(QLatin1Char('.'), 0, 0);
-    QString decPart = m.maxDec > 0 ? text.section(QLatin1Char('.'), 1, 1) : QString();
+    const DecimalDigits rounded = RoundDecimal(std::fabs(v), m.maxDec, 15);
+    QString intPart = rounded.integer;
+    QString decPart = rounded.fraction;
     while (decPart.size() > m.minDec && decPart.endsWith(QLatin1Char('0')))
         decPart.chop(1);
     if (intPart == u"0" && m.minInt == 0)
@@ -185,26 +233,18 @@ QString applyFloatMask(const FloatMask& m, double v, const DisplaySettings& s, b
     while (intPart.size() < m.minInt)
         intPart.prepend(QLatin1Char('0'));
     if (m.thousands)
-        intPart = groupDigits(intPart, s.ThousandSeparator);
+        intPart = GroupThousands(intPart, s.ThousandSeparator);
     QString out = intPart;
     if (!decPart.isEmpty())
         out += s.DecimalSeparator + decPart;
     if (out.isEmpty())
         out = QStringLiteral("0");
-    const bool isZero = a == 0.0;
-    return m.prefix + (withSign && negative && !isZero ? QStringLiteral("-") : QString()) + out + m.suffix;
+    return m.prefix + (withSign && negative && !rounded.isZero() ? QStringLiteral("-") : QString()) + out + m.suffix;
 }
 
 } // namespace
 
-void SetDisplaySettingsSource(DisplaySettingsSource source)
-{
-    g_source.store(source ? source : &builtInSettings);
-}
-
-DisplaySettings CurrentDisplaySettings() { return g_source.load()(); }
-
-QString FormatFloat(const QString& mask, double value, const DisplaySettings& s)
+QString FormatFloat(const QString& mask, double value, const Settings& s)
 {
     if (std::isnan(value))
         return QStringLiteral("NAN");
@@ -234,13 +274,13 @@ QString FormatFloat(const QString& mask, double value, const DisplaySettings& s)
     return applyFloatMask(pos, value, s, true);
 }
 
-QString FormatDateTime(const QString& mask, double dayCount, const DisplaySettings& s)
+QString FormatDateTime(const QString& mask, const QDateTime& when, const Settings& s)
 {
-    const QDateTime dt = QDateTimeFromDateTime(dayCount);
+    const QDateTime& dt = when;
     if (mask.isEmpty()) {
-        QString out = FormatDateTime(s.ShortDateFormat, dayCount, s);
+        QString out = FormatDateTime(s.ShortDateFormat, when, s);
         if (dt.time().msecsSinceStartOfDay() != 0)
-            out += QLatin1Char(' ') + FormatDateTime(QStringLiteral("hh:nn:ss"), dayCount, s);
+            out += QLatin1Char(' ') + FormatDateTime(QStringLiteral("hh:nn:ss"), when, s);
         return out;
     }
     const QDate d = dt.date();
@@ -299,4 +339,4 @@ QString FormatDateTime(const QString& mask, double dayCount, const DisplaySettin
     return out;
 }
 
-} // namespace orvex::db
+} // namespace orvex::format
