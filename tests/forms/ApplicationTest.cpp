@@ -75,6 +75,16 @@ INSTANTIATE_TEST_SUITE_P(Kinds, HandlerExceptions,
         Raise{"not_an_exception", [] { throw 42; }, false, "", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(Dispatch, WithoutExceptionEventTheMessageIsShownInAnErrorBox)
+{
+    TMessageBoxLog boxes;
+    ASSERT_FALSE(static_cast<bool>(Application().OnException));
+    EXPECT_FALSE(Dispatch(nullptr, [] { throw std::runtime_error("ORA-00942"); }));
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].Type, TMsgDlgType::Error);
+    EXPECT_EQ(boxes.Shown()[0].Text, "ORA-00942");
+}
+
 TEST(Dispatch, ExceptionEventThatFailsItselfStaysInsideAndKeepsTheFirstError)
 {
     int entered = 0;

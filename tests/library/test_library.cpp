@@ -368,12 +368,14 @@ TEST_F(LibraryTest, TheErrorWindowLivesHiddenFromLoadToLibExit)
     EXPECT_TRUE(windowsOf("TF_Erro").isEmpty());
 }
 
-TEST_F(LibraryTest, AfterDBSyncHandlerErrorsAreShownAndTheSilentAbortIsNot)
+TEST_F(LibraryTest, HandlerErrorsAreShownBeforeAndAfterDBSyncAndTheSilentAbortIsNot)
 {
     ModalWatcher watcher;
-    lib->hooks->RunFailingHandler("before DBSync no handler is installed");
+    // Before DBSync the platform's own error box shows the message.
+    lib->hooks->RunFailingHandler("Falha antes do DBSync");
     QApplication::processEvents();
-    EXPECT_TRUE(watcher.seen.isEmpty());
+    EXPECT_EQ(watcher.seen, QStringList{QStringLiteral("box:Falha antes do DBSync")});
+    watcher.seen.clear();
     sync();
     lib->hooks->RunFailingHandler("Falha ao gravar: código já existe");
     lib->hooks->RunFailingHandler(nullptr);

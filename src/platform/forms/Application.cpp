@@ -93,7 +93,7 @@ void TApplication::HandleException(QObject* Sender, const std::exception& E) noe
         if (OnException)
             Fire(OnException, Sender, E);
         else
-            qWarning("%s", E.what());
+            ShowException(E);
     } catch (const EAbort&) {
         // The event ended quietly.
     } catch (const std::exception& failure) {

@@ -39,8 +39,8 @@ public:
     // or when it fails too, E's message is shown in an error box with the
     // failure noted below it. OnException is never entered again for E.
     TExceptionEventFailedEvent OnExceptionEventFailed;
-    // Calls OnException, or writes the message to the warning log when none
-    // is installed. Never throws.
+    // Calls OnException, or shows the message in an error box when none is
+    // installed. Never throws.
     void HandleException(QObject* Sender, const std::exception& E) noexcept;
     // Shows E's message in an error box. Dispatch shows what was thrown that
     // is not a std::exception this way; it never reaches OnException.
