@@ -53,8 +53,9 @@ Qt::Alignment QtAlignment(TAlignment a)
 
 // The characters a key stands for when it is typed: its text, or the
 // control character of Backspace, Enter, Escape, Tab, a clipboard key or
-// Ctrl+letter. Empty for keys that only move or edit (arrows, Home, Delete,
-// function keys) and for Alt/Meta combinations, which belong to the window.
+// Ctrl+letter. A character typed with Alt, Meta or Ctrl+Alt (AltGr) is
+// still that character and goes through the same rules. Empty for keys that
+// only move or edit (arrows, Home, Delete, function keys).
 QString TypedCharacters(const QKeyEvent* e)
 {
     if (e->matches(QKeySequence::Copy))
@@ -63,10 +64,8 @@ QString TypedCharacters(const QKeyEvent* e)
         return QString(QChar(kPaste));
     if (e->matches(QKeySequence::Cut))
         return QString(QChar(kCut));
-    const auto mods = e->modifiers() & ~(Qt::KeypadModifier | Qt::GroupSwitchModifier);
-    if (mods & (Qt::AltModifier | Qt::MetaModifier))
-        return {};
-    const bool ctrl = mods & Qt::ControlModifier;
+    const auto mods = e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    const bool ctrl = mods == Qt::ControlModifier;
     switch (e->key()) {
     case Qt::Key_Backspace:
         return QString(QChar(ctrl ? 127 : kBackspace));
@@ -216,6 +215,11 @@ void TNumEdit::keyPressEvent(QKeyEvent* e)
     // OnKeyDown and OnKeyPress ran in the application's key routing.
     const QString typed = TypedCharacters(e);
     if (typed.isEmpty()) {
+        if (e->matches(QKeySequence::Delete) && !isReadOnly() && SelLength() == 0) {
+            const auto separatorAt = text().indexOf(format::ProcessSettings().DecimalSeparator);
+            if (separatorAt >= 0 && separatorAt == SelStart())
+                KeepDecimalsForJoining(int(separatorAt) + 1);
+        }
         QLineEdit::keyPressEvent(e);
         return;
     }
@@ -308,17 +312,21 @@ void TNumEdit::JumpToDecimals(QChar& Key)
 
 void TNumEdit::LimitDecimals(QChar& Key)
 {
-    // Only keys that add text make room in a full decimal part: Backspace,
-    // copy and cut add nothing, and pushing a digit out for them would lose
-    // it.
-    if (Key == QChar(kBackspace) || Key == QChar(kCopy) || Key == QChar(kCut))
-        return;
     const QString s = text();
     const auto separatorAt = s.indexOf(format::ProcessSettings().DecimalSeparator);
     if (separatorAt < 0)
         return;
     const int p = int(separatorAt) + 1; // 1-based position of the separator
     const int caret = SelStart();
+    if (Key == QChar(kBackspace) && caret == p && SelLength() == 0) {
+        KeepDecimalsForJoining(p);
+        return;
+    }
+    // Only keys that add text make room in a full decimal part: Backspace,
+    // copy and cut add nothing, and pushing a digit out for them would lose
+    // it.
+    if (Key == QChar(kBackspace) || Key == QChar(kCopy) || Key == QChar(kCut))
+        return;
     if (caret < p || s.size() - p < FDecimals || SelLength() != 0)
         return;
     if (caret < s.size()) {
@@ -327,6 +335,21 @@ void TNumEdit::LimitDecimals(QChar& Key)
     } else {
         forms::Beep();
         Key = QChar();
+    }
+}
+
+void TNumEdit::KeepDecimalsForJoining(int p)
+{
+    // Deleting the separator at 1-based position p joins the decimals to
+    // the integer part. At most Decimals - 1 of them stay, as when a full
+    // decimal part first gives up its last digit: "1,23" becomes 12, never
+    // 123.
+    const QString s = text();
+    const int kept = std::max(int(FDecimals) - 1, 0);
+    if (s.size() > p + kept) {
+        const int caret = cursorPosition();
+        setText(s.left(p + kept));
+        setCursorPosition(caret);
     }
 }
 

@@ -95,6 +95,10 @@ private:
     void ToggleSign(QChar& Key);
     void JumpToDecimals(QChar& Key);
     void LimitDecimals(QChar& Key);
+    // Before Backspace or Delete removes the separator at 1-based position
+    // p: drops the decimals that would push the number up by more than a
+    // full decimal part does.
+    void KeepDecimalsForJoining(int p);
     void TypeKey(QChar Key);
     // Inserts at the caret, replacing the selection, as much of Text as fits
     // the visible width.

@@ -93,14 +93,18 @@ QString Local(const QString& text)
 }
 
 // Keys of a table row: printable characters are typed as such; control
-// characters stand for keys: \b Backspace, \r Enter, \x1b Escape, \t Tab,
-// and \x01..\x1a Ctrl+letter (\x03 copy, \x16 paste, \x18 cut).
+// characters stand for keys: \b Backspace, \x7f Delete, \r Enter, \x1b
+// Escape, \t Tab, and \x01..\x1a Ctrl+letter (\x03 copy, \x16 paste, \x18
+// cut).
 void Type(QWidget* w, const std::string& keys)
 {
     for (const char c : keys) {
         switch (c) {
         case '\b':
             QTest::keyClick(w, Qt::Key_Backspace);
+            break;
+        case '\x7f':
+            QTest::keyClick(w, Qt::Key_Delete);
             break;
         case '\r':
             QTest::keyClick(w, Qt::Key_Return);
@@ -345,6 +349,14 @@ TEST_P(NumEditTest, KeyFilteringTable)
         {"digit refused at the end of full decimals", "1,23", 4, 0, 2, "9", "1,23", 4, 1},
         {"backspace at the end of full decimals", "1,23", 4, 0, 2, "\b", "1,2", 3, 0},
         {"backspace inside full decimals deletes one digit", "1,23", 3, 0, 2, "\b", "1,3", 2, 0},
+        {"backspace over the separator of full decimals", "1,23", 2, 0, 2, "\b", "12", 1, 0},
+        {"backspace over the separator of one decimal", "1,2", 2, 0, 2, "\b", "12", 1, 0},
+        {"backspace over the separator of pasted decimals", "1,2345", 2, 0, 2, "\b", "12", 1, 0},
+        {"backspace over the separator, one decimal allowed", "-1,2", 3, 0, 1, "\b", "-1", 2, 0},
+        {"backspace over a trailing separator", "15,", 3, 0, 2, "\b", "15", 2, 0},
+        {"delete of the separator of full decimals", "1,23", 1, 0, 2, "\x7f", "12", 1, 0},
+        {"delete of the separator, three decimals", "7,125", 1, 0, 3, "\x7f", "712", 1, 0},
+        {"delete of a digit in the decimals", "1,23", 2, 0, 2, "\x7f", "1,3", 2, 0},
         {"digits in the integer part are free", "1,23", 1, 0, 2, "45", "145,23", 3, 0},
         {"digit over a selected decimal", "1,23", 3, 1, 2, "9", "1,29", 4, 0},
         {"separator in the middle cuts to the decimals", "123", 1, 0, 1, ".", "1,2", 2, 0},
@@ -363,6 +375,40 @@ TEST_P(NumEditTest, KeyFilteringTable)
         Type(w.edit, c.keys);
         EXPECT_EQ(w.edit->text(), Local(QString::fromLatin1(c.expectedText)));
         EXPECT_EQ(w.edit->cursorPosition(), c.expectedCaret);
+        EXPECT_EQ(setting.beeps, c.beeps);
+    }
+}
+
+// Characters typed with Alt, Meta or Ctrl+Alt (AltGr) are still characters:
+// the same rules apply to them.
+TEST_P(NumEditTest, ModifiersDoNotBypassTheKeyRules)
+{
+    const struct {
+        const char* name;
+        const char* text;
+        int caret;
+        char key;
+        Qt::KeyboardModifiers modifiers;
+        const char* expectedText;
+        int beeps;
+    } cases[] = {
+        {"alt letter refused", "12", 2, 'a', Qt::AltModifier, "12", 1},
+        {"meta letter refused", "12", 2, 'a', Qt::MetaModifier, "12", 1},
+        {"ctrl+alt letter refused", "12", 2, 'a', Qt::ControlModifier | Qt::AltModifier, "12", 1},
+        {"alt digit refused before a minus", "-5", 0, '7', Qt::AltModifier, "-5", 1},
+        {"ctrl+alt digit refused at the end of full decimals", "1,23", 4, '9', Qt::ControlModifier | Qt::AltModifier,
+            "1,23", 1},
+        {"alt digit typed", "12", 2, '3', Qt::AltModifier, "123", 0},
+        {"alt point types the separator", "12", 2, '.', Qt::AltModifier, "12,", 0},
+        {"alt minus toggles the sign", "12", 2, '-', Qt::AltModifier, "-12", 0},
+    };
+    Window w;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        w.Prepare(Local(QString::fromLatin1(c.text)), c.caret);
+        setting.beeps = 0;
+        QTest::keyClick(w.edit, c.key, c.modifiers);
+        EXPECT_EQ(w.edit->text(), Local(QString::fromLatin1(c.expectedText)));
         EXPECT_EQ(setting.beeps, c.beeps);
     }
 }
