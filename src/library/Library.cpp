@@ -146,6 +146,7 @@ QString LerParametrosSessao()
 {
     const QString alias = QString::fromLatin1(DataBaseAlias);
     QStringList linhas;
+    QString recusado; // the first parameter whose name or value holds a line break
     {
         orvex::db::Query q(alias);
         q.SQL().Add(QStringLiteral("select * from orvex.orvex_session where name like '*BDE*%' order by n_value"));
@@ -153,12 +154,24 @@ QString LerParametrosSessao()
         for (; !q.Eof(); q.Next()) {
             QString nome = q.FieldByName(QStringLiteral("NAME")).AsString();
             nome.remove(QStringLiteral("*BDE*"), Qt::CaseSensitive);
-            linhas << nome + QLatin1Char('=') + q.FieldByName(QStringLiteral("C_VALUE")).AsString();
+            const QString linha = nome + QLatin1Char('=') + q.FieldByName(QStringLiteral("C_VALUE")).AsString();
+            // One row is one parameter line: a line break would add lines
+            // (parameters) of its own.
+            if (recusado.isNull() && (linha.contains(QLatin1Char('\r')) || linha.contains(QLatin1Char('\n'))))
+                recusado = nome;
+            linhas << linha;
         }
     }
     orvex::db::Query apagar(alias);
     apagar.SQL().Add(QStringLiteral("delete orvex.orvex_session where name like '*BDE*%'"));
     apagar.ExecSQL();
+    if (!recusado.isNull()) {
+        recusado.replace(QLatin1Char('\r'), QStringLiteral("\\r")).replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+        throw std::invalid_argument(QStringLiteral("DBSync: o parâmetro \"%1\" da passagem de sessão contém uma quebra "
+                                                   "de linha (CR ou LF); os parâmetros foram recusados.")
+                                        .arg(recusado)
+                                        .toStdString());
+    }
     return linhas.join(QStringLiteral("\r\n"));
 }
 

@@ -20,10 +20,13 @@ void DescarregarBiblioteca() noexcept;
 // connection of the library's own, never closed by it), takes over the
 // session parameters from the hand-over rows (consuming them) and sets the
 // language. Raises std::invalid_argument for a handle whose size, version
-// or driver this library does not know, or that holds no connection.
+// or driver this library does not know, that holds no connection, or whose
+// hand-over rows hold a line break (the parameter list then stays as it was).
 void DBSync(const OrvexDbHandle* H);
 // Reads and deletes the hand-over rows; one "NAME=VALUE" line per row in
 // N_VALUE order, lines separated by CR LF; empty when there are none.
+// Raises std::invalid_argument naming the first parameter whose name or
+// value holds CR or LF (the rows are consumed all the same).
 QString LerParametrosSessao();
 // Creates a report window and shows it (see Exibir).
 void Ex_F_RComissoesFaturamentoLiquidacao(bool Modal);

@@ -175,6 +175,39 @@ TEST_F(LibraryTest, HandOverRowsBecomeTheParameterListInOrderAndAreConsumed)
     EXPECT_FALSE(host.session->empresa().has_value());
 }
 
+// A value may not add parameters: "MARCIA\r\nPASSWORD=x" would become a
+// PASSWORD line of its own.
+TEST_F(LibraryTest, HandOverRowsHoldingALineBreakAreRefusedNamingTheParameter)
+{
+    const struct {
+        const char* name;
+        const char* value;
+        const char* named;
+    } cases[] = {
+        {"*BDE*USER NAME", "MARCIA' || char(13, 10) || 'PASSWORD=x", "USER NAME"},
+        {"*BDE*SERVER NAME", "demo.db' || char(10) || 'SQLPASSTHRU MODE=SHARED", "SERVER NAME"},
+        {"*BDE*DEFAULT COMPANY", "105' || char(13) || '", "DEFAULT COMPANY"},
+        {"*BDE*LANG' || char(10) || 'UAGE", "2", "LANG\\nUAGE"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named);
+        handOver("*BDE*LANGUAGE", "3", 1);
+        sync();
+        handOver("*BDE*LANGUAGE", "2", 1);
+        handOver(c.name, c.value, 2);
+        try {
+            sync();
+            ADD_FAILURE() << "accepted";
+        } catch (const std::invalid_argument& e) {
+            EXPECT_NE(std::string(e.what()).find(std::string("\"") + c.named + "\""), std::string::npos) << e.what();
+            EXPECT_EQ(std::string(e.what()).find("PASSWORD=x"), std::string::npos) << "the value is not shown";
+        }
+        EXPECT_EQ(params(), QStringList{QStringLiteral("LANGUAGE=3")});
+        EXPECT_EQ(lib->hooks->ActiveLanguage(), 3);
+        EXPECT_TRUE(rowsLeft().isEmpty());
+    }
+}
+
 TEST_F(LibraryTest, LanguageIsOneUnlessTheParameterNamesALanguage)
 {
     const struct {
