@@ -703,7 +703,19 @@ DemoDataSummary writeDemoDatabase(const QString& path, const DemoDataOptions& op
     if (QFile::exists(path) && !overwrite)
         throw HostDatabaseError(QStringLiteral("%1 already exists (use --force to replace it)").arg(path).toStdString());
     const QString partial = path + QStringLiteral(".part");
-    QFile::remove(partial);
+    if (overwrite)
+        QFile::remove(partial);
+    {
+        // Created here or refused: an existing one may be another run's.
+        QFile created(partial);
+        if (!created.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            throw HostDatabaseError(
+                (QFile::exists(partial) ? QStringLiteral("%1 already exists: another run may be writing it, or a run "
+                                                         "was cut short (remove it, or use --force to replace it)")
+                                              .arg(partial)
+                                        : QStringLiteral("cannot create %1: %2").arg(partial, created.errorString()))
+                    .toStdString());
+    }
     sqlite3* db = nullptr;
     const QByteArray partialName = partial.toUtf8();
     int rc = sqlite3_open_v2(partialName.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);

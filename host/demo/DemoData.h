@@ -42,8 +42,9 @@ struct DemoDataSummary {
 // Throws HostDatabaseError.
 DemoDataSummary fillDemoDatabase(sqlite3* db, const DemoDataOptions& options);
 
-// Writes a new demo database at path. Refuses (HostDatabaseError) when the
-// file exists, unless overwrite is set. The file appears only when complete.
+// Writes a new demo database at path, first as path + ".part", renamed when
+// complete. Refuses (HostDatabaseError) when either file exists, unless
+// overwrite is set.
 DemoDataSummary writeDemoDatabase(const QString& path, const DemoDataOptions& options, bool overwrite);
 
 // The first and last invoicing dates of the demo orders ("yyyy-MM-dd").

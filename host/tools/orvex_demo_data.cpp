@@ -3,6 +3,7 @@
 #include "host/db/HostSchema.h"
 #include "host/db/PgHostSchema.h"
 #include "host/demo/DemoData.h"
+#include "host/tools/Usage.h"
 
 #include <QElapsedTimer>
 #include <QString>
@@ -25,7 +26,8 @@ const char* const kUsage =
     "99), sales teams, users, agents, customers, products, price tables,\n"
     "orders, invoices, receivable titles and agent current-account movements.\n"
     "\n"
-    "  --out FILE   the database to write; an existing file is refused\n"
+    "  --out FILE   the database to write (first as FILE.part); an existing\n"
+    "               FILE or FILE.part is refused\n"
     "  --db URI     a PostgreSQL database instead (a libpq connection URI,\n"
     "               postgresql://...): the host schema is created in it and the\n"
     "               rows loaded with COPY; a database that already holds the\n"
@@ -35,14 +37,10 @@ const char* const kUsage =
     "               200,000 current-account movements; 0.005 a few rows\n"
     "  --seed S     the random seed (default 1): equal seeds and scales give\n"
     "               equal databases\n"
-    "  --force      replace FILE when it exists (with --db: drop the host\n"
-    "               schema and everything in it first)\n";
+    "  --force      replace FILE and FILE.part when they exist (with --db: drop\n"
+    "               the host schema and everything in it first)\n";
 
-int usageError(const char* message)
-{
-    std::fprintf(stderr, "orvex-demo-data: %s\n\n%s", message, kUsage);
-    return 2;
-}
+int usageError(const QString& message) { return orvex::host::usageError("orvex-demo-data", message, kUsage); }
 
 // Writes the demo data into the PostgreSQL database at uri: generated into
 // a SQLite file first, then copied.
@@ -99,34 +97,34 @@ int main(int argc, char** argv)
         } else if (!std::strcmp(arg, "--out")) {
             const char* v = value();
             if (!v)
-                return usageError("--out needs a file name");
+                return usageError(QStringLiteral("--out needs a file name"));
             out = QString::fromLocal8Bit(v);
         } else if (!std::strcmp(arg, "--db")) {
             const char* v = value();
             if (!v || !(QString::fromLocal8Bit(v).startsWith(QLatin1String("postgresql://"))
                     || QString::fromLocal8Bit(v).startsWith(QLatin1String("postgres://"))))
-                return usageError("--db needs a postgresql:// connection URI");
+                return usageError(QStringLiteral("--db needs a postgresql:// connection URI"));
             uri = QString::fromLocal8Bit(v);
         } else if (!std::strcmp(arg, "--scale")) {
             const char* v = value();
             bool ok = false;
             options.scale = v ? QString::fromLatin1(v).toDouble(&ok) : 0;
             if (!ok || !(options.scale > 0))
-                return usageError("--scale needs a number above 0");
+                return usageError(QStringLiteral("--scale needs a number above 0"));
         } else if (!std::strcmp(arg, "--seed")) {
             const char* v = value();
             bool ok = false;
             options.seed = v ? QString::fromLatin1(v).toULongLong(&ok) : 0;
             if (!ok)
-                return usageError("--seed needs a whole number");
+                return usageError(QStringLiteral("--seed needs a whole number"));
         } else if (!std::strcmp(arg, "--force")) {
             force = true;
         } else {
-            return usageError((QStringLiteral("unknown argument: ") + QString::fromLocal8Bit(arg)).toLocal8Bit().constData());
+            return usageError(QStringLiteral("unknown argument: ") + QString::fromLocal8Bit(arg));
         }
     }
     if (out.isEmpty() == uri.isEmpty())
-        return usageError("give either --out or --db");
+        return usageError(QStringLiteral("give either --out or --db"));
 
     try {
         QElapsedTimer timer;

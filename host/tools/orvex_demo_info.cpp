@@ -1,6 +1,7 @@
 // orvex-demo-info: what a host database holds, read through the engine, and
 // how to query it with orvex-sql.
 #include "host/app/HostConnection.h"
+#include "host/tools/Usage.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
@@ -14,6 +15,16 @@
 namespace {
 
 const QString kAlias = QStringLiteral("orvex-demo-info");
+
+const char* const kUsage =
+    "usage: orvex-demo-info [--db FILE] [--console PATH]\n"
+    "\n"
+    "Prints what a host database holds and how to query it.\n"
+    "\n"
+    "  --db FILE       the host database (default demo/orvex-demo.db)\n"
+    "  --console PATH  the SQL console named in the examples (default orvex-sql)\n";
+
+int usageError(const QString& message) { return orvex::host::usageError("orvex-demo-info", message, kUsage); }
 
 void out(const QString& line)
 {
@@ -51,11 +62,17 @@ int main(int argc, char** argv)
 {
     QString path = QStringLiteral("demo/orvex-demo.db");
     QString console = QStringLiteral("orvex-sql");
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (!qstrcmp(argv[i], "--db"))
-            path = QString::fromLocal8Bit(argv[i + 1]);
-        else if (!qstrcmp(argv[i], "--console"))
-            console = QString::fromLocal8Bit(argv[i + 1]);
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (arg != QLatin1String("--db") && arg != QLatin1String("--console"))
+            return usageError(QStringLiteral("unknown option ") + arg);
+        if (i + 1 >= argc || argv[i + 1][0] == '\0')
+            return usageError(arg + QStringLiteral(" needs a value"));
+        (arg == QLatin1String("--db") ? path : console) = QString::fromLocal8Bit(argv[++i]);
     }
     try {
         auto opened = orvex::host::openHostDatabase(path, QStringLiteral("ORVEX"));

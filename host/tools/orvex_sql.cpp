@@ -1,6 +1,7 @@
 // orvex-sql: runs one Oracle-dialect statement through the engine on a host
 // database and prints the rows tab-separated.
 #include "host/app/HostConnection.h"
+#include "host/tools/Usage.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Database.h"
 #include "platform/db/DateTime.h"
@@ -45,11 +46,7 @@ const char* const kUsage =
     "    \"select codigo_equipe_venda, descricao from orvex_ven.equipe_venda order by 1\"\n"
     "Errors: the engine's message on stderr, exit status 1.\n";
 
-int usageError(const QString& message)
-{
-    std::fprintf(stderr, "orvex-sql: %s\n\n%s", message.toLocal8Bit().constData(), kUsage);
-    return 2;
-}
+int usageError(const QString& message) { return orvex::host::usageError("orvex-sql", message, kUsage); }
 
 QString escaped(QString text)
 {

@@ -73,6 +73,25 @@ TEST(DemoDataTest, SameSeedSameDatabaseAndNoSilentOverwrite)
     EXPECT_NE(fileHash(a), fileHash(b));
     EXPECT_FALSE(QFile::exists(b + QStringLiteral(".part")));
 
+    // A partial file may be another run's: refused, untouched, unless forced.
+    const QString d = dir.filePath(QStringLiteral("d.db"));
+    {
+        QFile part(d + QStringLiteral(".part"));
+        ASSERT_TRUE(part.open(QIODevice::WriteOnly));
+        part.write("another run");
+    }
+    try {
+        orvex::host::writeDemoDatabase(d, options, false);
+        ADD_FAILURE() << "an existing d.db.part was replaced";
+    } catch (const orvex::host::HostDatabaseError& e) {
+        EXPECT_NE(std::string(e.what()).find("d.db.part already exists"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(fileHash(d + QStringLiteral(".part")), QCryptographicHash::hash("another run", QCryptographicHash::Sha256));
+    EXPECT_FALSE(QFile::exists(d));
+    orvex::host::writeDemoDatabase(d, options, true);
+    EXPECT_TRUE(QFile::exists(d));
+    EXPECT_FALSE(QFile::exists(d + QStringLiteral(".part")));
+
     options.scale = 0;
     EXPECT_THROW(orvex::host::writeDemoDatabase(dir.filePath(QStringLiteral("c.db")), options, false),
                  orvex::host::HostDatabaseError);

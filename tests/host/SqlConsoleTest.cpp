@@ -1,4 +1,5 @@
-// The SQL console orvex-sql, run as a program on the fixture database.
+// The host's tools run as programs: the SQL console orvex-sql on the
+// fixture database, and the argument checks of every tool.
 
 #include "HostFixture.h"
 
@@ -16,15 +17,17 @@ struct ConsoleRun {
     QString err;
 };
 
-ConsoleRun console(const QStringList& args)
+ConsoleRun run(const QString& program, const QStringList& args)
 {
     QProcess p;
-    p.start(QStringLiteral(ORVEX_SQL_CONSOLE), args);
+    p.start(program, args);
     if (!p.waitForFinished(60000))
         return {-1, {}, QStringLiteral("did not finish")};
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
             QString::fromUtf8(p.readAllStandardError())};
 }
+
+ConsoleRun console(const QStringList& args) { return run(QStringLiteral(ORVEX_SQL_CONSOLE), args); }
 
 class SqlConsoleTest : public ::testing::Test {
 protected:
@@ -88,6 +91,38 @@ TEST_F(SqlConsoleTest, FailuresGoToStandardErrorWithStatus1)
         EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
     }
     EXPECT_FALSE(QFile::exists(file.path() + QStringLiteral(".missing"))) << "a missing database was created";
+}
+
+// Every tool refuses what it does not know, with its usage and status 2,
+// before it touches a file.
+TEST(HostToolArguments, UnknownOptionsAndMissingValuesAreRefused)
+{
+    const QString info = QStringLiteral(ORVEX_DEMO_INFO);
+    const QString data = QStringLiteral(ORVEX_DEMO_DATA);
+    const QString sql = QStringLiteral(ORVEX_SQL_CONSOLE);
+    const struct {
+        const QString& program;
+        QStringList args;
+        const char* message;
+    } cases[] = {
+        {info, {"--verbose"}, "unknown option --verbose"},
+        {info, {"--db"}, "--db needs a value"},
+        {info, {"--db", ""}, "--db needs a value"},
+        {info, {"--console"}, "--console needs a value"},
+        {info, {"demo.db"}, "unknown option demo.db"},
+        {data, {"--out"}, "--out needs a file name"},
+        {data, {"--out", "x.db", "--size", "2"}, "unknown argument: --size"},
+        {sql, {"--db"}, "--db needs a value"},
+        {sql, {"--verbose", "select 1 from dual"}, "unknown option --verbose"},
+    };
+    for (const auto& c : cases) {
+        const ConsoleRun r = run(c.program, c.args);
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("usage:"))) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+    }
 }
 
 } // namespace
