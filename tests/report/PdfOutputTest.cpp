@@ -1,15 +1,19 @@
 // PDF files as the report writes them, read back with poppler's tools:
 // the text is extractable with its accents, the paper is A4 in the
-// report's orientation, the fonts are embedded.
+// report's orientation, the fonts are embedded. Printing goes through a
+// printer that writes PDF, so the pages and copies printed can be read.
 
 #include "platform/report/Devices.h"
 #include "platform/report/ReportError.h"
+#include "platform/report/Viewer.h"
 #include "report/ReportFixture.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -206,6 +210,95 @@ TEST_F(PdfOutputTest, TheScreenShowsThePageAtAnyZoom)
     const double px = 96 / 25.4;
     EXPECT_EQ(QColor(full.pixel(int(167 * px), int(11 * px))), QColor(0xc0, 0xc0, 0xc0));
     EXPECT_EQ(QColor(full.pixel(int(200 * px), int(100 * px))), QColor(Qt::white));
+}
+
+// A printer that writes PDF stands in for the system's; the print dialog
+// is answered as a user would.
+class PrintingTest : public PdfOutputTest {
+protected:
+    void SetUp() override
+    {
+        PdfOutputTest::SetUp();
+        for (int i = 0; i < 118; ++i)
+            exec(QStringLiteral("insert into clientes values ('Cliente %1', %1)").arg(i));
+        SetPrinterProvider([this] {
+            auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+            printer->setOutputFormat(QPrinter::PdfFormat);
+            printer->setOutputFileName(file);
+            return printer;
+        });
+    }
+    void TearDown() override
+    {
+        SetPrinterProvider({});
+        SetPrintDialog({});
+        PdfOutputTest::TearDown();
+    }
+    // The page footers of the printed file, in order: "1 2 3".
+    QString printedPages() const
+    {
+        if (!QFile::exists(file))
+            return QStringLiteral("<nothing printed>");
+        const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+        QStringList pages;
+        static const QRegularExpression footer(QStringLiteral("Página (\\d+) de 3"));
+        for (auto it = footer.globalMatch(text); it.hasNext();)
+            pages << it.next().captured(1);
+        return pages.join(u' ');
+    }
+    QString file = m_dir.filePath(QStringLiteral("impressora.pdf"));
+};
+
+TEST_F(PrintingTest, ThePrintDialogChoosesPagesAndCopiesWhenTheReportShowsIt)
+{
+    const struct {
+        const char* name;
+        bool showDialog;
+        bool viaViewer;
+        bool accept;
+        int from, to, copies;
+        const char* pages;
+        int dialogs;
+    } cases[] = {
+        {"pages 2 to 3, two copies", true, false, true, 2, 3, 2, "2 3 2 3", 1},
+        {"all pages", true, false, true, 0, 0, 1, "1 2 3", 1},
+        {"one page from the preview", true, true, true, 3, 3, 1, "3", 1},
+        {"cancelled", true, false, false, 0, 0, 1, "<nothing printed>", 1},
+        {"cancelled in the preview", true, true, false, 0, 0, 1, "<nothing printed>", 1},
+        {"no dialog asked for", false, false, true, 2, 2, 2, "1 2 3", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(file);
+        int dialogs = 0;
+        int pageCount = 0;
+        SetPrintDialog([&](QPrinter& printer, int count, QWidget*) {
+            ++dialogs;
+            pageCount = count;
+            if (c.from > 0) {
+                printer.setPrintRange(QPrinter::PageRange);
+                printer.setFromTo(c.from, c.to);
+            }
+            printer.setCopyCount(c.copies);
+            return c.accept;
+        });
+        auto r = Report::fromJson(layoutFor("portrait").toUtf8(), QStringLiteral("pdf"));
+        r->setPipeline(QStringLiteral("dados"), &open(QStringLiteral("select * from clientes")));
+        r->ShowPrintDialog = c.showDialog;
+        if (c.viaViewer) {
+            Viewer viewer;
+            viewer.SetReport(r.get());
+            viewer.Print();
+        } else {
+            r->DeviceType = QStringLiteral("Printer");
+            r->Print();
+        }
+        EXPECT_EQ(dialogs, c.dialogs);
+        if (c.dialogs > 0) {
+            EXPECT_EQ(pageCount, 3);
+        }
+        EXPECT_EQ(printedPages(), QString::fromLatin1(c.pages));
+    }
 }
 
 } // namespace

@@ -269,4 +269,34 @@ TEST_F(PreviewTest, PrintingWithoutAPrinterWritesTheFileTheUserChose)
     QFile::remove(file);
 }
 
+// Page Down from the top of page 1 reaches the top of page 2 in as many
+// presses as Page Up takes back, at every zoom, a page that fits the window
+// included.
+TEST_F(PreviewTest, PageDownAndPageUpAreSymmetricAtEveryZoom)
+{
+    Run([&] {
+        for (const char* zoom : {"Página Inteira", "10%", "Largura da Página", "150%"}) {
+            SCOPED_TRACE(zoom);
+            pickZoom(QString::fromUtf8(zoom));
+            key(Qt::Key_Home, Qt::ControlModifier);
+            ASSERT_EQ(viewer().AbsolutePageNo(), 1);
+            ASSERT_EQ(vbar().value(), 0);
+            int down = 0;
+            while (viewer().AbsolutePageNo() == 1 && down < 100) {
+                key(Qt::Key_PageDown);
+                ++down;
+            }
+            EXPECT_EQ(viewer().AbsolutePageNo(), 2);
+            EXPECT_EQ(vbar().value(), 0);
+            int up = 0;
+            while ((viewer().AbsolutePageNo() != 1 || vbar().value() != 0) && up < 100) {
+                key(Qt::Key_PageUp);
+                ++up;
+            }
+            EXPECT_EQ(viewer().AbsolutePageNo(), 1);
+            EXPECT_EQ(up, down);
+        }
+    });
+}
+
 } // namespace

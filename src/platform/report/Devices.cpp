@@ -9,6 +9,7 @@
 #include <QRawFont>
 #include <QPainter>
 #include <QPrinter>
+#include <QPrintDialog>
 #include <QPrinterInfo>
 #include <QSaveFile>
 
@@ -160,41 +161,105 @@ void PdfDevice::write(const Document& doc, const QString& fileName)
         throw ReportError(QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(fileName, file.errorString()));
 }
 
+namespace {
+
+std::unique_ptr<QPrinter> systemPrinter()
+{
+    QPrinterInfo info = QPrinterInfo::defaultPrinter();
+    if (info.isNull()) {
+        const QList<QPrinterInfo> all = QPrinterInfo::availablePrinters();
+        if (all.isEmpty())
+            return nullptr;
+        info = all.constFirst();
+    }
+    return std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+}
+
+bool platformPrintDialog(QPrinter& printer, int pageCount, QWidget* parent)
+{
+    QPrintDialog dialog(&printer, parent);
+    dialog.setOptions(QAbstractPrintDialog::PrintPageRange | QAbstractPrintDialog::PrintCollateCopies
+                      | QAbstractPrintDialog::PrintShowPageSize);
+    dialog.setMinMax(1, std::max(1, pageCount));
+    return dialog.exec() == QDialog::Accepted;
+}
+
+PrinterProvider& provider()
+{
+    static PrinterProvider p;
+    return p;
+}
+
+PrintDialogRunner& printDialog()
+{
+    static PrintDialogRunner d;
+    return d;
+}
+
+std::unique_ptr<QPrinter> newPrinter() { return provider() ? provider()() : systemPrinter(); }
+
+} // namespace
+
+void SetPrinterProvider(PrinterProvider p) { provider() = std::move(p); }
+
+void SetPrintDialog(PrintDialogRunner d) { printDialog() = std::move(d); }
+
 bool PrinterDevice::available()
 {
+    if (provider())
+        return provider()() != nullptr;
     return !QPrinterInfo::defaultPrinter().isNull() || !QPrinterInfo::availablePrinters().isEmpty();
 }
 
 PrinterDevice::PrinterDevice()
+    : m_printer(newPrinter())
 {
     // Without a printer QPrinter quietly becomes a PDF printer with no file.
-    if (!available())
+    if (!m_printer)
         throw ReportError(QStringLiteral("Nenhuma impressora está instalada. Instale uma impressora para imprimir o relatório."));
-    QPrinterInfo info = QPrinterInfo::defaultPrinter();
-    if (info.isNull())
-        info = QPrinterInfo::availablePrinters().constFirst();
-    m_printer = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
 }
 
 PrinterDevice::~PrinterDevice() = default;
 
-void PrinterDevice::print(const Document& doc, int from, int to)
+bool PrinterDevice::setup(const Document& doc, QWidget* parent)
+{
+    QPrinter& printer = *m_printer;
+    printer.setDocName(doc.Title);
+    printer.setPageSize(pageSizeOf(doc));
+    printer.setPageOrientation(doc.Landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+    printer.setFromTo(0, 0);
+    printer.setPrintRange(QPrinter::AllPages);
+    return printDialog() ? printDialog()(printer, doc.pageCount(), parent)
+                         : platformPrintDialog(printer, doc.pageCount(), parent);
+}
+
+void PrinterDevice::print(const Document& doc)
 {
     QPrinter& printer = *m_printer;
     printer.setDocName(doc.Title);
     printer.setPageSize(pageSizeOf(doc));
     printer.setPageOrientation(doc.Landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
     printer.setFullPage(true);
-    const int first = from > 0 ? from - 1 : 0;
-    const int last = to > 0 ? std::min(to, doc.pageCount()) - 1 : doc.pageCount() - 1;
+    int first = 0;
+    int last = doc.pageCount() - 1;
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+        first = printer.fromPage() - 1;
+        last = std::min(std::max(printer.toPage(), printer.fromPage()), doc.pageCount()) - 1;
+    }
+    if (first > last)
+        return;
+    // A printer that cannot make copies itself gets each copy in turn.
+    const int copies = printer.supportsMultipleCopies() ? 1 : std::max(1, printer.copyCount());
     QPainter painter;
     if (!painter.begin(&printer))
         throw ReportError(QStringLiteral("Não foi possível imprimir na impressora %1").arg(printer.printerName()));
     const double pxPerMm = printer.resolution() / 25.4;
-    for (int i = first; i <= last; ++i) {
-        if (i > first)
-            printer.newPage();
-        PaintPage(painter, doc, i, pxPerMm);
+    for (int copy = 0; copy < copies; ++copy) {
+        for (int i = first; i <= last; ++i) {
+            if (copy > 0 || i > first)
+                printer.newPage();
+            PaintPage(painter, doc, i, pxPerMm);
+        }
     }
     painter.end();
 }

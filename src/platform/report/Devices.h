@@ -8,10 +8,12 @@
 #include <QImage>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QPainter;
 class QPrinter;
+class QWidget;
 
 namespace orvex::report {
 
@@ -30,6 +32,19 @@ public:
     static void write(const Document& doc, const QString& fileName);
 };
 
+// Where printers come from: by default the system's default printer (or
+// its first one), nullptr when it has none. Replaceable, e.g. by tests
+// that print into a PDF printer; an empty function restores the system's.
+using PrinterProvider = std::function<std::unique_ptr<QPrinter>()>;
+void SetPrinterProvider(PrinterProvider provider);
+
+// The print dialog: lets the user choose the printer, the pages (1 to
+// pageCount) and the number of copies on printer; false when the user
+// cancels. By default the platform's print dialog; replaceable like the
+// printers (an empty function restores it).
+using PrintDialogRunner = std::function<bool(QPrinter& printer, int pageCount, QWidget* parent)>;
+void SetPrintDialog(PrintDialogRunner dialog);
+
 class PrinterDevice {
 public:
     // The default printer; ReportError when the system has no printer.
@@ -38,8 +53,12 @@ public:
     // Whether the system has a printer to print on.
     static bool available();
     QPrinter& printer() { return *m_printer; }
-    // Prints pages from..to (1-based, 0 = all).
-    void print(const Document& doc, int from = 0, int to = 0);
+    // Shows the print dialog for doc's pages; false when the user cancelled
+    // (nothing is to be printed then).
+    bool setup(const Document& doc, QWidget* parent = nullptr);
+    // Prints the pages the printer's range names (all by default), as many
+    // copies as it asks for.
+    void print(const Document& doc);
 
 private:
     std::unique_ptr<QPrinter> m_printer;

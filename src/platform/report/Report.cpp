@@ -221,6 +221,8 @@ void Report::Print()
     } else if (top.DeviceType == QLatin1String("Printer")) {
         PrinterDevice printer; // refuses before generating when there is no printer
         const auto doc = top.generate();
+        if (top.ShowPrintDialog && !printer.setup(*doc))
+            return;
         printer.print(*doc);
     } else {
         throw ReportError(

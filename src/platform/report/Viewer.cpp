@@ -235,6 +235,8 @@ void Viewer::Print()
         GenerateReport();
     if (PrinterDevice::available() || !m_report->AllowPrintToFile) {
         PrinterDevice printer; // says clearly when there is no printer
+        if (m_report->ShowPrintDialog && !printer.setup(*m_doc, this))
+            return;
         printer.print(*m_doc);
         return;
     }
@@ -250,8 +252,14 @@ void Viewer::Print()
 
 QScrollBar* Viewer::VerticalScrollBar() const { return m_area->verticalScrollBar(); }
 QScrollBar* Viewer::HorizontalScrollBar() const { return m_area->horizontalScrollBar(); }
-int Viewer::VertRange() const { return m_area->pageSize.height() + 2 * DeadSpace; }
-int Viewer::HorzRange() const { return m_area->pageSize.width() + 2 * DeadSpace; }
+int Viewer::VertRange() const
+{
+    return std::max(m_area->pageSize.height() + 2 * DeadSpace, m_area->viewport()->height());
+}
+int Viewer::HorzRange() const
+{
+    return std::max(m_area->pageSize.width() + 2 * DeadSpace, m_area->viewport()->width());
+}
 int Viewer::PageAreaHeight() const { return m_area->viewport()->height(); }
 bool Viewer::ThumbnailsVisible() const { return !m_thumbs->isHidden(); }
 

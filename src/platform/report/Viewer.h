@@ -54,15 +54,18 @@ public:
     int ZoomPercentage() const;
     void SetZoomPercentage(int percent);
 
-    // Prints the pages: on the printer, or, when there is none and the
-    // report allows printing to file, into the PDF file that
+    // Prints the pages: on the printer, after the print dialog (printer,
+    // pages, copies) when the report shows it, or, when there is no printer
+    // and the report allows printing to file, into the PDF file that
     // AskPrintFileName returns (by default a file dialog offering
     // "Report.pdf" in the user's documents folder; empty: cancelled).
     void Print();
     std::function<QString(const QString& proposed)> AskPrintFileName;
 
     // The page area's scroll bars (position, range = content size,
-    // increment) and its visible height, in pixels.
+    // increment) and its visible height, in pixels. A page that fits the
+    // area has nothing to scroll: its range is the visible size, so that
+    // range minus visible height is 0, its top and its bottom at once.
     QScrollBar* VerticalScrollBar() const;
     QScrollBar* HorizontalScrollBar() const;
     int VertRange() const;
