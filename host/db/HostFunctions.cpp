@@ -2,10 +2,9 @@
 
 #include "host/db/HostSchema.h"
 #include "platform/db/SqlFunctions.h"
+#include "platform/settings/Installation.h"
 
 #include <QByteArray>
-#include <QSettings>
-#include <QStandardPaths>
 
 #include <sqlite3.h>
 
@@ -151,12 +150,12 @@ void fnSetRole(sqlite3_context* ctx, int, sqlite3_value** argv)
         sqlite3_result_error(ctx, text.constData(), int(text.size()));
         return;
     }
-    const std::optional<QString> expected = installationRolePassword();
+    const std::optional<QString> expected = settings::RolePassword();
     if (!expected) {
         const QByteArray text =
             QStringLiteral("ORA-01979: missing or invalid password for role 'ORVEX_USER' (no password is set "
                            "for the role on this installation: ORVEX_ROLE_PASSWORD or roles/ORVEX_USER in %1)")
-                .arg(installationSettingsPath())
+                .arg(settings::InstallationSettingsPath())
                 .toUtf8();
         sqlite3_result_error(ctx, text.constData(), int(text.size()));
         return;
@@ -211,26 +210,6 @@ void registerFunction(sqlite3* db, const char* name, int arity, int flags, Funct
 }
 
 } // namespace
-
-QString installationSettingsPath()
-{
-    const QByteArray path = qgetenv("ORVEX_HOST_SETTINGS");
-    if (!path.isEmpty())
-        return QString::fromLocal8Bit(path);
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/orvex/host.ini");
-}
-
-std::optional<QString> installationRolePassword()
-{
-    const QByteArray fromEnvironment = qgetenv("ORVEX_ROLE_PASSWORD");
-    if (!fromEnvironment.isEmpty())
-        return QString::fromLocal8Bit(fromEnvironment);
-    QSettings settings(installationSettingsPath(), QSettings::IniFormat);
-    const QString fromFile = settings.value(QStringLiteral("roles/ORVEX_USER")).toString();
-    if (!fromFile.isEmpty())
-        return fromFile;
-    return std::nullopt;
-}
 
 std::shared_ptr<HostSession> registerHostFunctions(sqlite3* db, const QString& user)
 {

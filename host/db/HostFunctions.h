@@ -39,13 +39,6 @@ private:
     bool roleEnabled_ = false;
 };
 
-// Where the installation keeps the password of role ORVEX_USER: the
-// environment variable ORVEX_ROLE_PASSWORD, else key "roles/ORVEX_USER" of
-// the settings file named by ORVEX_HOST_SETTINGS (default
-// ~/.config/orvex/host.ini). Empty values count as unset.
-std::optional<QString> installationRolePassword();
-QString installationSettingsPath();
-
 // Registers every host function on the connection, bound to a new session
 // of that user. The TEMP tables are created apart (createSessionObjects).
 // SQLite functions registered (lower case):

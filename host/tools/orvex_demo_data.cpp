@@ -1,9 +1,9 @@
 // orvex-demo-data: writes a demo host database.
-#include "host/db/HostFunctions.h"
 #include "host/db/HostSchema.h"
 #include "host/db/PgHostSchema.h"
 #include "host/demo/DemoData.h"
 #include "host/tools/Usage.h"
+#include "platform/settings/Installation.h"
 
 #include <QElapsedTimer>
 #include <QString>
@@ -71,12 +71,12 @@ orvex::host::DemoDataSummary writePostgresql(const QString& uri, const orvex::ho
     orvex::host::pg::createHostSchema(conn.get(), false);
     orvex::host::pg::copyHostData(from, conn.get());
     orvex::host::pg::createIndexes(conn.get());
-    if (const auto password = orvex::host::installationRolePassword())
+    if (const auto password = orvex::settings::RolePassword())
         orvex::host::pg::setRolePassword(conn.get(), *password);
     else
         std::fprintf(stderr, "orvex-demo-data: no password for role ORVEX_USER on this installation "
                              "(ORVEX_ROLE_PASSWORD or roles/ORVEX_USER in %s): SET ROLE will be refused\n",
-            orvex::host::installationSettingsPath().toLocal8Bit().constData());
+            orvex::settings::InstallationSettingsPath().toLocal8Bit().constData());
     return summary;
 }
 

@@ -4,11 +4,10 @@
 #include "platform/db/Query.h"
 #include "platform/format/Format.h"
 #include "platform/forms/Application.h"
+#include "platform/settings/Installation.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSettings>
-#include <QStandardPaths>
 
 #include <algorithm>
 #include <stdexcept>
@@ -62,19 +61,8 @@ QString SenhaComoNome(const QString& senha)
 
 QString SenhaPapelOrvexUser()
 {
-    const QString daVariavel = qEnvironmentVariable("ORVEX_ROLE_PASSWORD");
-    if (!daVariavel.isEmpty())
-        return daVariavel;
-    QString arquivo = qEnvironmentVariable("ORVEX_HOST_SETTINGS");
-    if (arquivo.isEmpty())
-        arquivo = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-            + QStringLiteral("/orvex/host.ini");
-    if (QFileInfo::exists(arquivo)) {
-        const QSettings settings(arquivo, QSettings::IniFormat);
-        const QString doArquivo = settings.value(QStringLiteral("roles/ORVEX_USER")).toString();
-        if (!doArquivo.isEmpty())
-            return doArquivo;
-    }
+    if (const std::optional<QString> senha = orvex::settings::RolePassword())
+        return *senha;
     throw std::runtime_error("A senha do papel ORVEX_USER não está configurada nesta instalação "
                              "(variável ORVEX_ROLE_PASSWORD ou chave roles/ORVEX_USER do arquivo "
                              "indicado por ORVEX_HOST_SETTINGS).");
