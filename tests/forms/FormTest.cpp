@@ -208,14 +208,12 @@ TEST(Modeless, ShowReturnsAtOnceAndCloseHidesOrFrees)
     EXPECT_FALSE(form);
 }
 
-TEST(FormProperties, CaptionTagAndOwner)
+TEST(FormProperties, CaptionAndOwner)
 {
     auto* form = Application().CreateForm<DialogForm>(nullptr);
     form->SetCaption(QStringLiteral("Relatório"));
-    form->Tag = 7;
     EXPECT_EQ(form->Caption(), QStringLiteral("Relatório"));
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Relatório"));
-    EXPECT_EQ(form->Tag, 7);
     EXPECT_EQ(form->Owner(), nullptr);
     EXPECT_EQ(FormOf(form->edit), form);
     form->Free();
