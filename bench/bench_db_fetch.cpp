@@ -1,6 +1,7 @@
 // Fetching 1M rows x 10 columns (4 integers, 4 reals, 2 short texts):
-// through the engine's Query, and through a bare sqlite3_step loop over the
-// same statement. The report is the ratio of the two times.
+// through the engine's Query (fields by index and by name), and through a
+// bare sqlite3_step loop over the same statement. The report is the ratio
+// of the times. Also: binding many named parameters.
 //
 //   ./bench/bench_db_fetch --benchmark_counters_tabular=true
 
@@ -112,7 +113,8 @@ void BM_EngineQuery(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
-// The same, finding each field by name on every row, as much report code does.
+// The same reads, finding each field by name on every row, as windows and
+// report pipelines do. The goal: at most 1.2x BM_EngineQuery.
 void BM_EngineQueryFieldByName(benchmark::State& state)
 {
     Database db(QStringLiteral("Bench"));
@@ -124,19 +126,53 @@ void BM_EngineQueryFieldByName(benchmark::State& state)
         Query q(QStringLiteral("Bench"));
         q.SQL().Add(QString::fromLatin1(kSelect));
         q.Open();
-        double sum = 0;
+        std::int64_t ints = 0;
+        double reals = 0;
         std::size_t chars = 0;
+        int rows = 0;
         while (!q.Eof()) {
-            for (int i = 0; i < 8; ++i)
-                sum += q.FieldByName(names[i]).AsFloat();
+            for (int i = 0; i < 4; ++i)
+                ints += q.FieldByName(names[i]).AsLargeInt();
+            for (int i = 4; i < 8; ++i)
+                reals += q.FieldByName(names[i]).AsFloat();
             for (int i = 8; i < 10; ++i)
                 chars += std::size_t(q.FieldByName(names[i]).AsString().size());
+            ++rows;
             q.Next();
         }
-        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(ints);
+        benchmark::DoNotOptimize(reals);
         benchmark::DoNotOptimize(chars);
+        if (rows != kRows)
+            state.SkipWithError("wrong row count");
     }
     state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+// A statement with n distinct named parameters: each bound by name, then
+// the statement opened (translation, binding of every slot). Linear in n.
+void BM_ManyNamedParameters(benchmark::State& state)
+{
+    Database db(QStringLiteral("Bench"));
+    db.SetHandle(&Rows());
+    const int n = int(state.range(0));
+    QStringList names, placeholders;
+    for (int i = 0; i < n; ++i) {
+        names << QStringLiteral("p%1").arg(i);
+        placeholders << QLatin1Char(':') + names.back();
+    }
+    const QString text = QStringLiteral("select count(*) from dual where 'X' in (") + placeholders.join(QLatin1Char(','))
+                         + QLatin1Char(')');
+    for (auto _ : state) {
+        Rows().clearTranslations();
+        Query q(QStringLiteral("Bench"));
+        q.SQL().Add(text);
+        for (int i = 0; i < n; ++i)
+            q.ParamByName(names[i]).setAsInteger(i);
+        q.Open();
+        benchmark::DoNotOptimize(q.Fields(0).AsInteger());
+    }
+    state.SetComplexityN(n);
 }
 
 } // namespace
@@ -145,5 +181,6 @@ BENCHMARK_TEMPLATE(BM_BareSqliteStep, false)->Unit(benchmark::kMillisecond)->Min
 BENCHMARK_TEMPLATE(BM_BareSqliteStep, true)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_EngineQuery)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_EngineQueryFieldByName)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ManyNamedParameters)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond)->Complexity();
 
 BENCHMARK_MAIN();

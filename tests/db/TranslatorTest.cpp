@@ -50,15 +50,15 @@ TEST(Translator, RewritesTheOracleDialect)
          "GROUP BY A, orvex_user() ORDER BY A NULLS LAST, orvex_sysdate() NULLS LAST"},
         {"update t set a = user, b = sysdate", "UPDATE T SET A = orvex_user(), B = orvex_sysdate()"},
         // named parameters: one slot per name, whatever its case
-        {"select :a, :B, :A, :1 from dual", "SELECT ?1 AS \":A\", ?2 AS \":B\", ?1 AS \":A\", ?3 AS \":1\" FROM DUAL"},
+        {"select :a, :B, :A, :1 from dual", "SELECT ? AS \":A\", ? AS \":B\", ? AS \":A\", ? AS \":1\" FROM DUAL"},
         // anonymous blocks: one statement per call, calls without arguments get ()
         {"BEGIN ORVEX.SET_NLS_PARAMETERS; END;", "SELECT orvex__set_nls_parameters()"},
-        {"BEGIN ORVEX.PKG_ORVEX.SET_EMPRESA(:empresa); END;", "SELECT orvex__pkg_orvex__set_empresa(?1)"},
+        {"BEGIN ORVEX.PKG_ORVEX.SET_EMPRESA(:empresa); END;", "SELECT orvex__pkg_orvex__set_empresa(?)"},
         {"BEGIN  ORVEX_FIS.PKG_X.zera;  DELETE ORVEX_FIS.TABELA;END;",
          "SELECT orvex_fis__pkg_x__zera();\nDELETE FROM orvex_fis__tabela"},
         {"begin null; end;", "SELECT NULL"},
         // SET ROLE: the password bound (see SetRoleBindsThePassword)
-        {"SET ROLE ORVEX_USER IDENTIFIED BY segredo", "SELECT orvex_set_role('ORVEX_USER', ?1)"},
+        {"SET ROLE ORVEX_USER IDENTIFIED BY segredo", "SELECT orvex_set_role('ORVEX_USER', ?)"},
         {"SET ROLE \"it's\"", "SELECT orvex_set_role('it''s', NULL)"},
         // || with NULL as empty text, over SQLite's own operands
         {"select a||' '||b.c x from t", "SELECT orvex_concat(A,' ',B.C) X FROM T"},
@@ -86,12 +86,14 @@ TEST(Translator, RewritesTheOracleDialect)
         {"select x from t where a in (-1, - 2)", "SELECT X FROM T WHERE A IN (-1, - 2)"},
         // rewritten tokens side by side open no comment
         {"select a//b x from t", "SELECT A* 1.0 / * 1.0 /B X FROM T"},
+        // a CASE without END in ORDER BY is left to SQLite to refuse
+        {"select a from t order by case when a = 1 then 2", "SELECT A FROM T ORDER BY CASE WHEN A = 1 THEN 2 NULLS LAST"},
         // N'...' is a text like any other
         {"select N'abc' x, n'' y from t", "SELECT 'abc' X, NULL Y FROM T"},
         // a text compared with a column: checked where the column holds numbers
         {"select x from t where a = 'abc' and 'b' <> t.c and d = '12' and e = :p",
          "SELECT X FROM T WHERE CASE WHEN orvex_number_text(A, 'abc') THEN A = 'abc' END "
-         "AND CASE WHEN orvex_number_text(T.C, 'b') THEN 'b' <> T.C END AND D = '12' AND E = ?1"},
+         "AND CASE WHEN orvex_number_text(T.C, 'b') THEN 'b' <> T.C END AND D = '12' AND E = ?"},
         {"update t set a = 'x', b = (select 1 from u where c = 'y') where d = 'z'",
          "UPDATE T SET A = 'x', B = (SELECT 1 FROM U WHERE CASE WHEN orvex_number_text(C, 'y') THEN C = 'y' END) "
          "WHERE CASE WHEN orvex_number_text(D, 'z') THEN D = 'z' END"},
@@ -138,10 +140,14 @@ TEST(Translator, MapsParametersAcrossTheStatementsOfABlock)
     ASSERT_EQ(t.statements.size(), 3u);
     EXPECT_EQ(t.statements[0].parameterOfSlot, (std::vector<int>{0, 1}));
     EXPECT_EQ(t.statements[1].parameterOfSlot, (std::vector<int>{1}));
-    EXPECT_EQ(t.statements[2].sql, QStringLiteral("SELECT orvex__c(?1, ?2)"));
+    EXPECT_EQ(t.statements[2].sql, QStringLiteral("SELECT orvex__c(?, ?)"));
     EXPECT_EQ(t.statements[2].parameterOfSlot, (std::vector<int>{2, 0}));
     EXPECT_FALSE(t.returnsRows);
     EXPECT_TRUE(TranslateOracle(QStringLiteral("  (select 1 from dual)"), HostDialect()).returnsRows);
+    // Every occurrence is a slot of its own, pointing at its name.
+    const Translation again = TranslateOracle(QStringLiteral("select :a, :B, :A from dual"), HostDialect());
+    EXPECT_EQ(again.parameters, (QStringList{QStringLiteral("a"), QStringLiteral("B")}));
+    EXPECT_EQ(again.statements[0].parameterOfSlot, (std::vector<int>{0, 1, 0}));
 }
 
 TEST(Translator, RefusesWhatItCannotRead)

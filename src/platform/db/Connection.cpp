@@ -92,12 +92,13 @@ sqlite3_stmt* prepareStatement(Driver& driver, sqlite3* db, const TranslatedStat
     if (!compiled || qsizetype(std::strlen(compiled)) != sql.size())
         return refuse(DatabaseError(QStringLiteral("ORA-00911: invalid character")));
     const int ownSlots = int(ts.parameterOfSlot.size() + size_t(ts.boundTexts.size()));
+    // Our slots are the "?" in order (?1 .. ?n): any other placeholder raises the
+    // count (SQLite numbers its named ones after the highest).
     const int count = sqlite3_bind_parameter_count(stmt);
-    for (int i = 1; i <= count; ++i) {
-        const char* name = sqlite3_bind_parameter_name(stmt, i);
-        if (i > ownSlots || !name || QByteArray(name) != "?" + QByteArray::number(i))
-            return refuse(DatabaseError(QStringLiteral("ORA-01008: not all variables bound (%1)")
-                                            .arg(name ? QString::fromUtf8(name) : QStringLiteral("?%1").arg(i))));
+    if (count != ownSlots) {
+        const char* name = count > ownSlots ? sqlite3_bind_parameter_name(stmt, count) : nullptr;
+        return refuse(DatabaseError(QStringLiteral("ORA-01008: not all variables bound (%1)")
+                                        .arg(name ? QString::fromUtf8(name) : QStringLiteral("?%1").arg(count))));
     }
     return stmt;
 }

@@ -109,8 +109,10 @@ double textToFloat(const QString& text, const QString& field)
 
 void SqlLines::changed()
 {
-    if (m_owner)
+    if (m_owner) {
         m_owner->Close();
+        m_owner->m_paramsValid = false;
+    }
 }
 
 void SqlLines::Add(const QString& line)
@@ -262,10 +264,8 @@ const Param& ParamList::operator[](int index) const
 
 Param* ParamList::FindParam(const QString& name) const
 {
-    for (const auto& p : m_items)
-        if (p->Name().compare(name, Qt::CaseInsensitive) == 0)
-            return p.get();
-    return nullptr;
+    const auto it = m_index.constFind(name.toLower());
+    return it == m_index.constEnd() ? nullptr : m_items[size_t(*it)].get();
 }
 
 Param& ParamList::ParamByName(const QString& name) const
@@ -558,36 +558,35 @@ Param& Query::ParamByName(const QString& name)
 }
 
 // The parameters follow the statement text: names in order of first
-// appearance; a name kept from the previous text keeps its value.
+// appearance; a name kept from the previous text keeps its value. Made
+// again only when the text changed (SqlLines says so).
 void Query::syncParams()
 {
-    const QString text = m_sql.Text();
-    if (m_paramsValid && text == m_paramsText)
+    if (m_paramsValid)
         return;
-    std::vector<std::unique_ptr<Param>> next;
+    const QString text = m_sql.Text();
+    ParamList next;
     try {
         for (const Token& t : Tokenize(text)) {
             if (t.kind != TokenKind::Parameter)
                 continue;
             const QString name = ParameterName(text, t).toString();
-            const bool seen = std::any_of(next.begin(), next.end(), [&](const std::unique_ptr<Param>& p) {
-                return p->Name().compare(name, Qt::CaseInsensitive) == 0;
-            });
-            if (seen)
+            const QString key = name.toLower();
+            if (next.m_index.contains(key))
                 continue;
             auto p = std::unique_ptr<Param>(new Param(name));
             if (const Param* old = m_params.FindParam(name)) {
                 p->m_type = old->m_type;
                 p->m_value = old->m_value;
             }
-            next.push_back(std::move(p));
+            next.m_index.insert(key, int(next.m_items.size()));
+            next.m_items.push_back(std::move(p));
         }
     } catch (const DatabaseError&) {
         // An unreadable text has no parameters; Open reports the error.
-        next.clear();
+        next = ParamList();
     }
-    m_params.m_items = std::move(next);
-    m_paramsText = text;
+    m_params = std::move(next);
     m_paramsValid = true;
 }
 
@@ -676,6 +675,7 @@ void Query::buildFields()
     std::vector<std::unique_ptr<Field>> next;
     next.reserve(size_t(n));
     m_fieldIndex.clear();
+    m_recentNames.fill(RecentName{});
     for (int i = 0; i < n; ++i) {
         const char* rawName = sqlite3_column_name(m_stmt, i);
         QString name = rawName ? QString::fromUtf8(rawName) : QString();
@@ -972,14 +972,28 @@ Field& Query::Fields(int index) const
 
 Field* Query::FindField(const QString& name) const
 {
+    // Texts sit at least 2 bytes apart; a prime count of places spreads them.
+    RecentName& recent = m_recentNames[(quintptr(name.constData()) >> 1) % m_recentNames.size()];
+    if (recent.index >= 0 && recent.name.constData() == name.constData() && recent.name.size() == name.size())
+        return m_fields[size_t(recent.index)].get();
     // Exact spelling first (no allocation), then without regard to case.
+    int index = -1;
     const auto it = m_fieldIndex.constFind(name);
-    if (it != m_fieldIndex.constEnd())
-        return m_fields[size_t(*it)].get();
-    for (const auto& f : m_fields)
-        if (f->m_name.compare(name, Qt::CaseInsensitive) == 0)
-            return f.get();
-    return nullptr;
+    if (it != m_fieldIndex.constEnd()) {
+        index = *it;
+    } else {
+        for (const auto& f : m_fields) {
+            if (f->m_name.compare(name, Qt::CaseInsensitive) == 0) {
+                index = f->m_index;
+                break;
+            }
+        }
+    }
+    if (index < 0)
+        return nullptr;
+    if (!name.isNull())
+        recent = RecentName{name, index};
+    return m_fields[size_t(index)].get();
 }
 
 Field& Query::FieldByName(const QString& name) const

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -101,6 +102,7 @@ public:
 private:
     friend class Query;
     std::vector<std::unique_ptr<Param>> m_items;
+    QHash<QString, int> m_index; // name in lower case -> item
 };
 
 enum class FieldType { Unknown, String, Integer, LargeInt, Float, DateTime, Boolean, Blob };
@@ -248,8 +250,7 @@ private:
     QString m_alias;
     SqlLines m_sql;
     ParamList m_params;
-    QString m_paramsText; // the text m_params was derived from
-    bool m_paramsValid = false;
+    bool m_paramsValid = false; // m_params follow the current text
 
     Database* m_db = nullptr; // attached while active
     Connection* m_conn = nullptr;
@@ -259,6 +260,15 @@ private:
     sqlite3_stmt* m_stmt = nullptr;
     std::vector<std::unique_ptr<Field>> m_fields;
     QHash<QString, int> m_fieldIndex; // name as the result names it -> index
+    // Names looked up lately, each kept as a copy of the caller's string:
+    // code that reads a field by the same name string on every row finds
+    // it by the string's address (the copy keeps that storage alive and
+    // unchanged), without hashing.
+    struct RecentName {
+        QString name;
+        int index = -1;
+    };
+    mutable std::array<RecentName, 31> m_recentNames;
 
     bool m_active = false;
     bool m_rowValid = false;

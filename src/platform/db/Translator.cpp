@@ -229,17 +229,11 @@ private:
             throw DatabaseError(QStringLiteral("ORA-00907: missing right parenthesis"));
     }
 
-    int slotOf(const QString& name)
-    {
-        const int global = m_parameters.indexOf(name);
-        const auto it = m_slotOfParameter.constFind(global);
-        if (it != m_slotOfParameter.constEnd())
-            return *it;
-        m_slots.push_back(global);
-        const int slot = int(m_slots.size());
-        m_slotOfParameter.insert(global, slot);
-        return slot;
-    }
+    // Every occurrence of a parameter is a slot of its own, written "?":
+    // SQLite numbers them in order without looking anything up (with
+    // "?NNN" it searches its list of names for each, which grows
+    // quadratically with thousands of parameters).
+    void addSlot(const QString& name) { m_slots.push_back(m_parameters.indexOf(name)); }
 
     // Parameters, strings, dotted names, pseudo-columns, Oracle-only words.
     void rewriteWords(Mode mode)
@@ -248,7 +242,8 @@ private:
         for (size_t k = 0; k < m_sig.size(); ++k) {
             const Token& t = tok(k);
             if (t.kind == TokenKind::Parameter) {
-                m_out[k] = QStringLiteral("?") + QString::number(slotOf(ParameterName(m_text, t).toString()));
+                addSlot(ParameterName(m_text, t).toString());
+                m_out[k] = QStringLiteral("?");
                 continue;
             }
             if (t.kind == TokenKind::String) {
@@ -584,7 +579,7 @@ private:
                     endItem = done = true;
                 } else if (punct(j, u',')) {
                     endItem = true;
-                } else if (punct(j, u'(') || word(j, u"CASE")) {
+                } else if ((punct(j, u'(') || word(j, u"CASE")) && m_match[j] >= 0) {
                     j = size_t(m_match[j]) + 1;
                     continue;
                 } else if (word(j, u"LIMIT") || word(j, u"OFFSET") || word(j, u"FETCH") || word(j, u"FOR")
@@ -689,7 +684,6 @@ private:
     std::vector<QString> m_out;
     std::vector<QString> m_gap;
     std::vector<int> m_slots;
-    QHash<int, int> m_slotOfParameter;
 };
 
 QString wordOrName(QStringView text, const Token& t)
@@ -796,7 +790,7 @@ Translation TranslateOracle(const QString& oracleText, const Dialect& dialect)
             if (!(n == 6 && sigWord(3, u"IDENTIFIED") && sigWord(4, u"BY")))
                 throw DatabaseError(QStringLiteral("ORA-00933: SQL command not properly ended"));
             st.boundTexts << wordOrName(text, sigTok(5));
-            password = QStringLiteral("?1");
+            password = QStringLiteral("?");
         }
         st.sql = QStringLiteral("SELECT orvex_set_role(%1, %2)").arg(sqlLiteral(role), password);
         tr.statements.push_back(std::move(st));

@@ -25,9 +25,10 @@ struct Dialect {
     QSet<QString> parameterless;
 };
 
-// One SQLite statement of a translation. Slot k (1-based, "?k" in sql)
-// takes the value of parameter parameterOfSlot[k-1] of the translation;
-// the slots after those take the texts of boundTexts in order. A text the
+// One SQLite statement of a translation. Slot k (the k-th "?" in sql, one
+// for each occurrence of a parameter) takes the value of parameter
+// parameterOfSlot[k-1] of the translation; the slots after those take the
+// texts of boundTexts in order. A text the
 // statement must not show (a role's password) travels there, never in sql.
 struct TranslatedStatement {
     QString sql;
