@@ -24,6 +24,11 @@ QString Predicado(const QString& operador, const QString& valor)
     return operador + QStringLiteral(" '") + v + QStringLiteral("' ");
 }
 
+TCaixa CaixaEscolhida(bool maiusculas, bool minusculas)
+{
+    return maiusculas ? TCaixa::Maiusculas : minusculas ? TCaixa::Minusculas : TCaixa::Identico;
+}
+
 QString QuotedName(const QString& name)
 {
     QString q = name;
@@ -49,6 +54,16 @@ QString WhereLine(const QString& coluna, const QString& operador, const QString&
         break;
     }
     return QStringLiteral("WHERE ") + expressao + QLatin1Char(' ') + Predicado(operador, valor);
+}
+
+void Envolve(db::SqlLines& sql, const QString& abertura, const QString& instrucao, const QString& fechamento)
+{
+    sql.Clear();
+    sql.Add(abertura);
+    sql.Add(instrucao);
+    sql.Add(fechamento);
+    sql.Add(WhereMarker);
+    sql.Add(OrderByMarker);
 }
 
 int MarkerLine(const db::SqlLines& sql, const QString& marker)

@@ -39,11 +39,18 @@ QString Predicado(const QString& operador, const QString& valor);
 // How the search compares: in capitals, in small letters, or as typed.
 enum class TCaixa { Maiusculas, Minusculas, Identico };
 
+// The case option chosen by the dialog's three option buttons.
+TCaixa CaixaEscolhida(bool maiusculas, bool minusculas);
+
 // A name as a quoted identifier, its double quotes doubled.
 QString QuotedName(const QString& name);
 
 // "WHERE <column expression> <predicate>" for a search in column `coluna`.
 QString WhereLine(const QString& coluna, const QString& operador, const QString& texto, TCaixa caixa);
+
+// Makes sql the wrapped statement: the opening line, the caller's
+// statement as one line, the closing line and the two markers.
+void Envolve(db::SqlLines& sql, const QString& abertura, const QString& instrucao, const QString& fechamento);
 
 // The index of the last line containing marker, 0 when none does.
 int MarkerLine(const db::SqlLines& sql, const QString& marker);

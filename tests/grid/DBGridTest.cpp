@@ -176,13 +176,18 @@ TEST_F(GridTest, TicksLiveInTheQueryCacheOnly)
     sel.SetReadOnly(false);
     ShowGrid();
 
-    // The user ticks row 2 with a click on its box.
+    // The user ticks row 2 with a click in its cell, and row 3 with Space
+    // (twice: ticked, then not).
     const QRect cell = grid->visualRect(grid->model()->index(2, 0));
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
-    if (grid->CellText(2, 0) != QStringLiteral("1")) // the box may sit left of the centre
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(cell.left() + 10, cell.center().y()));
     EXPECT_EQ(grid->CellText(2, 0), QStringLiteral("1"));
     EXPECT_EQ(grid->model()->index(2, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    grid->setFocus();
+    grid->SetRow(3);
+    QTest::keyClick(grid.get(), Qt::Key_Space);
+    EXPECT_EQ(grid->CellText(3, 0), QStringLiteral("1"));
+    QTest::keyClick(grid.get(), Qt::Key_Space);
+    EXPECT_EQ(grid->CellText(3, 0), QStringLiteral("0"));
 
     // Code ticks row 4 through the query; the grid shows it.
     query.setRecNo(5);

@@ -7,6 +7,8 @@
 
 #include <QAbstractTableModel>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -272,6 +274,48 @@ protected:
         option->backgroundBrush = colors.Background;
     }
 
+    // A tick box sits in the middle of its cell; a click anywhere in the
+    // cell, or Space, turns it.
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        if (!index.isValid() || !m_grid->Columns(index.column()).CheckBox()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem o(option);
+        initStyleOption(&o, index);
+        QStyle* style = m_grid->style();
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &o, painter, m_grid);
+        QStyleOptionViewItem box(o);
+        const int w = style->pixelMetric(QStyle::PM_IndicatorWidth, &o, m_grid);
+        const int h = style->pixelMetric(QStyle::PM_IndicatorHeight, &o, m_grid);
+        box.rect = QRect(o.rect.center().x() - w / 2, o.rect.center().y() - h / 2, w, h);
+        box.state = o.state & ~(QStyle::State_On | QStyle::State_Off);
+        box.state |= index.data(Qt::CheckStateRole).toInt() == Qt::Checked ? QStyle::State_On : QStyle::State_Off;
+        style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &box, painter, m_grid);
+    }
+
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override
+    {
+        if (!index.isValid() || !(model->flags(index) & Qt::ItemIsUserCheckable))
+            return QStyledItemDelegate::editorEvent(event, model, option, index);
+        bool turn = false;
+        if (event->type() == QEvent::MouseButtonRelease) {
+            const auto* e = static_cast<QMouseEvent*>(event);
+            turn = e->button() == Qt::LeftButton && option.rect.contains(e->position().toPoint());
+        } else if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            turn = key == Qt::Key_Space || key == Qt::Key_Select;
+        } else if (event->type() == QEvent::MouseButtonPress) {
+            return false;
+        }
+        if (!turn)
+            return false;
+        const bool checked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+        return model->setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+    }
+
 private:
     TDBGrid* m_grid;
 };
@@ -484,6 +528,11 @@ void TDBGrid::BindColumns()
 void TDBGrid::ColumnChanged(TColumn& column)
 {
     ApplyColumn(column);
+    if (!column.m_visible && currentIndex().isValid() && currentIndex().column() == column.m_index) {
+        m_syncing = true; // the row stays
+        setCurrentIndex(m_model->index(currentIndex().row(), FirstVisibleColumn()));
+        m_syncing = false;
+    }
     emit m_model->headerDataChanged(Qt::Horizontal, column.m_index, column.m_index);
     UpdateFooter();
 }
@@ -551,7 +600,7 @@ void TDBGrid::DataSetOpened()
     m_syncing = true;
     const bool ok = forms::Dispatch(this, [&] { m_model->Fetch(FetchBatch); });
     if (RowCount() > 0)
-        setCurrentIndex(m_model->index(0, std::max(0, std::min(SelectedIndex(), ColumnCount() - 1))));
+        setCurrentIndex(m_model->index(0, FirstVisibleColumn()));
     m_syncing = false;
     if (ok)
         PositionDataSet();
@@ -587,6 +636,14 @@ void TDBGrid::SetRow(int Row)
     if (Row < 0 || Row >= RowCount())
         return;
     setCurrentIndex(m_model->index(Row, std::max(0, SelectedIndex())));
+}
+
+int TDBGrid::FirstVisibleColumn() const
+{
+    for (const auto& c : m_columns)
+        if (c->m_visible)
+            return c->m_index;
+    return 0;
 }
 
 int TDBGrid::SelectedIndex() const

@@ -185,6 +185,7 @@ private:
     void ApplyWidths();
     void UpdateFooter();
     int FittedWidth(const TColumn& column) const;
+    int FirstVisibleColumn() const;
     void PositionDataSet();
 
     QPointer<TDataSource> m_dataSource;

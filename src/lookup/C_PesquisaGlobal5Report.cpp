@@ -1,0 +1,357 @@
+#include "lookup/C_PesquisaGlobal5Report.h"
+
+#include "data/U_Datamodule_Library.h"
+#include "lookup/Pesquisa.h"
+#include "platform/forms/Abort.h"
+#include "platform/forms/Application.h"
+#include "platform/forms/Cursor.h"
+#include "platform/forms/Dialogs.h"
+#include "platform/forms/Resource.h"
+#include "platform/grid/GridKind.h"
+
+#include <cmath>
+#include <stdexcept>
+
+using namespace orvex;
+
+TF_PesquisaGlobal5Report* F_PesquisaGlobal5Report = nullptr;
+
+namespace {
+
+// A parameter that must hold a whole number.
+int NumeroInteiro(const db::Value& v, const char* nome)
+{
+    const double d = v.toDouble();
+    if (d != std::trunc(d) || std::fabs(d) > 1e9)
+        throw std::invalid_argument(std::string("parametrosPesquisa.") + nome + " is not a whole number");
+    return int(d);
+}
+
+} // namespace
+
+TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QObject* Owner)
+    : TForm(Owner)
+    , Query(QString::fromLatin1(DataBaseAlias))
+{
+    DataSource1.SetDataSet(&Query);
+}
+
+TF_PesquisaGlobal5Report::~TF_PesquisaGlobal5Report()
+{
+    if (F_PesquisaGlobal5Report == this)
+        F_PesquisaGlobal5Report = nullptr;
+}
+
+void TF_PesquisaGlobal5Report::Declare(forms::TFormDeclaration& D)
+{
+    TForm::Declare(D);
+    D.Resource(QStringLiteral("TF_PesquisaGlobal5Report"));
+    D.Handler(QStringLiteral("B_OKClick"), &TF_PesquisaGlobal5Report::B_OKClick);
+    D.Handler(QStringLiteral("B_CancelaClick"), &TF_PesquisaGlobal5Report::B_CancelaClick);
+    D.Handler(QStringLiteral("cxGrid1DBTableView1DblClick"), &TF_PesquisaGlobal5Report::cxGrid1DBTableView1DblClick);
+    D.Handler(QStringLiteral("Pesquisar1Click"), &TF_PesquisaGlobal5Report::Pesquisar1Click);
+    D.Handler(QStringLiteral("OK1Click"), &TF_PesquisaGlobal5Report::OK1Click);
+    D.Handler(QStringLiteral("Cancela1Click"), &TF_PesquisaGlobal5Report::Cancela1Click);
+    D.Handler(QStringLiteral("B_LocalizaClick"), &TF_PesquisaGlobal5Report::B_LocalizaClick);
+    D.Handler(QStringLiteral("Localizar1Click"), &TF_PesquisaGlobal5Report::Localizar1Click);
+    D.Handler(QStringLiteral("Word_SearchChange"), &TF_PesquisaGlobal5Report::Word_SearchChange);
+    D.Handler(QStringLiteral("Word_SearchKeyDown"), &TF_PesquisaGlobal5Report::Word_SearchKeyDown);
+    D.Handler(QStringLiteral("chkAtivosClick"), &TF_PesquisaGlobal5Report::chkAtivosClick);
+    D.Handler(QStringLiteral("chkInativosClick"), &TF_PesquisaGlobal5Report::chkInativosClick);
+    D.Handler(QStringLiteral("b_SelecionarTodosClick"), &TF_PesquisaGlobal5Report::b_SelecionarTodosClick);
+    D.Handler(QStringLiteral("b_DesmarcarTodosClick"), &TF_PesquisaGlobal5Report::b_DesmarcarTodosClick);
+    D.Handler(QStringLiteral("b_InverterSelecaoClick"), &TF_PesquisaGlobal5Report::b_InverterSelecaoClick);
+    D.Handler(QStringLiteral("FormCloseQuery"), &TF_PesquisaGlobal5Report::FormCloseQuery);
+    D.Handler(QStringLiteral("cxGrid1DBTableView1CustomDrawCell"),
+              &TF_PesquisaGlobal5Report::cxGrid1DBTableView1CustomDrawCell);
+    D.Member(QStringLiteral("Panel1"), Panel1);
+    D.Member(QStringLiteral("PopupMenu1"), PopupMenu1);
+    D.Member(QStringLiteral("Pesquisar1"), Pesquisar1);
+    D.Member(QStringLiteral("OK1"), OK1);
+    D.Member(QStringLiteral("Cancela1"), Cancela1);
+    D.Member(QStringLiteral("N1"), N1);
+    D.Member(QStringLiteral("PopupMenu2"), PopupMenu2);
+    D.Member(QStringLiteral("Localizar1"), Localizar1);
+    D.Member(QStringLiteral("Panel_ToolBar"), Panel_ToolBar);
+    D.Member(QStringLiteral("Panel_TopToolBar"), Panel_TopToolBar);
+    D.Member(QStringLiteral("ToolBar2"), ToolBar2);
+    D.Member(QStringLiteral("B_OK"), B_OK);
+    D.Member(QStringLiteral("B_Cancela"), B_Cancela);
+    D.Member(QStringLiteral("Panel2"), Panel2);
+    D.Member(QStringLiteral("B_Localiza"), B_Localiza);
+    D.Member(QStringLiteral("B_Tabela"), B_Tabela);
+    D.Member(QStringLiteral("Panel3"), Panel3);
+    D.Member(QStringLiteral("RadioMaiuscula"), RadioMaiuscula);
+    D.Member(QStringLiteral("RadioMinuscula"), RadioMinuscula);
+    D.Member(QStringLiteral("RadioIdentico"), RadioIdentico);
+    D.Member(QStringLiteral("Panel4"), Panel4);
+    D.Member(QStringLiteral("Panel5"), Panel5);
+    D.Member(QStringLiteral("ComboBox1"), ComboBox1);
+    D.Member(QStringLiteral("ComboBox2"), ComboBox2);
+    D.Member(QStringLiteral("Word_Search"), Word_Search);
+    D.Member(QStringLiteral("pnlAtivo"), pnlAtivo);
+    D.Member(QStringLiteral("chkAtivos"), chkAtivos);
+    D.Member(QStringLiteral("chkInativos"), chkInativos);
+    D.Member(QStringLiteral("pnlMultiplasSelecao"), pnlMultiplasSelecao);
+    D.Member(QStringLiteral("b_SelecionarTodos"), b_SelecionarTodos);
+    D.Member(QStringLiteral("b_DesmarcarTodos"), b_DesmarcarTodos);
+    D.Member(QStringLiteral("b_InverterSelecao"), b_InverterSelecao);
+    D.Member(QStringLiteral("cxGrid1DBTableView1"), cxGrid1DBTableView1);
+}
+
+void TF_PesquisaGlobal5Report::FormCreate(QObject* Sender)
+{
+    TForm::FormCreate(Sender);
+    move(209, 128);
+    if (cxGrid1DBTableView1->ColumnCount() != ViewColumns)
+        throw std::logic_error("TF_PesquisaGlobal5Report: the grid view must have eleven columns");
+    cxGrid1DBTableView1->SetDataSource(&DataSource1);
+    LimpaParametros();
+}
+
+void TF_PesquisaGlobal5Report::LimpaParametros()
+{
+    parametrosPesquisa = TParametrosPesquisa{};
+    parametrosPesquisa.ResultField = db::Value::fromInt32(1);
+    parametrosPesquisa.DefaultField = db::Value::fromInt32(2);
+    parametrosPesquisa.DefaultOperator = db::Value::fromInt32(3);
+}
+
+void TF_PesquisaGlobal5Report::MontaConsultaBase()
+{
+    Query.Close();
+    lookup::Envolve(Query.SQL(), QStringLiteral("SELECT T.*  FROM ("), parametrosPesquisa.Sql, QStringLiteral(") T "));
+    Query.Open();
+}
+
+std::unique_ptr<QStringList> TF_PesquisaGlobal5Report::Open()
+{
+    std::unique_ptr<QStringList> lista;
+    try {
+        TParametrosPesquisa& p = parametrosPesquisa;
+        const bool multipla = p.utilizaMultiplasSelecao;
+        pnlMultiplasSelecao->setVisible(multipla);
+        grdColunSelecionado().SetVisible(multipla);
+        if (p.nomeCampoAtivo.isEmpty() && p.Sql.toUpper().contains(QLatin1String("ATIVO")))
+            p.nomeCampoAtivo = QStringLiteral("ATIVO");
+        pnlAtivo->setVisible(!p.nomeCampoAtivo.isEmpty());
+        if (!p.nomeCampoAtivo.isEmpty())
+            grdAtivo().SetFieldName(p.nomeCampoAtivo);
+
+        MontaConsultaBase();
+        B_Localiza->setVisible(true);
+        Panel1->setVisible(true);
+        Pesquisar1->setEnabled(true);
+
+        ComboBox1->clear();
+        ComboBox1->addItems(Query.FieldNames());
+        int ativo = -1;
+        int sel = -1;
+        for (int i = 0; i < ComboBox1->count(); ++i) {
+            const QString nome = ComboBox1->itemText(i);
+            if (nome.toUpper() == p.nomeCampoAtivo)
+                ativo = i;
+            const int coluna = multipla ? i : i + 1;
+            if (coluna >= ViewColumns)
+                throw std::out_of_range("the statement has more columns than the lookup's grid takes");
+            if (multipla && nome.toUpper() == QLatin1String("SEL"))
+                sel = i;
+            cxGrid1DBTableView1->Columns(coluna).SetFieldName(nome);
+        }
+        if (ativo >= 0)
+            ComboBox1->removeItem(ativo);
+        // Columns bound by this call are shown, the rest up to 9 hidden.
+        const int n = ComboBox1->count();
+        for (int c = 1; c < ViewColumns - 1; ++c)
+            cxGrid1DBTableView1->Columns(c).SetVisible(c < (multipla ? n : n + 1));
+        if (multipla)
+            grdColunSelecionado().SetTitle(QString());
+        if (ComboBox1->count() > 3)
+            cxGrid1DBTableView1->ApplyBestFit();
+        else
+            cxGrid1DBTableView1->SetAutoWidth(true);
+        if (sel >= 0)
+            ComboBox1->removeItem(sel);
+        ComboBox1->SetItemIndex(NumeroInteiro(p.DefaultField, "DefaultField") - 1);
+        ComboBox2->SetItemIndex(NumeroInteiro(p.DefaultOperator, "DefaultOperator") - 1);
+        Tag = 1;
+
+        struct CloseAtEnd {
+            db::Query& query;
+            ~CloseAtEnd() { query.Close(); }
+        } closeAtEnd{Query};
+        if (ShowModal() == forms::mrOk) {
+            lista = std::make_unique<QStringList>();
+            const int resultado = NumeroInteiro(p.ResultField, "ResultField");
+            Query.First();
+            if (multipla) {
+                db::Field& marca = Query.FieldByName(QStringLiteral("SEL"));
+                db::Field& chave = Query.Fields(resultado);
+                QString primeira;
+                int linhas = 0;
+                for (; !Query.Eof(); Query.Next(), ++linhas) {
+                    if (linhas == 0)
+                        primeira = chave.AsString();
+                    if (marca.AsInteger() == 1)
+                        lista->append(chave.AsString());
+                }
+                if (linhas == 1)
+                    *lista = QStringList{primeira};
+            } else {
+                cxGrid1DBTableView1->SetRow(cxGrid1DBTableView1->Row()); // the query on the grid's row
+                lista->append(Query.Fields(resultado - 1).AsString());
+            }
+            LimpaParametros();
+        }
+    } catch (const forms::EAbort&) {
+        LimpaParametros();
+    } catch (const std::exception& e) {
+        // A failed call returns what it made so far; the user learns why
+        // through the application's exception event, the caller gets no
+        // exception.
+        LimpaParametros();
+        forms::Application().HandleException(this, e);
+    } catch (...) {
+        LimpaParametros();
+    }
+    return lista;
+}
+
+QString TF_PesquisaGlobal5Report::Predicado(const QString& operador, const QString& valor)
+{
+    return lookup::Predicado(operador, valor);
+}
+
+void TF_PesquisaGlobal5Report::B_OKClick(QObject*) { SetModalResult(forms::mrOk); }
+
+void TF_PesquisaGlobal5Report::B_CancelaClick(QObject*) { SetModalResult(forms::mrCancel); }
+
+void TF_PesquisaGlobal5Report::cxGrid1DBTableView1DblClick(QObject*)
+{
+    if (!Query.Active() || Query.IsEmpty())
+        return;
+    if (parametrosPesquisa.utilizaMultiplasSelecao)
+        cxGrid1DBTableView1->SetCellValue(cxGrid1DBTableView1->Row(), 0, db::Value::fromInt32(1));
+    B_OK->Click();
+}
+
+void TF_PesquisaGlobal5Report::Pesquisar1Click(QObject*) { B_Localiza->Click(); }
+
+void TF_PesquisaGlobal5Report::OK1Click(QObject*) { B_OK->Click(); }
+
+void TF_PesquisaGlobal5Report::Cancela1Click(QObject*) { B_Cancela->Click(); }
+
+void TF_PesquisaGlobal5Report::B_LocalizaClick(QObject*)
+{
+    const bool situacao = !pnlAtivo->isHidden();
+    if (situacao && !chkAtivos->Checked() && !chkInativos->Checked()) {
+        forms::MessageDlg(QStringLiteral("Informe uma das situações, \"Ativo\" ou \"Inativo\" !"),
+                          forms::TMsgDlgType::Information, forms::TMsgDlgButtons::Ok);
+        return;
+    }
+    MontaConsultaBase();
+    {
+        forms::TWaitCursor wait;
+        const auto caixa = lookup::CaixaEscolhida(RadioMaiuscula->Checked(), RadioMinuscula->Checked());
+        lookup::PlaceWhereLine(Query.SQL(),
+                               lookup::WhereLine(ComboBox1->Text(), ComboBox2->Text(), Word_Search->Text(), caixa));
+        if (situacao) {
+            const QString& campo = parametrosPesquisa.nomeCampoAtivo;
+            if (chkAtivos->Checked() && chkInativos->Checked())
+                Query.SQL().Add(QString());
+            else if (chkAtivos->Checked())
+                Query.SQL().Add(QStringLiteral(" AND ") + campo + QStringLiteral(" = 1 "));
+            else
+                Query.SQL().Add(QStringLiteral(" AND ") + campo + QStringLiteral(" = 0 "));
+        }
+        Query.Close();
+        Query.Open();
+    }
+    switch (lookup::CountUpToTwo(Query)) {
+    case 2:
+        forms::Abort();
+    case 1:
+        B_OK->Click();
+        break;
+    default:
+        break;
+    }
+}
+
+void TF_PesquisaGlobal5Report::Localizar1Click(QObject*)
+{
+    B_Localiza->Click();
+    SetActiveControl(cxGrid1DBTableView1);
+}
+
+void TF_PesquisaGlobal5Report::Word_SearchChange(QObject*) { B_Localiza->setEnabled(!Word_Search->Text().isEmpty()); }
+
+void TF_PesquisaGlobal5Report::Word_SearchKeyDown(QObject*, int& Key, Qt::KeyboardModifiers)
+{
+    if (Key == Qt::Key_Return || Key == Qt::Key_Enter)
+        B_Localiza->Click();
+}
+
+void TF_PesquisaGlobal5Report::chkAtivosClick(QObject*) { B_LocalizaClick(chkAtivos); }
+
+void TF_PesquisaGlobal5Report::chkInativosClick(QObject*) { B_LocalizaClick(chkInativos); }
+
+void TF_PesquisaGlobal5Report::Marcar(const std::function<int(int)>& novo)
+{
+    if (!Query.Active() || Query.IsEmpty())
+        return;
+    const int atual = cxGrid1DBTableView1->Row();
+    db::Field& marca = Query.FieldByName(QStringLiteral("SEL"));
+    for (Query.First(); !Query.Eof(); Query.Next())
+        marca.SetCachedValue(db::Value::fromInt32(novo(marca.AsInteger())));
+    cxGrid1DBTableView1->SetRow(atual);
+}
+
+void TF_PesquisaGlobal5Report::b_SelecionarTodosClick(QObject*)
+{
+    Marcar([](int) { return 1; });
+}
+
+void TF_PesquisaGlobal5Report::b_DesmarcarTodosClick(QObject*)
+{
+    Marcar([](int) { return 0; });
+}
+
+void TF_PesquisaGlobal5Report::b_InverterSelecaoClick(QObject*)
+{
+    Marcar([](int sel) { return sel != 0 ? 0 : 1; });
+}
+
+void TF_PesquisaGlobal5Report::FormCloseQuery(QObject*, bool&)
+{
+    if (ModalResult() != forms::mrOk)
+        LimpaParametros();
+}
+
+void TF_PesquisaGlobal5Report::FormShow(QObject* Sender)
+{
+    TForm::FormShow(Sender);
+    SetActiveControl(Word_Search);
+    Word_Search->selectAll();
+    // Setting the boxes here runs no search of its own.
+    const auto ativos = std::exchange(chkAtivos->OnClick, nullptr);
+    const auto inativos = std::exchange(chkInativos->OnClick, nullptr);
+    chkInativos->SetChecked(false);
+    chkAtivos->SetChecked(true);
+    chkAtivos->OnClick = ativos;
+    chkInativos->OnClick = inativos;
+    B_LocalizaClick(this);
+}
+
+void TF_PesquisaGlobal5Report::cxGrid1DBTableView1CustomDrawCell(grid::TDBGrid* Sender, int Row, grid::TColumn&,
+                                                                 bool Selected, grid::TCellColors& Colors)
+{
+    if (Selected) {
+        Colors.Text = Qt::white;
+        Colors.Background = QColor(10, 36, 106);
+    } else if (Sender->CellText(Row, 10) == QLatin1String("1") || pnlAtivo->isHidden()) {
+        Colors.Text = Qt::black;
+    } else {
+        Colors.Text = Qt::red;
+    }
+}
