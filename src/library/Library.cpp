@@ -2,10 +2,12 @@
 
 #include "data/U_Datamodule_Library.h"
 #include "errors/U_Erro.h"
+#include "lookup/DialogosPesquisa.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Query.h"
 #include "platform/format/Format.h"
 #include "platform/forms/Application.h"
+#include "platform/grid/GridPack.h"
 #include "reports/U_RComissoesFaturamentoLiquidacao.h"
 #include "resources/Resources.h"
 
@@ -96,7 +98,8 @@ void CarregarBiblioteca() noexcept
     try {
         ErroCarga().clear();
         orvex::resources::Initialize(); // the windows below are built from them
-        // The lookup dialogs join here, before the error window, as they come.
+        orvex::grid::InitializeGridPack();
+        CriarDialogosPesquisa(&orvex::forms::Application());
         F_Erro = orvex::forms::Application().CreateForm<TF_Erro>(&orvex::forms::Application());
         DataModule_Library = new TDataModule_Library(&orvex::forms::Application());
         orvex::format::ProcessSettings().ShortDateFormat = QStringLiteral("dd/mm/yyyy");
@@ -185,13 +188,14 @@ void Ex_F_RComissoesFaturamentoLiquidacao(bool Modal)
 
 void LibExit()
 {
-    // The lookup dialogs are freed here, before the error window, as they
-    // come. The module lets go of the host's connection.
+    LiberarDialogosPesquisa();
     if (TF_Erro* erro = F_Erro) {
         F_Erro = nullptr;
         erro->Free();
     }
+    // The module lets go of the host's connection.
     delete DataModule_Library;
+    orvex::grid::FinalizeGridPack();
 }
 
 } // namespace orvex::library

@@ -4,7 +4,7 @@
 #include "lookup/Pesquisa.h"
 #include "platform/forms/Cursor.h"
 #include "platform/forms/Resource.h"
-#include "platform/grid/GridKind.h"
+#include "platform/grid/GridPack.h"
 
 using namespace orvex;
 

@@ -5,7 +5,7 @@
 #include "platform/forms/Abort.h"
 #include "platform/forms/Cursor.h"
 #include "platform/forms/Resource.h"
-#include "platform/grid/GridKind.h"
+#include "platform/grid/GridPack.h"
 
 using namespace orvex;
 

@@ -7,7 +7,7 @@
 #include "platform/forms/Cursor.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/Resource.h"
-#include "platform/grid/GridKind.h"
+#include "platform/grid/GridPack.h"
 
 #include <cmath>
 #include <stdexcept>

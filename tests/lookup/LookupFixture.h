@@ -9,8 +9,10 @@
 #include "platform/forms/Application.h"
 #include "platform/forms/Dispatch.h"
 #include "platform/forms/Form.h"
+#include "platform/grid/DBGrid.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -62,8 +64,9 @@ protected:
     std::vector<std::string> errors;
 };
 
-// Runs steps once form's modal loop runs and the form is active; a step
-// that fails the test ends the dialog with Cancel.
+// Runs steps once form's modal loop runs and the form is active; the
+// steps must end the dialog (a dialog left open fails the test and is
+// cancelled).
 inline void WhenShown(orvex::forms::TForm* form, std::function<void()> steps)
 {
     QTimer::singleShot(0, form, [form, steps] {
@@ -78,8 +81,10 @@ inline void WhenShown(orvex::forms::TForm* form, std::function<void()> steps)
         if (QApplication::activeWindow() != form)
             QApplication::setActiveWindow(form);
         steps();
-        if (form->Modal() && form->ModalResult() == orvex::forms::mrNone && ::testing::Test::HasFailure())
+        if (form->Modal() && form->ModalResult() == orvex::forms::mrNone) {
+            ADD_FAILURE() << "the steps left the dialog open";
             form->SetModalResult(orvex::forms::mrCancel);
+        }
     });
 }
 
@@ -91,6 +96,22 @@ inline void Type(const QString& text)
     ASSERT_NE(w, nullptr);
     for (const QChar ch : text)
         QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+}
+
+inline void ClickTitle(orvex::grid::TDBGrid* grid, int column)
+{
+    QHeaderView* h = grid->horizontalHeader();
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                      QPoint(h->sectionViewportPosition(column) + h->sectionSize(column) / 2, h->height() / 2));
+}
+
+// The shown texts of a grid column, row by row.
+inline QStringList Column(orvex::grid::TDBGrid* grid, int column)
+{
+    QStringList out;
+    for (int r = 0; r < grid->RowCount(); ++r)
+        out << grid->CellText(r, column);
+    return out;
 }
 
 inline void Key(int key)

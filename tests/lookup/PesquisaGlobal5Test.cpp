@@ -8,7 +8,6 @@
 #include "lookup/Pesquisa.h"
 #include "platform/db/Error.h"
 
-#include <QHeaderView>
 
 using namespace lookup_test;
 using orvex::db::Value;
@@ -23,20 +22,7 @@ QStringList Wrapped(const QString& sql, const QStringList& after = {}, const QSt
            + QStringList{orvex::lookup::OrderByMarker} + order;
 }
 
-void ClickTitle(orvex::grid::TDBGrid* grid, int column)
-{
-    QHeaderView* h = grid->horizontalHeader();
-    QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
-                      QPoint(h->sectionViewportPosition(column) + h->sectionSize(column) / 2, h->height() / 2));
-}
 
-QStringList Column(orvex::grid::TDBGrid* grid, int column)
-{
-    QStringList out;
-    for (int r = 0; r < grid->RowCount(); ++r)
-        out << grid->CellText(r, column);
-    return out;
-}
 
 struct SearchCase {
     const char* name;
@@ -202,7 +188,10 @@ TEST_F(LookupTest, ARejectedStatementRaisesBeforeTheDialogShows)
     EXPECT_THROW(f->Open(QStringLiteral("select nada from nao_existe"), 1, 2, 3, pgWordSearch, QString()),
                  orvex::db::DatabaseError);
     EXPECT_FALSE(f->isVisible());
-    WhenShown(f, [] { Key(Qt::Key_Return); });
+    WhenShown(f, [f] {
+        f->DBGrid1->setFocus();
+        Key(Qt::Key_Return);
+    });
     EXPECT_EQ(f->Open(Clientes, 1, 2, 3, pgWordSearch, QString()).toInt(), 1);
 }
 

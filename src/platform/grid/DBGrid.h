@@ -16,6 +16,7 @@
 
 #include "platform/db/Value.h"
 #include "platform/forms/Controls.h"
+#include "platform/grid/DataSource.h"
 
 #include <QColor>
 #include <QPointer>
@@ -32,7 +33,6 @@ class Query;
 
 namespace orvex::grid {
 
-class TDataSource;
 class TDBGrid;
 class GridModel;
 class GridFooter;

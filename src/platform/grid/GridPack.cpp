@@ -1,20 +1,4 @@
-#pragma once
-// The data grid as a component kind of the window resources: "dbGrid".
-// A window whose resource has a grid includes this header; the inline
-// registration runs when the window's code is loaded.
-//
-//   {"kind": "dbGrid", "name": "DBGrid1", "align": "client",
-//    "readOnly": true, "rowSelect": false, "rowIndicator": true,
-//    "autoWidth": false, "footer": false,
-//    "titleFont": {"bold": true},
-//    "columns": [{"fieldName": "CODIGO", "title": "Código", "width": 76,
-//                 "titleAlignment": "center", "visible": true,
-//                 "checkBox": false, "valueChecked": "1", "valueUnchecked": "0",
-//                 "readOnly": true, "minWidth": 50,
-//                 "footer": "count", "footerFormat": "Total:,0"}],
-//    "OnDblClick": "...", "OnTitleClick": "...", "OnDrawCell": "..."}
-// Without "columns" the grid makes one column per field at each opening.
-// The grid's data source is set by the window's code.
+#include "platform/grid/GridPack.h"
 
 #include "platform/forms/Resource.h"
 #include "platform/grid/DBGrid.h"
@@ -23,9 +7,11 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
-namespace orvex::grid::detail {
+namespace orvex::grid {
 
-inline Qt::Alignment TitleAlignment(forms::TProps& p)
+namespace {
+
+Qt::Alignment TitleAlignment(forms::TProps& p)
 {
     switch (p.Choice("titleAlignment", {QStringLiteral("left"), QStringLiteral("center"), QStringLiteral("right")})) {
     case 1:
@@ -37,7 +23,7 @@ inline Qt::Alignment TitleAlignment(forms::TProps& p)
     }
 }
 
-inline void ApplyColumns(TDBGrid* grid, forms::TProps& props)
+void ApplyColumns(TDBGrid* grid, forms::TProps& props)
 {
     const QJsonValue columns = props.Take("columns");
     if (columns.isUndefined())
@@ -72,8 +58,9 @@ inline void ApplyColumns(TDBGrid* grid, forms::TProps& props)
     }
 }
 
-inline const bool dbGridRegistered = forms::RegisterComponentKind(QStringLiteral("dbGrid"),
-    {[](QObject* parent) -> QObject* { return new TDBGrid(qobject_cast<QWidget*>(parent)); },
+forms::TComponentKind GridKind()
+{
+    return {[](QObject* parent) -> QObject* { return new TDBGrid(qobject_cast<QWidget*>(parent)); },
      [](QObject* component, forms::TProps& p) {
          auto* grid = static_cast<TDBGrid*>(component);
          p.Bool("readOnly", true); // the grid never edits but its tick columns
@@ -101,6 +88,13 @@ inline const bool dbGridRegistered = forms::RegisterComponentKind(QStringLiteral
          if (event == QLatin1String("OnDrawCell"))
              return forms::EventSlot(grid->OnDrawCell);
          return {};
-     }});
+     }};
+}
 
-} // namespace orvex::grid::detail
+} // namespace
+
+void InitializeGridPack() { forms::RegisterComponentKind(QStringLiteral("dbGrid"), GridKind()); }
+
+void FinalizeGridPack() { forms::RegisterComponentKind(QStringLiteral("dbGrid"), {}); }
+
+} // namespace orvex::grid
