@@ -295,20 +295,22 @@ TEST_F(GenerationTest, TextsStayInTheirBoxesAndAutoSizedOnesInsideTheMargins)
                           .arg(QString::fromUtf8(PageSetup)));
     r->setPipeline(QStringLiteral("dados"), &open(QStringLiteral("select * from linhas order by seq")));
     const auto doc = r->generate();
-    const TextMetrics m(FontSpec{});
     std::map<double, TextRun> byLeft;
     for (const TextRun& t : doc->texts(0)) {
-        EXPECT_LE(m.width(t.Text), t.Width + 0.01) << t.Text.toStdString();
+        EXPECT_LE(TextMetrics(t.Font).width(t.Text), t.Width + 0.01) << t.Text.toStdString();
         EXPECT_GE(t.Left, 5.0 - 1e-9) << t.Text.toStdString();
         EXPECT_LE(t.Left + t.Width, 95.0 + 0.01) << t.Text.toStdString();
         byLeft.emplace(t.Left, t);
     }
     ASSERT_EQ(byLeft.size(), 5u);
     auto it = byLeft.begin();
-    // Left-aligned: the start of the name; right-aligned: the end of the figure.
+    // Left-aligned: the start of the name. A figure is never cut: it is
+    // printed whole in a smaller size that fits its box.
     EXPECT_TRUE(nome.startsWith(it->second.Text) && it->second.Text.size() > 5);
-    EXPECT_TRUE((++it)->second.Text.endsWith(QStringLiteral("678,90")));
-    EXPECT_NE(it->second.Text, QStringLiteral("12.345.678,90"));
+    const TextRun valor = (++it)->second;
+    EXPECT_EQ(valor.Text, QStringLiteral("12.345.678,90"));
+    EXPECT_LT(valor.Font.Size, 8.0);
+    EXPECT_LE(TextMetrics(valor.Font).width(valor.Text), 10.0 + 0.01);
     const QString meio = (++it)->second.Text;
     EXPECT_TRUE(nome.contains(meio) && !nome.startsWith(meio) && !nome.endsWith(meio));
     // Auto-sized: whole texts; the page description grew to the left and

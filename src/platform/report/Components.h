@@ -59,7 +59,8 @@ public:
     FontSpec Font;
     Align Alignment = Align::Left;
     QString DisplayFormat; // number mask; empty: the value as delivered
-    // The text is clipped to its box. With AutoSize the box grows to the
+    // The text is clipped to its box; a text with a DisplayFormat (a
+    // figure) is drawn smaller instead, until it fits. With AutoSize the box grows to the
     // text instead: to the right when left-aligned, to the left when
     // right-aligned, both ways when centred, never past the band's width
     // (it moves back inside; what still does not fit is clipped).

@@ -410,9 +410,17 @@ void Generator::putText(const TextComponent& t, double x, double y, double w, do
 {
     if (s.isEmpty())
         return;
-    FitText(metrics(t.Font), t.Alignment, t.AutoSize, m_root.Page.MarginLeft,
+    FontSpec font = t.Font;
+    if (!t.DisplayFormat.isEmpty() && !t.AutoSize) {
+        // A formatted figure is never cut (a total without its millions
+        // reads as another number): it is drawn smaller until it fits.
+        const double needed = metrics(font).width(s);
+        if (needed > w + 0.005 && needed > 0)
+            font.Size = std::max(1.0, std::floor(font.Size * w / needed * 10) / 10);
+    }
+    FitText(metrics(font), t.Alignment, t.AutoSize, m_root.Page.MarginLeft,
             m_root.Page.PaperWidth - m_root.Page.MarginRight, x, w, s);
-    m_builder->text(x, y, w, h, s, t.Font, t.Alignment);
+    m_builder->text(x, y, w, h, s, font, t.Alignment);
 }
 
 void Generator::fire(ReportObject& sender, const QString& eventName)
