@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 TDataModule_Library* DataModule_Library = nullptr;
@@ -122,14 +123,14 @@ void TDataModule_Library::Database1AfterConnect(orvex::db::Database& /*Sender*/)
     q.ExecSQL();
 
     // "DEFAULT COMPANY" in the process's number format; absent or not a
-    // number gives company 1.
+    // number (NaN and infinity included) gives company 1.
     QString texto = Database1.paramValue(QStringLiteral("DEFAULT COMPANY")).trimmed();
     texto.replace(orvex::format::ProcessSettings().DecimalSeparator, QLatin1Char('.'));
     bool ok = false;
     const double empresa = texto.toDouble(&ok);
     q.SQL().Clear();
     q.SQL().Add(QStringLiteral("BEGIN ORVEX.PKG_ORVEX.SET_EMPRESA(:empresa); END;"));
-    q.ParamByName(QStringLiteral("empresa")).setAsFloat(ok ? empresa : 1.0);
+    q.ParamByName(QStringLiteral("empresa")).setAsFloat(ok && std::isfinite(empresa) ? empresa : 1.0);
     q.ExecSQL();
 }
 

@@ -88,6 +88,8 @@ TEST_F(AfterConnectTest, EnablesTheRoleSetsTheNlsParametersAndTheDefaultCompany)
     } cases[] = {
         {std::nullopt, 1}, {QStringLiteral(""), 1}, {QStringLiteral("abc"), 1}, {QStringLiteral("7"), 7},
         {QStringLiteral(" 12 "), 12},
+        // no number either: NaN and infinity
+        {QStringLiteral("nan"), 1}, {QStringLiteral("inf"), 1}, {QStringLiteral("-inf"), 1},
     };
     for (const auto& c : cases) {
         QStringList params{QStringLiteral("SERVER NAME=demo.db"), QStringLiteral("USER NAME=demo")};

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <functional>
 #include <string>
 
@@ -114,11 +116,23 @@ TEST_F(HelpersTest, InserirClausulaInFillsTheColumnOfTheValuesKind)
         {Value::fromCurrency(12.3456), QStringLiteral("NUMERO:12.3456")},
         {Value::fromDate(when), QStringLiteral("DATA:15/01/2026 10:30:05")},
         {Value::fromDate(midnight), QStringLiteral("DATA:01/02/2026 00:00:00")},
+        // a fraction of a second is cut, not carried into the next day
+        {Value::fromDate(midnight - 0.3 / 86400), QStringLiteral("DATA:31/01/2026 23:59:59")},
     };
     for (const auto& c : cases) {
         LimparClausulaIn(10);
         InserirClausulaIn(10, c.value);
         EXPECT_EQ(scratchRows(10), QStringList{c.stored}) << orvex::db::VarTypeName(c.value.type()).toStdString();
+    }
+}
+
+TEST_F(HelpersTest, InserirClausulaInRefusesNaNAndInfinity)
+{
+    for (const Value& value : {Value::fromDouble(std::nan("")), Value::fromDouble(HUGE_VAL), Value::fromSingle(-HUGE_VALF),
+                               Value::fromDate(std::nan(""))}) {
+        LimparClausulaIn(10);
+        EXPECT_THROW(InserirClausulaIn(10, value), orvex::db::DatabaseError);
+        EXPECT_TRUE(scratchRows(10).isEmpty());
     }
 }
 

@@ -15,6 +15,8 @@
 
 #include <sqlite3.h>
 
+#include <cmath>
+
 using namespace orvex::db;
 using namespace orvex::db::test;
 
@@ -334,6 +336,18 @@ TEST_F(OracleSemantics, ParameterMistakesAreClearErrors)
         EXPECT_EQ(e.message(), QStringLiteral("ORA-01008: not all variables bound: empresa"));
     }
     EXPECT_FALSE(q.Active());
+    // NaN and infinity are refused, never bound as NULL or a number.
+    for (const double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+        q.ParamByName(QStringLiteral("empresa")).setAsFloat(bad);
+        try {
+            q.Open();
+            FAIL() << bad;
+        } catch (const DatabaseError& e) {
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("ORA-01722: invalid number (empresa = "))) << e.what();
+        }
+    }
+    q.ParamByName(QStringLiteral("empresa")).setAsDateTime(std::nan(""));
+    EXPECT_THROW(q.Open(), DatabaseError);
     // Clear() binds NULL: a valid statement without rows.
     q.ParamByName(QStringLiteral("EMPRESA")).Clear();
     q.Open();

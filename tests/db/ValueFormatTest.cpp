@@ -75,7 +75,9 @@ TEST(DateTime, DayCountsFrom1899AndTheStorageForm)
     EXPECT_EQ(QDateTimeFromDateTime(-1.25), QDateTime(QDate(1899, 12, 29), QTime(6, 0)));
     EXPECT_DOUBLE_EQ(DateTimeFromQDateTime(QDateTime(QDate(1899, 12, 29), QTime(6, 0))), -1.25);
     EXPECT_EQ(DateTimeToStorageText(45322.5), QStringLiteral("2024-01-31 12:00:00"));
-    EXPECT_EQ(DateTimeToStorageText(45322.0 + 86399.6 / 86400), QStringLiteral("2024-02-01 00:00:00"));
+    // A fraction of a second is cut, never carried into the next day.
+    EXPECT_EQ(DateTimeToStorageText(45322.0 + 86399.7 / 86400), QStringLiteral("2024-01-31 23:59:59"));
+    EXPECT_EQ(DateTimeToStorageText(45322.0 + 36000.5 / 86400), QStringLiteral("2024-01-31 10:00:00"));
     EXPECT_DOUBLE_EQ(*DateTimeFromStorageText(QStringLiteral("2024-01-31 12:00:00")), 45322.5);
     EXPECT_DOUBLE_EQ(*DateTimeFromStorageText(QStringLiteral("2024-01-31")), 45322.0);
     EXPECT_DOUBLE_EQ(*DateTimeFromStorageText(QStringLiteral("2024-01-31T06:00:00.500")), 45322.25 + 0.5 / 86400);

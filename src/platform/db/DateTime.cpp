@@ -52,15 +52,10 @@ QString DateTimeToStorageText(double dayCount)
     const QDateTime dt = QDateTimeFromDateTime(dayCount);
     const QDate d = dt.date();
     const QTime t = dt.time();
-    // Whole seconds, as the server's DATE keeps them.
-    int secs = t.msecsSinceStartOfDay() / 1000;
-    if (t.msec() >= 500)
-        ++secs;
-    QDate day = d;
-    if (secs >= 86400) {
-        secs -= 86400;
-        day = day.addDays(1);
-    }
+    // Whole seconds, as the server's DATE keeps them: the fraction is cut,
+    // never rounded up (23:59:59.7 stays on its day).
+    const int secs = t.msecsSinceStartOfDay() / 1000;
+    const QDate day = d;
     char16_t buf[19];
     auto put = [&](int pos, int v, int n) {
         for (int i = n - 1; i >= 0; --i) {

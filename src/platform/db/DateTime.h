@@ -17,6 +17,7 @@ QDateTime QDateTimeFromDateTime(double dayCount);
 // "yyyy-MM-dd hh:mm:ss". Every date written to the database (bound
 // parameters, sysdate, host data) uses it, so that text comparison orders
 // date-times and a date without time equals a bound of the same day.
+// A fraction of a second is cut off, never rounded up.
 QString DateTimeToStorageText(double dayCount);
 // Reads the storage form; also accepts "yyyy-MM-dd" and "yyyy-MM-ddThh:mm:ss"
 // with optional fractional seconds. nullopt when the text is none of them.

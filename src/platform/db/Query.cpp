@@ -617,6 +617,10 @@ sqlite3_stmt* Query::prepareAndBind(Connection& conn, int statementIndex)
             throw DatabaseError(QStringLiteral("ORA-01008: not all variables bound: %1").arg(name));
         const int k = int(slot) + 1;
         const Value& v = p->m_value;
+        // NaN and infinity are no value of the server's: refused, never
+        // stored as NULL or as a number SQLite makes up.
+        if ((v.isNumeric() || v.type() == VarType::Date) && !v.isClear() && !std::isfinite(v.toDouble()))
+            throw DatabaseError(QStringLiteral("ORA-01722: invalid number (%1 = %2)").arg(name, QString::number(v.toDouble())));
         int brc = SQLITE_OK;
         if (v.isClear()) {
             brc = driver.bindNull(raw, k);
