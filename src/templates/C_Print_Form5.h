@@ -7,11 +7,15 @@
 // binds the buttons to handlers of its own in its resource; the handler
 // gets the clicked button as sender.
 
+#include "platform/automation/ExternalApplication.h"
 #include "platform/forms/Controls.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/Resource.h"
 #include "platform/report/PrintDialog.h"
+#include "platform/xls/Workbook.h"
 #include "templates/ToolBarStrip.h"
+
+#include <optional>
 
 namespace orvex::db {
 class Query;
@@ -44,8 +48,25 @@ public:
     // released afterwards, also when an error was raised.
     void Preview(QObject* Sender, orvex::report::Report* Report);
 
-    // The export routines (exportar_excel, exportar_excel2, exportar_pdf,
-    // exportar_relatorio) and the automation references they use join here.
+    // The spreadsheet writer of exportar_excel2; its workbook lives as long
+    // as the window.
+    orvex::xls::Workbook XLS;
+
+    // The rows of Q_Registro (from its first record; it is left at its end)
+    // to the workbook caminho with a sheet "Relatório", cells typed by the
+    // fields' types, then offers to open it. Any error is reported here and
+    // ends the export.
+    void exportar_excel2(orvex::db::Query* Q_Registro, const QString& caminho);
+    // The same through the spreadsheet application, cells typed from their
+    // texts under the regional settings; the first NumeroTotalColunas fields
+    // (0: all). Asks before replacing a file; errors reach the caller.
+    void exportar_excel(orvex::db::Query* Q_Registro, const QString& caminho, qint32 NumeroTotalColunas);
+    // Prints ppRelatorio to the PDF file caminho. Asks before replacing a
+    // file; errors reach the caller.
+    void exportar_pdf(orvex::report::Report* ppRelatorio, const QString& caminho);
+    // Opens the export dialog modally for the query and the report.
+    void exportar_relatorio(orvex::db::Query* Q_Registro, orvex::report::Report* ppRelatorio,
+        qint32 NumeroTotalColunas);
 
 protected:
     void Declare(orvex::forms::TFormDeclaration& D) override;
@@ -67,6 +88,18 @@ private:
     void VisualizaProtegido(QObject* Sender);
     void ImprimeProtegido(QObject* Sender);
     void Protegido(const orvex::forms::TNotifyEvent& Filho, QObject* Sender);
+
+    // Opens a workbook for the user in the spreadsheet application, else
+    // with the desktop's opener, else warns; errors end here.
+    void abrir_planilha(const QString& Arquivo);
+    void abrir_excel(const QString& Arquivo);
+    void abrir_openoffice(const QString& Arquivo);
+
+    // The programs that opened a workbook for the user, and the address
+    // the desktop's opener was given; empty until then.
+    std::optional<orvex::automation::ExternalApplication> ExcelApp;
+    std::optional<orvex::automation::ExternalApplication> OpenOffice;
+    QString DocOpenOffice;
 
     bool BotaoClicado = false;
     orvex::forms::TNotifyEvent EventoVisualizaFilho;

@@ -60,7 +60,7 @@ TEST(TextValue, BrazilianSettings)
 
 TEST(TextValue, OtherSettings)
 {
-    check(RegionalSettings{QChar('.'), QStringLiteral("mm-dd-yyyy")},
+    check(RegionalSettings{QChar('.'), QChar(','), QStringLiteral("mm-dd-yyyy")},
           {{"1234.5", 1234.5, NAN}, {"1234,5", NAN, NAN}, {"01-31-2024", NAN, 45322}, {"31-01-2024", NAN, NAN}});
 }
 

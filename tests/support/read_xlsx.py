@@ -2,7 +2,8 @@
 # python3-openpyxl, run with /usr/bin/python3):
 # {"sheets": [{"name": ..., "rows": [[[type, value, number_format], ...], ...],
 #              "widths": {"A": 12.0, ...}}]}
-# type is "n" number (int or float), "d" date-time (value as ISO text),
+# type is "n" number (int or float), "d" date-time (value as ISO text; the
+# zero date-time reads as the time 00:00:00),
 # "s" text, "null" empty.
 import datetime
 import json
@@ -10,7 +11,9 @@ import sys
 
 import openpyxl
 
-book = openpyxl.load_workbook(sys.argv[1], read_only=False)
+# Opened as a file object: a workbook's name need not end in ".xlsx".
+with open(sys.argv[1], "rb") as f:
+    book = openpyxl.load_workbook(f, read_only=False)
 out = {"sheets": []}
 for ws in book.worksheets:
     rows = []
@@ -20,7 +23,7 @@ for ws in book.worksheets:
             v = c.value
             if v is None:
                 cells.append(["null", None, c.number_format])
-            elif isinstance(v, datetime.datetime):
+            elif isinstance(v, (datetime.datetime, datetime.time)):
                 cells.append(["d", v.isoformat(), c.number_format])
             elif isinstance(v, bool):
                 cells.append(["b", v, c.number_format])

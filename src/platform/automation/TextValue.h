@@ -6,17 +6,16 @@
 // year of one or two digits, year of two or four; an optional time
 // "hh:nn[:ss]"), else text.
 
-#include <QChar>
+#include "platform/format/Format.h"
+
 #include <QString>
 
 #include <optional>
 
 namespace orvex::automation {
 
-struct RegionalSettings {
-    QChar DecimalSeparator = QChar(',');
-    QString ShortDateFormat = QStringLiteral("dd/mm/yyyy");
-};
+// The decimal separator and the short date format are read.
+using RegionalSettings = orvex::format::Settings;
 
 std::optional<double> NumberFromText(const QString& text, const RegionalSettings& settings);
 // Days since 30/12/1899, the fraction being the time of day.

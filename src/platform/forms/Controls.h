@@ -135,7 +135,8 @@ public:
 class TComboBox : public TControlOf<QComboBox> {
 public:
     explicit TComboBox(QWidget* Parent = nullptr);
-    int ItemIndex() const { return currentIndex(); }
+    // In an editable list: the item whose text is the one typed, -1 for none.
+    int ItemIndex() const { return isEditable() ? findText(currentText()) : currentIndex(); }
     void SetItemIndex(int Index) { setCurrentIndex(Index); }
     QString Text() const { return currentText(); }
 };

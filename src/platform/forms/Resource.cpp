@@ -265,6 +265,10 @@ void RegisterBuiltInKinds()
     k.insert(QStringLiteral("comboBox"), {Make<TComboBox>(),
         [](QObject* c, TProps& p) {
             auto* b = static_cast<TComboBox*>(c);
+            if (p.Bool("editable")) {
+                b->setEditable(true);
+                b->setInsertPolicy(QComboBox::NoInsert);
+            }
             b->addItems(p.Strings("items"));
             b->SetItemIndex(p.Int("itemIndex", b->count() > 0 ? 0 : -1));
             // Never narrower than its longest item in the font it shows.

@@ -1,0 +1,203 @@
+// TF_Print_Form5's export routines: a query's rows to a workbook (written
+// directly, or through the spreadsheet application), a report to a PDF
+// file, the export dialog, and opening a workbook for the user.
+
+#include "templates/C_Print_Form5.h"
+
+#include "platform/automation/AutomationError.h"
+#include "platform/automation/Spreadsheet.h"
+#include "platform/db/Query.h"
+#include "platform/forms/Application.h"
+#include "platform/forms/Cursor.h"
+#include "platform/forms/Dialogs.h"
+#include "platform/format/Format.h"
+#include "platform/report/Report.h"
+#include "templates/U_RelatorioExportar.h"
+
+#include <QFileInfo>
+#include <QPointer>
+
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+using namespace orvex::forms;
+using orvex::automation::ExternalApplication;
+using orvex::db::Field;
+using orvex::db::FieldType;
+using orvex::db::Query;
+
+namespace {
+
+const QString ArquivoExiste = QStringLiteral("O Arquivo informado já existe. \r\nDeseja sobrescrever o arquivo existente?");
+const QString ExportadoComSucesso = QStringLiteral("Relatório exportado com sucesso");
+
+// False when the file exists and the user declines to replace it.
+bool PodeGravar(const QString& Caminho)
+{
+    return !QFileInfo::exists(Caminho) || MessageDlg(ArquivoExiste, TMsgDlgType::Warning, TMsgDlgButtons::YesNo) == mrYes;
+}
+
+void Exige(const void* Objeto, const char* Nome)
+{
+    if (!Objeto)
+        throw std::invalid_argument(std::string("exportação sem ") + Nome);
+}
+
+// A date-time cell's format: the short date, with the time when there is one.
+QString FormatoData(double Valor)
+{
+    QString formato = orvex::format::ProcessSettings().ShortDateFormat;
+    if (Valor != std::floor(Valor))
+        formato += QStringLiteral(" hh:mm:ss");
+    return formato;
+}
+
+} // namespace
+
+void TF_Print_Form5::exportar_excel2(Query* Q_Registro, const QString& caminho)
+{
+    try {
+        Exige(Q_Registro, "consulta");
+        XLS.clearSheet(0);
+        XLS.setFileName(caminho);
+        // The writer's extra empty sheet is left out: the workbook holds the
+        // report's sheet alone.
+        XLS.renameSheet(0, QStringLiteral("Relatório"));
+        Q_Registro->First();
+        const int campos = Q_Registro->FieldCount();
+        for (int c = 0; c < campos; ++c)
+            XLS.writeText(0, c, 0, Q_Registro->Fields(c).DisplayLabel());
+        int r = 0;
+        while (!Q_Registro->Eof()) {
+            ++r;
+            for (int c = 0; c < campos; ++c) {
+                const Field& f = Q_Registro->Fields(c);
+                switch (f.DataType()) {
+                case FieldType::Float:
+                    XLS.writeNumber(0, c, r, f.IsNull() ? 0.0 : f.AsFloat());
+                    break;
+                case FieldType::Integer:
+                    XLS.writeInteger(0, c, r, f.IsNull() ? 0 : f.AsInteger());
+                    break;
+                case FieldType::DateTime: {
+                    const double valor = f.IsNull() ? 0.0 : f.AsDateTime();
+                    XLS.writeDateTime(0, c, r, valor, FormatoData(valor));
+                    break;
+                }
+                default:
+                    XLS.writeText(0, c, r, f.DisplayText());
+                    break;
+                }
+            }
+            Q_Registro->Next();
+        }
+        XLS.save();
+        if (MessageDlg(QStringLiteral("Exportação concluída! \r\nDeseja visualizar a planilha?"),
+                TMsgDlgType::Confirmation, TMsgDlgButtons::YesNo, QStringLiteral(".:: Processo Concluído ::."))
+            == mrYes)
+            abrir_planilha(XLS.fileName());
+    } catch (...) {
+        MessageDlg(QStringLiteral("Erro ao Gerar Arquivo! Por favor verifique se esta instalado o programa: Office ou OpenOffice."),
+            TMsgDlgType::Information, TMsgDlgButtons::Ok);
+    }
+}
+
+void TF_Print_Form5::exportar_excel(Query* Q_Registro, const QString& caminho, qint32 NumeroTotalColunas)
+{
+    Exige(Q_Registro, "consulta");
+    if (!PodeGravar(caminho))
+        return;
+    orvex::automation::SpreadsheetApplication Excel(orvex::format::ProcessSettings());
+    orvex::automation::SpreadsheetWorkbook& pasta = Excel.addWorkbook(orvex::automation::SpreadsheetApplication::SingleWorksheet);
+    orvex::automation::Worksheet& planilha = pasta.worksheet(1);
+    const int colunas = NumeroTotalColunas == 0 ? Q_Registro->FieldCount() : NumeroTotalColunas;
+    int r = 1;
+    Q_Registro->First();
+    {
+        const TWaitCursor ampulheta;
+        while (!Q_Registro->Eof()) {
+            for (int c = 1; c <= colunas; ++c) {
+                const Field& f = Q_Registro->Fields(c - 1);
+                if (r == 1) {
+                    const QString titulo = f.DisplayLabel();
+                    if (planilha.columnWidth(c) < titulo.size())
+                        planilha.setColumnWidth(c, titulo.size() + 3);
+                    planilha.setText(1, c, titulo);
+                }
+                if (f.IsNull()) {
+                    planilha.setText(r + 1, c, QString());
+                } else {
+                    const QString texto = f.AsString();
+                    if (planilha.columnWidth(c) < texto.size())
+                        planilha.setColumnWidth(c, texto.size() + 10);
+                    planilha.setValue(r + 1, c, texto);
+                }
+            }
+            ++r;
+            Q_Registro->Next();
+        }
+    }
+    pasta.saveAs(caminho);
+    Excel.quit();
+    MessageDlg(ExportadoComSucesso, TMsgDlgType::Information, TMsgDlgButtons::Ok);
+}
+
+void TF_Print_Form5::exportar_pdf(orvex::report::Report* ppRelatorio, const QString& caminho)
+{
+    Exige(ppRelatorio, "relatório");
+    if (!PodeGravar(caminho))
+        return;
+    ppRelatorio->DeviceType = QStringLiteral("PDFFile");
+    ppRelatorio->TextFileName = caminho;
+    ppRelatorio->ShowPrintDialog = false;
+    ppRelatorio->Print();
+    MessageDlg(ExportadoComSucesso, TMsgDlgType::Information, TMsgDlgButtons::Ok);
+}
+
+void TF_Print_Form5::exportar_relatorio(Query* Q_Registro, orvex::report::Report* ppRelatorio, qint32 NumeroTotalColunas)
+{
+    F_RelatorioExportar = Application().CreateForm<TF_RelatorioExportar>(&Application());
+    struct Release {
+        QPointer<TF_RelatorioExportar> dialog;
+        ~Release()
+        {
+            if (dialog)
+                dialog->Free();
+            F_RelatorioExportar = nullptr;
+        }
+    } release{F_RelatorioExportar};
+    F_RelatorioExportar->Q_Registro = Q_Registro;
+    F_RelatorioExportar->ppRelatorio = ppRelatorio;
+    F_RelatorioExportar->NumeroTotalColunas = NumeroTotalColunas;
+    F_RelatorioExportar->ShowModal();
+}
+
+void TF_Print_Form5::abrir_planilha(const QString& Arquivo)
+{
+    try {
+        abrir_excel(Arquivo);
+    } catch (...) {
+        try {
+            abrir_openoffice(Arquivo);
+        } catch (...) {
+            MessageDlg(QStringLiteral("Não foi possível iniciar o Microsoft Excel ou o OpenOffice.\r\n"
+                                      "Verifique se algum destes softwares estão instalado!"),
+                TMsgDlgType::Warning, TMsgDlgButtons::Ok, QStringLiteral(".:: Advertência ::."));
+        }
+    }
+}
+
+void TF_Print_Form5::abrir_excel(const QString& Arquivo)
+{
+    ExcelApp = ExternalApplication::spreadsheet();
+    ExcelApp->open(Arquivo);
+}
+
+void TF_Print_Form5::abrir_openoffice(const QString& Arquivo)
+{
+    OpenOffice = ExternalApplication::desktopOpener();
+    const QString endereco = orvex::automation::FileUrl(Arquivo);
+    OpenOffice->open(endereco);
+    DocOpenOffice = endereco;
+}
