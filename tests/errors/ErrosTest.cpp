@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QLayout>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -436,6 +437,13 @@ TEST_F(InconsistenciaTest, GridShowsTheRowsInOrderWithTheCutDescriptionAndTheCou
     EXPECT_EQ(grid.CellText(2, 4), "NF 10");
     EXPECT_EQ(grid.FooterText(0), "Total:3");
     EXPECT_EQ(janela->Caption(), "Inconsistências Contábeis");
+    EXPECT_EQ(janela->B_Imprime->Caption(), "&Imprime");
+    EXPECT_EQ(janela->B_Imprime->Hint(), "Imprimir o relatório");
+    EXPECT_EQ(janela->B_Sair->Caption(), "&Sair");
+    QLayout* toolbar = janela->ToolBar1->layout();
+    EXPECT_LT(toolbar->indexOf(janela->B_Sair), toolbar->indexOf(janela->ToolButton1));
+    EXPECT_EQ(toolbar->indexOf(janela->ToolButton1) + 1, toolbar->indexOf(janela->B_Imprime));
+    EXPECT_EQ(janela->ToolButton1->width(), 8);
     janela->Free();
 }
 
@@ -579,8 +587,8 @@ TEST_F(InconsistenciaTest, ACreateHandlerErrorIsShownAndTheListingGoesOn)
                           header = F_ProcessarContabilizacaoInconsistencia->EmpresaContabil()
                               + F_ProcessarContabilizacaoInconsistencia->PeriodoContabil();
                           rows = F_ProcessarContabilizacaoInconsistencia->cxGrid1->RowCount();
-                          QTest::keyClick(F_ProcessarContabilizacaoInconsistencia, Qt::Key_Escape);
-                          F_ProcessarContabilizacaoInconsistencia->Close();
+                          // Esc closes it (the template's "&Sair").
+                          QTest::keyClick(F_ProcessarContabilizacaoInconsistencia->cxGrid1, Qt::Key_Escape);
                       }});
     Raise(QStringLiteral("ORA-20100: CTB_ONLINE"));
     EXPECT_EQ(steps.answered, 2);
