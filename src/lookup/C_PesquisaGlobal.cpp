@@ -72,10 +72,7 @@ void TF_PesquisaGlobal::FormCreate(QObject* Sender)
 
 db::Value TF_PesquisaGlobal::Open()
 {
-    struct CloseAtEnd {
-        db::Query& query;
-        ~CloseAtEnd() { query.Close(); }
-    } closeAtEnd{Query};
+    lookup::FechaAoSair fecha(Query);
     if (ShowModal() != forms::mrOk)
         return db::Value::Null();
     db::Value resultado = Query.Fields(ResultField - 1).AsValue();

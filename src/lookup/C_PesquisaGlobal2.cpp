@@ -71,10 +71,7 @@ void TF_PesquisaGlobal2::FormCreate(QObject* Sender)
 db::Value TF_PesquisaGlobal2::Open(const QString& SQL, int ResultField, int DefaultField, int DefaultOperator,
                                    C_PesquisaGlobal2::pgStyle Style)
 {
-    struct CloseAtEnd {
-        db::Query& query;
-        ~CloseAtEnd() { query.Close(); }
-    } closeAtEnd{Query};
+    lookup::FechaAoSair fecha(Query);
     Query.Close();
     lookup::Envolve(Query.SQL(), QStringLiteral("SELECT * FROM ("), SQL, QStringLiteral(")"));
     Query.Open();
@@ -100,8 +97,7 @@ QString TF_PesquisaGlobal2::Predicado(const QString& operador, const QString& va
 void TF_PesquisaGlobal2::B_PesquisaClick(QObject*)
 {
     forms::TWaitCursor wait;
-    const auto caixa = lookup::CaixaEscolhida(RadioMaiuscula->Checked(), RadioMinuscula->Checked());
-    lookup::PlaceWhereLine(Query.SQL(), lookup::WhereLine(ComboBox1->Text(), ComboBox2->Text(), Word_Search->Text(), caixa));
+    lookup::ColocaPesquisa(Query.SQL(), *ComboBox1, *ComboBox2, *Word_Search, *RadioMaiuscula, *RadioMinuscula);
     Query.Open();
 }
 
@@ -119,9 +115,7 @@ void TF_PesquisaGlobal2::Cancela1Click(QObject*) { B_Cancela->Click(); }
 
 void TF_PesquisaGlobal2::DBGrid1TitleClick(grid::TColumn& Column)
 {
-    forms::TWaitCursor wait;
-    lookup::PlaceOrderBy(Query.SQL(), Column.FieldName());
-    Query.Open();
+    lookup::OrdenaPorTitulo(Query, Column.FieldName());
 }
 
 void TF_PesquisaGlobal2::Localizar1Click(QObject*)

@@ -2,7 +2,6 @@
 
 #include "data/U_Datamodule_Library.h"
 #include "lookup/Pesquisa.h"
-#include "platform/forms/Abort.h"
 #include "platform/forms/Cursor.h"
 #include "platform/forms/Resource.h"
 #include "platform/grid/GridPack.h"
@@ -10,14 +9,6 @@
 using namespace orvex;
 
 TF_PesquisaGlobal5* F_PesquisaGlobal5 = nullptr;
-
-namespace {
-// Closes the query when a call ends, whichever way it ends.
-struct CloseAtEnd {
-    db::Query& query;
-    ~CloseAtEnd() { query.Close(); }
-};
-} // namespace
 
 TF_PesquisaGlobal5::TF_PesquisaGlobal5(QObject* Owner)
     : TForm(Owner)
@@ -83,7 +74,7 @@ void TF_PesquisaGlobal5::FormCreate(QObject* Sender)
 db::Value TF_PesquisaGlobal5::Open(const QString& SQL, int ResultField, int DefaultField, int DefaultOperator,
                                    pgStyle Style, const QString& OrderField)
 {
-    CloseAtEnd closeAtEnd{Query};
+    lookup::FechaAoSair fecha(Query);
     Query.Close();
     lookup::Envolve(Query.SQL(), QStringLiteral("SELECT * FROM ("), SQL, QStringLiteral(")"));
     if (!OrderField.isEmpty())
@@ -140,29 +131,17 @@ void TF_PesquisaGlobal5::Cancela1Click(QObject*) { B_Cancela->Click(); }
 
 void TF_PesquisaGlobal5::DBGrid1TitleClick(grid::TColumn& Column)
 {
-    forms::TWaitCursor wait;
-    lookup::PlaceOrderBy(Query.SQL(), Column.FieldName());
-    Query.Open();
+    lookup::OrdenaPorTitulo(Query, Column.FieldName());
 }
 
 void TF_PesquisaGlobal5::B_LocalizaClick(QObject*)
 {
     {
         forms::TWaitCursor wait;
-        const auto caixa = lookup::CaixaEscolhida(RadioMaiuscula->Checked(), RadioMinuscula->Checked());
-        lookup::PlaceWhereLine(Query.SQL(),
-                               lookup::WhereLine(ComboBox1->Text(), ComboBox2->Text(), Word_Search->Text(), caixa));
+        lookup::ColocaPesquisa(Query.SQL(), *ComboBox1, *ComboBox2, *Word_Search, *RadioMaiuscula, *RadioMinuscula);
         Query.Open();
     }
-    switch (lookup::CountUpToTwo(Query)) {
-    case 2:
-        forms::Abort();
-    case 1:
-        B_OK->Click();
-        break;
-    default:
-        break;
-    }
+    lookup::RegraDeUmaLinha(Query, *B_OK);
 }
 
 void TF_PesquisaGlobal5::Localizar1Click(QObject*)

@@ -176,10 +176,7 @@ std::unique_ptr<QStringList> TF_PesquisaGlobal5Report::Open()
         ComboBox2->SetItemIndex(NumeroInteiro(p.DefaultOperator, "DefaultOperator") - 1);
         Tag = 1;
 
-        struct CloseAtEnd {
-            db::Query& query;
-            ~CloseAtEnd() { query.Close(); }
-        } closeAtEnd{Query};
+        lookup::FechaAoSair fecha(Query);
         if (ShowModal() == forms::mrOk) {
             lista = std::make_unique<QStringList>();
             const int resultado = NumeroInteiro(p.ResultField, "ResultField");
@@ -252,9 +249,7 @@ void TF_PesquisaGlobal5Report::B_LocalizaClick(QObject*)
     MontaConsultaBase();
     {
         forms::TWaitCursor wait;
-        const auto caixa = lookup::CaixaEscolhida(RadioMaiuscula->Checked(), RadioMinuscula->Checked());
-        lookup::PlaceWhereLine(Query.SQL(),
-                               lookup::WhereLine(ComboBox1->Text(), ComboBox2->Text(), Word_Search->Text(), caixa));
+        lookup::ColocaPesquisa(Query.SQL(), *ComboBox1, *ComboBox2, *Word_Search, *RadioMaiuscula, *RadioMinuscula);
         if (situacao) {
             const QString& campo = parametrosPesquisa.nomeCampoAtivo;
             if (chkAtivos->Checked() && chkInativos->Checked())
@@ -267,15 +262,7 @@ void TF_PesquisaGlobal5Report::B_LocalizaClick(QObject*)
         Query.Close();
         Query.Open();
     }
-    switch (lookup::CountUpToTwo(Query)) {
-    case 2:
-        forms::Abort();
-    case 1:
-        B_OK->Click();
-        break;
-    default:
-        break;
-    }
+    lookup::RegraDeUmaLinha(Query, *B_OK);
 }
 
 void TF_PesquisaGlobal5Report::Localizar1Click(QObject*)

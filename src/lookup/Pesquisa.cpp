@@ -1,6 +1,9 @@
 #include "lookup/Pesquisa.h"
 
 #include "platform/db/Query.h"
+#include "platform/forms/Abort.h"
+#include "platform/forms/Controls.h"
+#include "platform/forms/Cursor.h"
 
 namespace orvex::lookup {
 
@@ -108,6 +111,36 @@ int CountUpToTwo(db::Query& query)
         }
     }
     return steps;
+}
+
+FechaAoSair::~FechaAoSair() { m_query.Close(); }
+
+void ColocaPesquisa(db::SqlLines& sql, const forms::TComboBox& coluna, const forms::TComboBox& operador,
+                    const forms::TEdit& texto, const forms::TRadioButton& maiusculas,
+                    const forms::TRadioButton& minusculas)
+{
+    const TCaixa caixa = CaixaEscolhida(maiusculas.Checked(), minusculas.Checked());
+    PlaceWhereLine(sql, WhereLine(coluna.Text(), operador.Text(), texto.Text(), caixa));
+}
+
+void RegraDeUmaLinha(db::Query& query, forms::TControl& ok)
+{
+    switch (CountUpToTwo(query)) {
+    case 2:
+        forms::Abort();
+    case 1:
+        ok.Click();
+        break;
+    default:
+        break;
+    }
+}
+
+void OrdenaPorTitulo(db::Query& query, const QString& fieldName)
+{
+    forms::TWaitCursor wait;
+    PlaceOrderBy(query.SQL(), fieldName);
+    query.Open();
 }
 
 } // namespace orvex::lookup

@@ -20,6 +20,12 @@ namespace orvex::db {
 class Query;
 class SqlLines;
 } // namespace orvex::db
+namespace orvex::forms {
+class TComboBox;
+class TControl;
+class TEdit;
+class TRadioButton;
+} // namespace orvex::forms
 
 namespace orvex::lookup {
 
@@ -67,5 +73,31 @@ void PlaceOrderBy(db::SqlLines& sql, const QString& fieldName);
 // more): never reads past the second row. The query is left on its first
 // row when it has two or more, past its only row when it has one.
 int CountUpToTwo(db::Query& query);
+
+// Closes a query when the scope ends, whichever way it ends.
+class FechaAoSair {
+public:
+    explicit FechaAoSair(db::Query& query) : m_query(query) {}
+    ~FechaAoSair();
+    FechaAoSair(const FechaAoSair&) = delete;
+    FechaAoSair& operator=(const FechaAoSair&) = delete;
+
+private:
+    db::Query& m_query;
+};
+
+// The search panel's WHERE line (column list, operator list, search box,
+// case options) placed between the markers of sql.
+void ColocaPesquisa(db::SqlLines& sql, const forms::TComboBox& coluna, const forms::TComboBox& operador,
+                    const forms::TEdit& texto, const forms::TRadioButton& maiusculas,
+                    const forms::TRadioButton& minusculas);
+
+// The single-match rule after a search: two rows or more end the action
+// silently with the first row current; exactly one clicks ok.
+void RegraDeUmaLinha(db::Query& query, forms::TControl& ok);
+
+// The title sort: query reopened in the order of the field, the hourglass
+// shown meanwhile.
+void OrdenaPorTitulo(db::Query& query, const QString& fieldName);
 
 } // namespace orvex::lookup
