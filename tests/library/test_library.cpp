@@ -419,6 +419,31 @@ TEST_F(LibraryTest, HandlerErrorsAreShownBeforeAndAfterDBSyncAndTheSilentAbortIs
                                    "informações técnicas e envie ao suporte.")});
 }
 
+// An error in a handler of the report window, as the user meets it: the
+// click on "&Visualiza" reaches the error window through the dispatch.
+TEST_F(LibraryTest, AReportWindowHandlerErrorReachesTheErrorWindow)
+{
+    host.exec("INSERT INTO orvex_fis__empresa (codigo_empresa, razao_social, uf, cidade) VALUES (1, 'Frigorífico', 'SC', 'Chapecó');"
+              "INSERT INTO orvex_ven__parametros VALUES (1, 0);"
+              "INSERT INTO orvex__usuario_empresa VALUES (upper(orvex_user()), 1)");
+    host.session->setEmpresa(1);
+    sync();
+    host.exec("DROP TABLE orvex_ven__pedido");
+    lib->Ex_F_RComissoesFaturamentoLiquidacao(0, 0);
+    ASSERT_EQ(reportWindows().size(), 1);
+    QWidget* janela = reportWindows().first();
+    auto* visualiza = janela->findChild<QAbstractButton*>(QStringLiteral("B_Visualiza"));
+    ASSERT_NE(visualiza, nullptr);
+    ModalWatcher watcher;
+    QTest::mouseClick(visualiza, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(watcher.seen,
+        QStringList{QStringLiteral("window:Mensagem:Ocorreu um erro inesperado. Se o problema continuar, copie as "
+                                   "informações técnicas e envie ao suporte.")});
+    janela->close();
+    QApplication::processEvents();
+}
+
 // The report as a user runs it through the loaded library: hand-over,
 // DBSync, the window modeless, the period typed, "&Visualiza", the preview
 // paged through and closed, the window closed, LibExit.
