@@ -1,7 +1,8 @@
 // orvex-report: runs report VEN111 without showing a window. The report
 // window's own code fills its filters, checks them and opens the queries
 // (its messages go to stderr); the report is then written as the printer
-// would get it (PDF) and as data (JSON).
+// would get it (PDF), as the spreadsheet export writes its rows (XLSX) and
+// as data (JSON).
 
 #include "data/U_Datamodule_Library.h"
 #include "host/app/HostConnection.h"
@@ -34,12 +35,13 @@ namespace {
 const char* const kUsage =
     "usage: orvex-report VEN111 --db FILE [--user U] [--company N] [--teams 12,7] [--agent N]\n"
     "                    --from dd/mm/yyyy --to dd/mm/yyyy [--language 1|2|3]\n"
-    "                    [--pdf FILE] [--json FILE]\n"
+    "                    [--pdf FILE] [--xlsx FILE] [--json FILE]\n"
     "\n"
     "Runs report VEN111 (commission analysis, invoiced vs settled) with the\n"
     "report window's code, without showing it, and writes it:\n"
     "\n"
     "  --pdf FILE      the report as the printer would get it\n"
+    "  --xlsx FILE     the detail rows as the spreadsheet export writes them (typed cells)\n"
     "  --json FILE     {\"report\", \"filters\", \"pages\", \"detail\", \"summary\"}: every\n"
     "                  column of the detail and summary queries, row by row\n"
     "  --db FILE       the host database (write one with orvex-demo-data)\n"
@@ -67,7 +69,7 @@ struct Options {
     QString agent = QStringLiteral("0");
     QString from, to;
     QString language = QStringLiteral("1");
-    QString pdf, json;
+    QString pdf, xlsx, json;
 };
 
 // A failure already told to the user on stderr.
@@ -181,6 +183,7 @@ void fillFilters(TF_RComissoesFaturamentoLiquidacao& janela, const Options& o)
 int run(const Options& o)
 {
     checkWritable(o.pdf);
+    checkWritable(o.xlsx);
     checkWritable(o.json);
 
     // The window's messages go to stderr and are answered with OK.
@@ -217,6 +220,12 @@ int run(const Options& o)
         relatorio.Print();
     } else {
         relatorio.generate();
+    }
+    if (!o.xlsx.isEmpty()) {
+        // The window's own spreadsheet export; it tells its errors itself.
+        janela->exportar_excel2(&janela->Relatorio.Q_Relatorio, o.xlsx);
+        if (!QFileInfo::exists(o.xlsx))
+            throw Refused{};
     }
     if (!o.json.isEmpty())
         writeJson(o.json, *janela, o, relatorio.document()->pageCount());
@@ -264,6 +273,8 @@ int main(int argc, char** argv)
             o.language = value;
         else if (arg == QLatin1String("--pdf"))
             o.pdf = value;
+        else if (arg == QLatin1String("--xlsx"))
+            o.xlsx = value;
         else if (arg == QLatin1String("--json"))
             o.json = value;
         else
@@ -272,8 +283,8 @@ int main(int argc, char** argv)
     bool ok = false;
     if (o.db.isEmpty())
         return usageError(QStringLiteral("--db names the host database"));
-    if (o.pdf.isEmpty() && o.json.isEmpty())
-        return usageError(QStringLiteral("nothing to write: give --pdf or --json"));
+    if (o.pdf.isEmpty() && o.xlsx.isEmpty() && o.json.isEmpty())
+        return usageError(QStringLiteral("nothing to write: give --pdf, --xlsx or --json"));
     if (const int n = o.language.toInt(&ok); !ok || n < 1 || n > 3)
         return usageError(QStringLiteral("--language takes 1, 2 or 3"));
     if (const int n = o.company.toInt(&ok); !ok || n < 1)

@@ -4,6 +4,7 @@
 #include "data/Clock.h"
 #include "data/U_Datamodule_Library.h"
 #include "data/U_Funcoes.h"
+#include "lookup/C_PesquisaGlobal5.h"
 #include "platform/db/DateTime.h"
 #include "platform/forms/Abort.h"
 #include "platform/forms/Cursor.h"
@@ -161,14 +162,58 @@ void TF_RComissoesFaturamentoLiquidacao::edtRepKeyDown(QObject*, int& Key, Qt::K
 
 void TF_RComissoesFaturamentoLiquidacao::SpeedButton1Click(QObject* Sender)
 {
-    // The team lookup joins with the lookup dialog.
-    (void)Sender;
+    mmEquipe->setFocus();
+    // The teams the database user is attached to.
+    const QStringList sql{
+        QStringLiteral("/*PRG #347*/"),
+        QStringLiteral("select e.codigo_equipe_venda \"Código\","),
+        QStringLiteral("       e.Descricao \"Descricao\""),
+        QStringLiteral("  from ORVEX_VEN.EQUIPE_VENDA e,"),
+        QStringLiteral("       ORVEX_VEN.EQUIPE_VENDA_USUARIO eu"),
+        QStringLiteral(" where e.id_equipe_venda = eu.id_equipe_venda"),
+        QStringLiteral("   and eu.username = user"),
+        QStringLiteral(" order by to_char(e.codigo_equipe_venda,'FM00000')"),
+    };
+    const orvex::db::Value equipe = F_PesquisaGlobal5->Open(sql.join(u'\n'), 1, 2, 2, pgWordSearch, QString());
+    if (equipe.isClear())
+        return;
+    mmEquipe->appendPlainText(equipe.toString());
+    mmEquipe->setFocus();
+    mmEquipeExit(Sender);
 }
 
 void TF_RComissoesFaturamentoLiquidacao::B_AgenteClick(QObject* Sender)
 {
-    // The agent lookup joins with the lookup dialog.
-    (void)Sender;
+    CarregarEquipes();
+    // The agents the database user may choose: any member of his teams when
+    // he sees the whole team's orders, otherwise only himself.
+    QStringList sql{
+        QStringLiteral("select distinct R.CODIGO_REPRESENTANTE \"Código\","),
+        QStringLiteral("       R.NOME_FANTASIA \"Nome Fantasia\","),
+        QStringLiteral("       R.RAZAO_SOCIAL \"Razão Social\""),
+        QStringLiteral("  from ORVEX_VEN.V_ENTIDADE E,"),
+        QStringLiteral("       ORVEX_FIN.REPRESENTANTE R,"),
+        QStringLiteral("       ORVEX_VEN.EQUIPE_VENDA_MEMBRO EVM,"),
+        QStringLiteral("       ORVEX_VEN.EQUIPE_VENDA EV,"),
+        QStringLiteral("       (select distinct EVU.ID_EQUIPE_VENDA, EVU.USERNAME, EVU.VISUALIZA_PEDIDO_EQUIPE, F.ID_ENTIDADE"),
+        QStringLiteral("          from ORVEX_VEN.EQUIPE_VENDA_USUARIO EVU,"),
+        QStringLiteral("               ORVEX_RH.FUNCIONARIO F"),
+        QStringLiteral("         where F.USERNAME = EVU.USERNAME"),
+        QStringLiteral("           and F.USERNAME = TRIM(USER)) EU"),
+        QStringLiteral(" where E.ID_ENTIDADE = R.ID_ENTIDADE"),
+        QStringLiteral("   and R.CODIGO_REPRESENTANTE = EVM.CODIGO_REPRESENTANTE"),
+        QStringLiteral("   and EVM.ID_EQUIPE_VENDA = EV.ID_EQUIPE_VENDA"),
+        QStringLiteral("   and EV.ID_EQUIPE_VENDA  = EU.ID_EQUIPE_VENDA"),
+        QStringLiteral("   and ((EU.VISUALIZA_PEDIDO_EQUIPE = 1) or"),
+        QStringLiteral("        (EU.VISUALIZA_PEDIDO_EQUIPE = 0 AND R.ID_ENTIDADE = EU.ID_ENTIDADE))"),
+    };
+    if (EquipesInformadas())
+        sql << QStringLiteral("   AND EV.CODIGO_EQUIPE_VENDA in (select c.caracter from orvex.clausula_in c where c.chave = 10) ");
+    const orvex::db::Value agente = F_PesquisaGlobal5->Open(sql.join(u'\n'), 1, 2, 3, pgWordSearch, QString());
+    if (agente.isClear())
+        return;
+    edtRep->SetValue(agente.toDouble());
+    edtRepExit(Sender);
 }
 
 void TF_RComissoesFaturamentoLiquidacao::mmEquipeExit(QObject*)

@@ -6,6 +6,7 @@
 #include "controls/NumEdit.h"
 #include "host/HostFixture.h"
 #include "library/Library.h"
+#include "lookup/C_PesquisaGlobal5.h"
 #include "platform/db/Query.h"
 #include "platform/format/Format.h"
 #include "platform/forms/Application.h"
@@ -181,6 +182,52 @@ TEST_F(JanelaComissoesTest, AnAgentOutsideTheUsersTeamsIsRefusedAndResetToAll)
               QStringList{QStringLiteral("Representante Inválido! Não Cadastrado no Sistema ou não pertence a esta equipe!")});
     EXPECT_EQ(double(janela->edtRep->Value()), 0.0);
     EXPECT_EQ(janela->lblRep->Caption(), QString());
+}
+
+TEST_F(JanelaComissoesTest, F3LooksUpTeamsInTheMemoAndAgentsInTheAgentField)
+{
+    Abrir();
+    // Answers the next lookup dialog: OK on its current row, or cancel.
+    QString sql;
+    auto responder = [&sql](bool aceitar) {
+        QTimer::singleShot(0, [&sql, aceitar] {
+            auto* dialogo = qobject_cast<TF_PesquisaGlobal5*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialogo, nullptr);
+            sql = dialogo->Query.SQL().Text();
+            QTest::mouseClick(aceitar ? dialogo->B_OK : dialogo->B_Cancela, Qt::LeftButton);
+        });
+    };
+
+    // F3 in the memo: the team lookup; cancelled, the memo stays as it was.
+    janela->mmEquipe->setFocus();
+    responder(false);
+    QTest::keyClick(janela->mmEquipe, Qt::Key_F3);
+    EXPECT_TRUE(sql.contains(QStringLiteral("/*PRG #347*/"))) << sql.toStdString();
+    EXPECT_EQ(janela->mmEquipe->Text(), QString());
+    // Accepted: the first of GERENTE's teams in code order (3, 7, 12)
+    // becomes a line.
+    responder(true);
+    QTest::keyClick(janela->mmEquipe, Qt::Key_F3);
+    EXPECT_EQ(janela->mmEquipe->Text(), QStringLiteral("3"));
+    EXPECT_EQ(janela->lnlEquipeVenda->Caption(), QString());
+
+    // F3 in the agent field: the agents of the typed team (only 25 in team 3).
+    janela->edtRep->setFocus();
+    sql.clear();
+    responder(true);
+    QTest::keyClick(janela->edtRep, Qt::Key_F3);
+    EXPECT_TRUE(sql.contains(QStringLiteral("NOME_FANTASIA")) && sql.contains(QStringLiteral("clausula_in")))
+        << sql.toStdString();
+    EXPECT_EQ(double(janela->edtRep->Value()), 25.0);
+    EXPECT_EQ(janela->lblRep->Caption(), QStringLiteral("Álvaro Conceição Representações Ltda."));
+
+    // F3 elsewhere opens nothing.
+    sql.clear();
+    janela->edtDataFatIni->setFocus();
+    QTest::keyClick(janela->edtDataFatIni, Qt::Key_F3);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(sql.isEmpty());
 }
 
 TEST_F(JanelaComissoesTest, TheReportPrintsTheFiltersAsTheEditorsShowThem)

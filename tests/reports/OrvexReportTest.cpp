@@ -1,5 +1,6 @@
 // orvex-report run as a program on the fixture database: the JSON against
-// the rows worked out by hand (tests/host/Ven111QueriesTest.cpp), the PDF,
+// the rows worked out by hand (tests/host/Ven111QueriesTest.cpp), the PDF
+// and the workbook,
 // and every bad input with the window's message and nothing written.
 
 #include "host/HostFixture.h"
@@ -53,7 +54,8 @@ const QStringList Maio{QStringLiteral("--user"), QStringLiteral("GERENTE"), QStr
 
 TEST_F(OrvexReportTest, JsonHoldsEveryColumnOfBothQueriesInOrder)
 {
-    const Execucao r = report(Maio + QStringList{"--teams", "12, 7", "--json", out("r.json"), "--pdf", out("r.pdf")});
+    const Execucao r = report(Maio + QStringList{"--teams", "12, 7", "--json", out("r.json"), "--pdf", out("r.pdf"),
+                                                 "--xlsx", out("r.xlsx")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     QFile f(out("r.json"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -90,6 +92,9 @@ TEST_F(OrvexReportTest, JsonHoldsEveryColumnOfBothQueriesInOrder)
     QFile pdf(out("r.pdf"));
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
     EXPECT_TRUE(pdf.read(5) == "%PDF-");
+    QFile xlsx(out("r.xlsx"));
+    ASSERT_TRUE(xlsx.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(xlsx.read(2) == "PK"); // an Office Open XML package
 }
 
 TEST_F(OrvexReportTest, BadInputGetsTheWindowsMessageAndWritesNothing)
@@ -114,10 +119,11 @@ TEST_F(OrvexReportTest, BadInputGetsTheWindowsMessageAndWritesNothing)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
-        const Execucao r = report(c.args + QStringList{"--json", out("bad.json")});
+        const Execucao r = report(c.args + QStringList{"--json", out("bad.json"), "--xlsx", out("bad.xlsx")});
         EXPECT_EQ(r.exitCode, c.status);
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.toStdString();
         EXPECT_FALSE(QFile::exists(out("bad.json")));
+        EXPECT_FALSE(QFile::exists(out("bad.xlsx")));
     }
 }
 
