@@ -196,9 +196,9 @@ PrintDialogRunner& printDialog()
     return d;
 }
 
-std::unique_ptr<QPrinter> newPrinter() { return provider() ? provider()() : systemPrinter(); }
-
 } // namespace
+
+std::unique_ptr<QPrinter> NewPrinter() { return provider() ? provider()() : systemPrinter(); }
 
 void SetPrinterProvider(PrinterProvider p) { provider() = std::move(p); }
 
@@ -212,7 +212,7 @@ bool PrinterDevice::available()
 }
 
 PrinterDevice::PrinterDevice()
-    : m_printer(newPrinter())
+    : m_printer(NewPrinter())
 {
     // Without a printer QPrinter quietly becomes a PDF printer with no file.
     if (!m_printer)

@@ -37,6 +37,8 @@ public:
 // that print into a PDF printer; an empty function restores the system's.
 using PrinterProvider = std::function<std::unique_ptr<QPrinter>()>;
 void SetPrinterProvider(PrinterProvider provider);
+// A printer from the provider; nullptr when there is none.
+std::unique_ptr<QPrinter> NewPrinter();
 
 // The print dialog: lets the user choose the printer, the pages (1 to
 // pageCount) and the number of copies on printer; false when the user

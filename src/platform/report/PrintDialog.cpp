@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QPrinterInfo>
 
 namespace orvex::report {
 
@@ -19,8 +18,8 @@ TPrintDialog::~TPrintDialog() = default;
 
 QPrinter* TPrintDialog::Printer()
 {
-    if (!m_printer && PrinterDevice::available())
-        m_printer = std::make_unique<QPrinter>(QPrinterInfo::defaultPrinter());
+    if (!m_printer)
+        m_printer = NewPrinter();
     return m_printer.get();
 }
 
