@@ -6,6 +6,10 @@
 #include "platform/report/PrintDialog.h"
 #include "templates/C_Form5.h"
 
+namespace orvex::grid {
+class TColumn;
+}
+
 class TF_Consult_Form5 : public TF_Single_Form5 {
     Q_OBJECT
 public:
@@ -24,4 +28,10 @@ protected:
     // Commits the focused field (its exit handling runs); descendants call
     // it first, then search.
     virtual void B_LocalizaClick(QObject* Sender);
+    // Re-sorts the query behind the column's grid by the column's field,
+    // ascending: everything from the statement's ORDER BY marker on is
+    // replaced (without the marker, the WHERE and ORDER BY markers are
+    // appended), then the query is opened again. A descendant binds it to
+    // a grid's column-title click.
+    virtual void CliqueTitulo(orvex::grid::TColumn& Column);
 };

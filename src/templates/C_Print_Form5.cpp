@@ -1,7 +1,9 @@
 #include "templates/C_Print_Form5.h"
 
+#include "data/U_Datamodule_Library.h"
 #include "platform/forms/Abort.h"
 #include "platform/forms/Application.h"
+#include "platform/forms/Dialogs.h"
 #include "templates/EnterKey.h"
 #include "templates/U_Preview.h"
 
@@ -40,6 +42,53 @@ void TF_Print_Form5::FormCreate(QObject* Sender)
     B_Visualiza->OnClick = [this](QObject* s) { VisualizaProtegido(s); };
     B_Imprime->OnClick = [this](QObject* s) { ImprimeProtegido(s); };
     BotaoClicado = false;
+    Traducoes();
+}
+
+void TF_Print_Form5::Traducoes()
+{
+    using orvex::lang::TLangTexts;
+    auto& t = siLang_F_Print_Form5;
+    // A text a descendant's resource changed is its own: left as it is.
+    auto texto = [&t](QObject* target, const char* property, const TLangTexts& texts) {
+        if (target->property(property).toString() == texts[0])
+            t.Add(target, property, texts);
+    };
+    texto(this, "windowTitle", {QStringLiteral("Relatorio"), QStringLiteral("Reporte"), QStringLiteral("Report")});
+    texto(B_Visualiza, "text", {QStringLiteral("&Visualiza"), QStringLiteral("&Ver"), QStringLiteral("&View")});
+    texto(B_Imprime, "text", {QStringLiteral("&Imprime"), QStringLiteral("&Imprime"), QStringLiteral("&Print")});
+    texto(B_Envia, "text", {QStringLiteral("&Envia"), QStringLiteral("&Envia"), QStringLiteral("&Send")});
+    texto(B_Sair, "text", {QStringLiteral("&Sair"), QStringLiteral("&Salir"), QStringLiteral("E&xit")});
+    texto(B_Visualiza, "toolTip", {QStringLiteral("Exibir o relatório em vídeo"),
+                                      QStringLiteral("Vea el informe en video"), QStringLiteral("View the report on video")});
+    texto(B_Imprime, "toolTip", {QStringLiteral("Imprimir o relatório"), QStringLiteral("Imprimir el informe"),
+                                    QStringLiteral("Print the report")});
+    texto(B_Envia, "toolTip", {QStringLiteral("Enviar E-mail"), QStringLiteral("Enviar correo"),
+                                  QStringLiteral("Send E-mail")});
+    texto(B_Sair, "toolTip", {QStringLiteral("Fechar a janela"), QStringLiteral("Cierre la ventana"),
+                                 QStringLiteral("Close the window")});
+
+    // The standard message dialogs: Spanish texts, English ones otherwise.
+    struct Dialogo {
+        QString TMessageDlgTexts::*text;
+        const char16_t* es;
+    };
+    static const Dialogo dialogos[] = {
+        {&TMessageDlgTexts::Warning, u"Advertencia"}, {&TMessageDlgTexts::Error, u"Error"},
+        {&TMessageDlgTexts::Information, u"Información"}, {&TMessageDlgTexts::Confirmation, u"Confirmar"},
+        {&TMessageDlgTexts::Yes, u"&Sí"}, {&TMessageDlgTexts::No, u"&No"}, {&TMessageDlgTexts::Ok, u"OK"},
+        {&TMessageDlgTexts::Cancel, u"Cancelar"}, {&TMessageDlgTexts::Abort, u"&Abortar"},
+        {&TMessageDlgTexts::Retry, u"&Reintente"}, {&TMessageDlgTexts::Ignore, u"&Pasar por alto"},
+        {&TMessageDlgTexts::All, u"&Todo"}, {&TMessageDlgTexts::NoToAll, u"N&o a todo"},
+        {&TMessageDlgTexts::YesToAll, u"Sí &a todo"}, {&TMessageDlgTexts::Help, u"&Ayudar"},
+    };
+    static const TMessageDlgTexts english;
+    for (const Dialogo& d : dialogos) {
+        const QString en = english.*d.text;
+        t.Add([text = d.text](const QString& s) { MessageDlgTexts().*text = s; },
+            TLangTexts{en, QString::fromUtf16(d.es), en});
+    }
+    t.SetDispatcher(DataModule_Library ? &DataModule_Library->siLangDispatcher_Main : nullptr);
 }
 
 void TF_Print_Form5::FormShow(QObject* Sender) { TForm::FormShow(Sender); }

@@ -11,6 +11,7 @@
 #include "platform/forms/Controls.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/Resource.h"
+#include "platform/lang/LangDispatcher.h"
 #include "platform/report/PrintDialog.h"
 #include "platform/xls/Workbook.h"
 #include "templates/ToolBarStrip.h"
@@ -36,6 +37,10 @@ public:
     orvex::forms::TSpeedButton* B_Sair = nullptr;
     orvex::forms::TToolDivider* ToolButton1 = nullptr;
     orvex::report::TPrintDialog* PrintDialog1 = nullptr;
+    // Portuguese, Spanish and English texts of the window and the captions
+    // of the standard message dialogs; follows the data module's language
+    // dispatcher.
+    orvex::lang::TLangComponent siLang_F_Print_Form5;
 
     // Declared for descendants; the template does not read them.
     orvex::db::Query* MainTable = nullptr;
@@ -85,6 +90,7 @@ protected:
     virtual void ToolButton6Click(QObject* Sender);
 
 private:
+    void Traducoes();
     void VisualizaProtegido(QObject* Sender);
     void ImprimeProtegido(QObject* Sender);
     void Protegido(const orvex::forms::TNotifyEvent& Filho, QObject* Sender);

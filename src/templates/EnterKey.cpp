@@ -2,35 +2,24 @@
 
 #include "platform/forms/Controls.h"
 #include "platform/forms/Form.h"
-
-#include <QAbstractItemView>
-#include <QTableView>
+#include "platform/grid/DBGrid.h"
+#include "platform/grid/DataSource.h" // DBGrid.h needs it whole
 
 using namespace orvex::forms;
+using orvex::grid::TDBGrid;
 
 namespace {
 
-// The platform's plain data grid (or a descendant); other grids are not.
-QTableView* PlainGrid(QWidget* control)
+// Selects the next visible column, or column 0 after the last.
+void NextColumn(TDBGrid& grid)
 {
-    return control && control->inherits("orvex::grid::TDBGrid") ? qobject_cast<QTableView*>(control) : nullptr;
-}
-
-// Selects the next visible column of the current row, or the first.
-void NextColumn(QTableView& grid)
-{
-    const QAbstractItemModel* model = grid.model();
-    if (!model)
-        return;
-    const QModelIndex current = grid.currentIndex();
-    const int columns = model->columnCount();
-    int next = -1;
-    for (int c = current.column() + 1; c < columns && next < 0; ++c)
-        if (!grid.isColumnHidden(c))
-            next = c;
-    if (next < 0)
-        next = 0;
-    grid.setCurrentIndex(model->index(std::max(current.row(), 0), next));
+    for (int c = grid.SelectedIndex() + 1; c < grid.ColumnCount(); ++c) {
+        if (grid.Columns(c).Visible()) {
+            grid.SetSelectedIndex(c);
+            return;
+        }
+    }
+    grid.SetSelectedIndex(0);
 }
 
 } // namespace
@@ -40,7 +29,7 @@ void EnterMovesFocus(TForm& Form, QChar& Key)
     if (Key != QChar(13))
         return;
     QWidget* active = Form.ActiveControl();
-    if (QTableView* grid = PlainGrid(active)) {
+    if (auto* grid = dynamic_cast<TDBGrid*>(active)) {
         NextColumn(*grid);
         return;
     }

@@ -46,7 +46,7 @@ const char* const DerivedJson = R"({
     {"name": "Barra", "children": [
       {"kind": "speedButton", "name": "B_Zero", "index": 0, "width": 65, "height": 26, "caption": "&Zero",
        "OnClick": "Clicar"}]},
-    {"kind": "memo", "name": "M_Obs", "left": 120, "top": 40, "width": 100, "height": 50, "lines": ["a", "b"]}
+    {"kind": "nota", "name": "M_Obs", "left": 120, "top": 40, "width": 100, "height": 50, "lines": ["a", "b"]}
   ]})";
 
 class TF_Exemplo : public TForm {
@@ -91,6 +91,14 @@ protected:
         TF_Exemplo::Declare(D);
         D.Resource(QStringLiteral("TF_ExemploFilho"));
         D.Member(QStringLiteral("M_Obs"), M_Obs);
+        // A kind of the window's own: a memo that starts with a line of its own.
+        TComponentKind memo = *FindComponentKind(QStringLiteral("memo"));
+        memo.Create = [](QObject* parent) -> QObject* {
+            auto* m = new TMemo(qobject_cast<QWidget*>(parent));
+            m->setProperty("nota", true);
+            return m;
+        };
+        D.Kind(QStringLiteral("nota"), memo);
     }
     void Clicar(QObject* Sender) override { journal << "filho " + Sender->objectName(); }
 };
@@ -156,6 +164,7 @@ TEST_F(ResourceTest, EventsBindToTheMostDerivedHandlerAndTheTabOrderFollowsTheRe
     EXPECT_EQ(form->B_Dois->Caption(), QStringLiteral("&Outro"));
     ASSERT_NE(form->M_Obs, nullptr);
     EXPECT_EQ(form->M_Obs->Text(), QStringLiteral("a\nb"));
+    EXPECT_TRUE(form->M_Obs->property("nota").toBool()) << "made by the window's own kind";
 
     // Every control naming "Clicar" runs the descendant's handler, the menu
     // shortcut included; the added button comes first in the bar.

@@ -6,11 +6,18 @@
 
 #include "platform/forms/Abort.h"
 #include "platform/forms/Controls.h"
+#include "platform/forms/Dialogs.h"
 #include "platform/forms/Resource.h"
+#include "platform/lang/LangDispatcher.h"
+#include "platform/report/Devices.h"
+#include "platform/report/Report.h"
+#include "platform/report/RowSource.h"
+#include "templates/U_Preview.h"
 #include "templates/C_Consult_Form5.h"
 #include "templates/C_Print_Form5.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include <stdexcept>
 
@@ -164,8 +171,12 @@ TEST_F(SingleTemplate, LocalizaCommitsTheFocusedField)
 // B_VisualizaClick, as the commission window does.
 const char* const PrintJson = R"({
   "class": "TF_TesteRelatorio", "inherits": "TF_Print_Form5",
+  "form": {"caption": "Meu Relatório"},
   "components": [
     {"name": "B_Imprime", "OnClick": "B_VisualizaClick"},
+    {"name": "ToolBar1", "children": [
+      {"kind": "speedButton", "name": "B_Configura", "width": 65, "height": 26, "caption": "&Configura",
+       "OnClick": "B_ConfiguraClick"}]},
     {"kind": "edit", "name": "E_Campo", "left": 8, "top": 48, "width": 120, "height": 21, "OnExit": "E_CampoExit"},
     {"kind": "edit", "name": "E_Outro", "left": 8, "top": 76, "width": 120, "height": 21}
   ]})";
@@ -265,6 +276,90 @@ TEST_F(PrintTemplate, EnterMovesOnAndEscDoesNothing)
     EXPECT_EQ(QApplication::focusWidget(), form->E_Outro);
     QTest::keyClick(form->E_Outro, Qt::Key_Escape);
     EXPECT_TRUE(form->isVisible());
+}
+
+TEST(PrintTemplateTexts, TheThreeLanguages)
+{
+    using namespace orvex::lang;
+    struct Case {
+        int language;
+        QStringList captions; // window, Visualiza, Imprime, Envia, Sair, Exportar
+        QStringList hints;    // Visualiza, Imprime, Envia, Sair
+        QStringList dialogs;  // Warning, Information, Yes, Cancel, Ignore, YesToAll, Help
+    };
+    const QStringList english{"Warning", "Information", "&Yes", "Cancel", "&Ignore", "Yes to &All", "&Help"};
+    const Case cases[] = {
+        {Spanish, {"Reporte", "&Ver", "&Imprime", "&Envia", "&Salir", "E&xportar"},
+            {"Vea el informe en video", "Imprimir el informe", "Enviar correo", "Cierre la ventana"},
+            {"Advertencia", "Información", "&Sí", "Cancelar", "&Pasar por alto", "Sí &a todo", "&Ayudar"}},
+        {English, {"Report", "&View", "&Print", "&Send", "E&xit", "E&xportar"},
+            {"View the report on video", "Print the report", "Send E-mail", "Close the window"}, english},
+        {Portuguese, {"Relatorio", "&Visualiza", "&Imprime", "&Envia", "&Sair", "E&xportar"},
+            {"Exibir o relatório em vídeo", "Imprimir o relatório", "Enviar E-mail", "Fechar a janela"}, english},
+    };
+    TLangDispatcher dispatcher;
+    auto* form = Application().CreateForm<TF_Print_Form5>(nullptr);
+    form->siLang_F_Print_Form5.SetDispatcher(&dispatcher);
+    for (const Case& c : cases) {
+        dispatcher.SetActiveLanguage(c.language);
+        EXPECT_EQ(QStringList({form->Caption(), form->B_Visualiza->Caption(), form->B_Imprime->Caption(),
+                      form->B_Envia->Caption(), form->B_Sair->Caption(), form->B_Exportar->Caption()}),
+            c.captions);
+        EXPECT_EQ(QStringList({form->B_Visualiza->Hint(), form->B_Imprime->Hint(), form->B_Envia->Hint(),
+                      form->B_Sair->Hint()}),
+            c.hints);
+        const TMessageDlgTexts& d = MessageDlgTexts();
+        EXPECT_EQ(QStringList({d.Warning, d.Information, d.Yes, d.Cancel, d.Ignore, d.YesToAll, d.Help}), c.dialogs);
+    }
+    form->Free();
+}
+
+TEST_F(PrintTemplate, TextsADescendantChangedAreNotTranslated)
+{
+    orvex::lang::TLangDispatcher dispatcher;
+    form->siLang_F_Print_Form5.SetDispatcher(&dispatcher);
+    dispatcher.SetActiveLanguage(orvex::lang::Spanish);
+    EXPECT_EQ(form->Caption(), QStringLiteral("Meu Relatório"));
+    EXPECT_EQ(form->B_Visualiza->Caption(), QStringLiteral("&Ver"));
+    form->siLang_F_Print_Form5.SetDispatcher(nullptr);
+    MessageDlgTexts() = TMessageDlgTexts();
+}
+
+TEST_F(PrintTemplate, PrintSetUpWithoutAPrinterSaysSo)
+{
+    if (orvex::report::PrinterDevice::available())
+        GTEST_SKIP() << "this machine has a printer";
+    TMessageBoxLog boxes;
+    QTest::mouseClick(form->FindComponent<TSpeedButton>(QStringLiteral("B_Configura")), Qt::LeftButton);
+    ASSERT_EQ(boxes.Shown().size(), 1u);
+    EXPECT_EQ(boxes.Shown()[0].Type, TMsgDlgType::Warning);
+    EXPECT_TRUE(boxes.Texts()[0].startsWith(QStringLiteral("Nenhuma impressora"))) << boxes.Texts()[0].toStdString();
+    EXPECT_TRUE(form->PrintDialog1->PageRange);
+}
+
+TEST_F(PrintTemplate, PreviewShowsTheReportInAPreviewOwnedByTheApplicationAndReleasesIt)
+{
+    orvex::report::MemoryRowSource rows(QStringList{QStringLiteral("N")});
+    rows.addRow({QVariant(qlonglong(7))});
+    auto report = orvex::report::Report::fromJson(QByteArray(R"({"name": "r", "page": {"paper": "A4", "margins": 10}, "pipeline": "dados", "bands": [
+        {"type": "detail", "name": "det", "height": 5, "components": [
+        {"type": "dbText", "name": "n", "field": "n", "width": 30, "height": 4}]}]})"),
+        QStringLiteral("r"));
+    report->setPipeline(QStringLiteral("dados"), &rows);
+    TF_Preview* shown = nullptr;
+    bool owned = false;
+    QTimer::singleShot(0, [&] {
+        shown = F_Preview;
+        owned = shown && Application().Components().contains(shown);
+        if (shown)
+            shown->Close();
+    });
+    form->Preview(form->B_Visualiza, report.get());
+    EXPECT_NE(shown, nullptr);
+    EXPECT_TRUE(owned);
+    EXPECT_EQ(F_Preview, nullptr);
+    for (QObject* c : Application().Components())
+        EXPECT_EQ(qobject_cast<TF_Preview*>(c), nullptr) << "the preview is released";
 }
 
 } // namespace

@@ -37,6 +37,15 @@ struct TMessageDlgTexts {
     QString Yes = QStringLiteral("&Yes");
     QString No = QStringLiteral("&No");
     QString Ok = QStringLiteral("OK");
+    // The other buttons of the standard dialogs.
+    QString Cancel = QStringLiteral("Cancel");
+    QString Abort = QStringLiteral("&Abort");
+    QString Retry = QStringLiteral("&Retry");
+    QString Ignore = QStringLiteral("&Ignore");
+    QString All = QStringLiteral("&All");
+    QString NoToAll = QStringLiteral("N&o to All");
+    QString YesToAll = QStringLiteral("Yes to &All");
+    QString Help = QStringLiteral("&Help");
 };
 TMessageDlgTexts& MessageDlgTexts();
 

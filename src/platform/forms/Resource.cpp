@@ -736,7 +736,7 @@ private:
 
     void Create(Node& node, QObject* parent, const TComponentKind* parentKind)
     {
-        const TComponentKind* kind = FindComponentKind(node.kind);
+        const TComponentKind* kind = m_declaration.FindKind(node.kind);
         if (!kind || !kind->Create)
             Fail(QStringLiteral("%1: unknown component kind %2").arg(Where(node.name), node.kind));
         QObject* c = kind->Create(parent);

@@ -83,7 +83,10 @@
 // RegisterComponentKind (the numeric edit "numEdit" in controls/NumEditKind.h,
 // the report viewer "reportViewer" in report/ViewerKind.h, ...): a window
 // that uses such a kind includes that header, whose inline registration
-// runs when the window's code is loaded.
+// runs when the window's code is loaded. A window made while the library
+// itself loads (the load-time set-up runs before other files' inline
+// registrations may have run) names the kinds it needs in its Declare
+// instead: D.Kind("numEdit", orvex::controls::NumEditKind()).
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -206,6 +209,15 @@ public:
     // function does not fit the event.
     bool Bind(const QString& Name, const std::any& Slot) const { return m_handlers.at(Name)(Slot); }
 
+    // A kind of component this window's resource uses; it is found before
+    // the registered ones.
+    void Kind(const QString& Name, TComponentKind Kind) { m_kinds[Name] = std::move(Kind); }
+    const TComponentKind* FindKind(const QString& Name) const
+    {
+        auto it = m_kinds.find(Name);
+        return it == m_kinds.end() ? FindComponentKind(Name) : &it->second;
+    }
+
     // A typed member filled with the component Name once the resource is
     // read; a missing component or one of another type is an error.
     template <class T>
@@ -222,6 +234,7 @@ private:
     TForm& m_form;
     QString m_resource;
     std::map<QString, std::function<bool(const std::any&)>> m_handlers;
+    std::map<QString, TComponentKind> m_kinds;
     std::vector<std::pair<QString, std::function<bool(QObject*)>>> m_members;
 };
 
