@@ -3,6 +3,7 @@
 #include "platform/db/Driver.h"
 #include "platform/db/Engine.h"
 #include "platform/db/Error.h"
+#include "platform/db/PgDriver.h"
 
 #include <sqlite3.h>
 
@@ -219,6 +220,16 @@ std::unique_ptr<Connection> Connection::adopt(sqlite3* native, std::shared_ptr<D
         driver ? std::move(driver) : std::make_shared<Driver>(), false));
 }
 
+std::unique_ptr<Connection> Connection::adopt(PGconn* native)
+{
+    if (!native)
+        throw DatabaseError(QStringLiteral("ORA-03114: not connected to ORACLE"));
+    auto link = std::make_shared<pg::PgLink>(native);
+    std::unique_ptr<Connection> conn(new Connection(nullptr, QString(), std::make_shared<Driver>(), false));
+    conn->m_pg = std::move(link);
+    return conn;
+}
+
 Connection::Connection(sqlite3* db, QString path, std::shared_ptr<Driver> driver, bool owned)
     : m_db(db), m_owned(owned), m_path(std::move(path)), m_driver(std::move(driver)), m_alive(std::make_shared<int>(0))
 {
@@ -228,6 +239,12 @@ Connection::~Connection() { close(); }
 
 void Connection::close()
 {
+    if (m_pg) {
+        m_pg.reset();
+        m_alive.reset();
+        m_translations.clear();
+        return;
+    }
     if (!m_db)
         return;
     // Statements still open elsewhere keep the engine connection alive until
@@ -296,7 +313,7 @@ std::shared_ptr<const Translation> Connection::translate(const QString& oracleTe
     const auto it = m_translations.constFind(oracleText);
     if (it != m_translations.constEnd())
         return std::make_shared<const Translation>(*it);
-    Translation tr = TranslateOracle(oracleText, m_dialect);
+    Translation tr = TranslateOracle(oracleText, m_dialect, m_pg ? SqlOutput::PostgreSQL : SqlOutput::SQLite);
     // A text with a secret in it (SET ROLE ... IDENTIFIED BY) is not kept.
     if (tr.carriesBoundTexts())
         return std::make_shared<const Translation>(std::move(tr));
@@ -309,11 +326,24 @@ std::shared_ptr<const Translation> Connection::translate(const QString& oracleTe
 
 void Connection::execute(const QString& oracleText)
 {
-    if (!m_db)
+    if (!isOpen())
         throw DatabaseError(QStringLiteral("ORA-03114: not connected to ORACLE"));
     const auto tr = translate(oracleText);
     if (!tr->parameters.isEmpty())
         throw DatabaseError(QStringLiteral("ORA-01008: not all variables bound: %1").arg(tr->parameters.first()));
+    if (m_pg) {
+        pg::PgBlock block(*m_pg, tr->block);
+        for (const TranslatedStatement& st : tr->statements) {
+            pg::PgStatement stmt(*m_pg, st.sql);
+            int slot = 0;
+            for (const QString& t : st.boundTexts)
+                stmt.bindText(++slot, t);
+            stmt.execute();
+            stmt.close();
+        }
+        block.release();
+        return;
+    }
     std::optional<engine::BlockSavepoint> block;
     if (tr->block)
         block.emplace(m_db);
@@ -341,6 +371,10 @@ void Connection::execute(const QString& oracleText)
 
 void Connection::executeScript(const QString& sqliteScript)
 {
+    if (m_pg) {
+        m_pg->execute(sqliteScript);
+        return;
+    }
     if (!m_db)
         throw DatabaseError(QStringLiteral("ORA-03114: not connected to ORACLE"));
     const QByteArray sql = sqliteScript.toUtf8();

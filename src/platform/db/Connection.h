@@ -13,10 +13,14 @@
 #include <memory>
 
 struct sqlite3;
+typedef struct pg_conn PGconn;
 
 namespace orvex::db {
 
 class Driver;
+namespace pg {
+class PgLink;
+}
 
 class Connection {
 public:
@@ -35,14 +39,20 @@ public:
     // into this copy of the code), and close() or destruction lets go of the
     // handle without closing it.
     static std::unique_ptr<Connection> adopt(sqlite3* native, std::shared_ptr<Driver> driver = nullptr);
+    // The same for a PostgreSQL connection (libpq): statements are
+    // translated for PostgreSQL and run through the libpq driver.
+    static std::unique_ptr<Connection> adopt(PGconn* native);
     ~Connection();
 
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    // The engine connection; nullptr once closed.
+    // The engine connection; nullptr once closed (and on PostgreSQL).
     sqlite3* native() const { return m_db; }
-    bool isOpen() const { return m_db != nullptr; }
+    // The PostgreSQL connection; nullptr on SQLite and once closed.
+    pg::PgLink* postgres() const { return m_pg.get(); }
+    const std::shared_ptr<pg::PgLink>& sharedPostgres() const { return m_pg; }
+    bool isOpen() const { return m_db != nullptr || m_pg != nullptr; }
     const QString& path() const { return m_path; }
     // Closes the engine connection; every later statement raises
     // "ORA-03114: not connected to ORACLE". Statements still prepared on it
@@ -87,6 +97,7 @@ private:
     static std::unique_ptr<Connection> open(const QString& path, std::shared_ptr<Driver> driver, bool create);
 
     sqlite3* m_db = nullptr;
+    std::shared_ptr<pg::PgLink> m_pg;
     // False for an adopted handle: closed by whoever opened it.
     bool m_owned = true;
     QString m_path;

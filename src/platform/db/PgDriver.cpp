@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 namespace orvex::db::pg {
 
@@ -157,6 +158,38 @@ void PgLink::execute(const QString& sql)
     const Result r = own(PQexec(m_conn, sql.toUtf8().constData()));
     if (failed(r.get()))
         throw errorFor(m_conn, r.get());
+}
+
+// ----------------------------------------------------------------- PgBlock
+
+PgBlock::PgBlock(PgLink& link, bool active)
+{
+    if (!active)
+        return;
+    link.claim(nullptr);
+    m_ownTransaction = PQtransactionStatus(link.native()) == PQTRANS_IDLE;
+    link.execute(m_ownTransaction ? QStringLiteral("BEGIN") : QStringLiteral("SAVEPOINT orvex_block"));
+    m_link = &link;
+}
+
+PgBlock::~PgBlock()
+{
+    if (!m_link)
+        return;
+    try {
+        m_link->execute(m_ownTransaction ? QStringLiteral("ROLLBACK")
+                                         : QStringLiteral("ROLLBACK TO orvex_block; RELEASE orvex_block"));
+    } catch (...) {
+        // A COMMIT inside the block has ended it already: nothing to undo.
+    }
+}
+
+void PgBlock::release()
+{
+    if (!m_link)
+        return;
+    PgLink* link = std::exchange(m_link, nullptr);
+    link->execute(m_ownTransaction ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE orvex_block"));
 }
 
 // ------------------------------------------------------------- PgStatement

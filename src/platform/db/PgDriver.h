@@ -41,6 +41,7 @@ public:
 
 private:
     friend class PgStatement;
+    friend class PgBlock;
     // Makes the connection free for statement: the statement reading rows
     // (if another) takes the rest of them in.
     void claim(PgStatement* statement);
@@ -50,6 +51,22 @@ private:
     PGconn* m_conn;
     PgStatement* m_streaming = nullptr;
     std::uint64_t m_names = 0;
+};
+
+// Runs the statements of an anonymous block as one, as the server does
+// (when active): in a transaction of its own when none is open, else
+// under a savepoint; undone when the guard goes without release().
+class PgBlock {
+public:
+    PgBlock(PgLink& link, bool active);
+    ~PgBlock();
+    PgBlock(const PgBlock&) = delete;
+    PgBlock& operator=(const PgBlock&) = delete;
+    void release();
+
+private:
+    PgLink* m_link = nullptr;
+    bool m_ownTransaction = false;
 };
 
 struct PgColumn {

@@ -6,6 +6,7 @@
 #include "platform/db/Driver.h"
 #include "platform/db/Engine.h"
 #include "platform/db/Error.h"
+#include "platform/db/PgDriver.h"
 #include "platform/db/SqlFunctions.h"
 #include "platform/db/Tokenizer.h"
 #include "platform/db/Translator.h"
@@ -293,6 +294,33 @@ sqlite3_value* Field::current() const
     return sqlite3_column_value(m_query->m_stmt, m_index);
 }
 
+Value Field::pgValue() const
+{
+    if (!m_query->m_rowValid && !m_query->revisitLastRow())
+        return Value::Null();
+    const pg::PgStatement& s = *m_query->m_pgStmt;
+    if (s.isNull(m_index))
+        return Value::Null();
+    switch (s.column(m_index).type) {
+    case FieldType::Integer: {
+        const std::int64_t n = s.int64(m_index);
+        return n >= INT32_MIN && n <= INT32_MAX ? Value::fromInt32(int(n)) : Value::fromInt64(n);
+    }
+    case FieldType::LargeInt:
+        return Value::fromInt64(s.int64(m_index));
+    case FieldType::Float:
+        return Value::fromDouble(s.number(m_index));
+    case FieldType::DateTime:
+        return Value::fromDate(s.dateTime(m_index));
+    case FieldType::Boolean:
+        return Value::fromBool(s.number(m_index) != 0);
+    case FieldType::Blob:
+        return Value::fromString(QString::fromLatin1(s.bytes(m_index)));
+    default:
+        return Value::fromString(s.text(m_index));
+    }
+}
+
 int Field::storageClass() const
 {
     sqlite3_value* v = current();
@@ -301,7 +329,7 @@ int Field::storageClass() const
 
 FieldType Field::DataType() const
 {
-    if (m_type != FieldType::Unknown)
+    if (m_type != FieldType::Unknown || m_query->m_pgStmt)
         return m_type;
     sqlite3_value* v = current();
     switch (v ? sqlite3_value_type(v) : SQLITE_NULL) {
@@ -325,6 +353,8 @@ bool Field::IsNull() const
 {
     if (const Value* c = cached())
         return c->isClear();
+    if (m_query->m_pgStmt)
+        return pgValue().isClear();
     return storageClass() == SQLITE_NULL;
 }
 
@@ -332,6 +362,8 @@ Value Field::AsValue() const
 {
     if (const Value* c = cached())
         return *c;
+    if (m_query->m_pgStmt)
+        return pgValue();
     sqlite3_value* v = current();
     const int sc = v ? sqlite3_value_type(v) : SQLITE_NULL;
     if (sc == SQLITE_NULL)
@@ -377,6 +409,16 @@ double Field::AsFloat() const
 {
     if (const Value* c = cached())
         return c->isClear() ? 0.0 : c->toDouble();
+    if (m_query->m_pgStmt) {
+        const Value v = pgValue();
+        if (v.isClear())
+            return 0.0;
+        if (v.type() == VarType::Date)
+            return v.toDateTime();
+        if (v.isNumeric() || v.type() == VarType::Boolean)
+            return v.toDouble();
+        return textToFloat(v.toString(), m_name);
+    }
     sqlite3_value* v = current();
     const int sc = v ? sqlite3_value_type(v) : SQLITE_NULL;
     switch (sc) {
@@ -396,12 +438,20 @@ std::int64_t Field::AsLargeInt() const
 {
     if (const Value* c = cached())
         return c->isClear() ? 0 : c->toInt64();
-    sqlite3_value* v = current();
-    const int sc = v ? sqlite3_value_type(v) : SQLITE_NULL;
-    if (sc == SQLITE_NULL)
-        return 0;
-    if (sc == SQLITE_INTEGER)
-        return sqlite3_value_int64(v);
+    if (m_query->m_pgStmt) {
+        const Value v = pgValue();
+        if (v.isClear())
+            return 0;
+        if (v.isInteger())
+            return v.toInt64();
+    } else {
+        sqlite3_value* v = current();
+        const int sc = v ? sqlite3_value_type(v) : SQLITE_NULL;
+        if (sc == SQLITE_NULL)
+            return 0;
+        if (sc == SQLITE_INTEGER)
+            return sqlite3_value_int64(v);
+    }
     const double d = AsFloat();
     const double r = std::round(d);
     if (!std::isfinite(r) || std::fabs(r) >= 9.2e18)
@@ -421,6 +471,21 @@ double Field::AsDateTime() const
 {
     if (const Value* c = cached())
         return c->isClear() ? 0.0 : c->toDateTime();
+    if (m_query->m_pgStmt) {
+        const Value v = pgValue();
+        if (v.isClear())
+            return 0.0;
+        if (v.type() == VarType::Date)
+            return v.toDateTime();
+        if (v.isText()) {
+            try {
+                return v.toDateTime();
+            } catch (const ValueError&) {
+                notAValue(v.toString(), m_name, "date and time");
+            }
+        }
+        return AsFloat();
+    }
     sqlite3_value* v = current();
     const int sc = v ? sqlite3_value_type(v) : SQLITE_NULL;
     if (sc == SQLITE_NULL)
@@ -442,12 +507,12 @@ bool Field::AsBoolean() const
 {
     if (const Value* c = cached())
         return !c->isClear() && c->toBool();
-    sqlite3_value* v = current();
-    const int sc = v ? sqlite3_value_type(v) : SQLITE_NULL;
-    if (sc == SQLITE_NULL)
+    const Value pv = m_query->m_pgStmt ? pgValue() : Value::Null();
+    sqlite3_value* v = m_query->m_pgStmt ? nullptr : current();
+    if (m_query->m_pgStmt ? pv.isClear() : (!v || sqlite3_value_type(v) == SQLITE_NULL))
         return false;
-    if (sc == SQLITE_TEXT) {
-        const QString t = ArgText(v).trimmed();
+    if (m_query->m_pgStmt ? pv.isText() : sqlite3_value_type(v) == SQLITE_TEXT) {
+        const QString t = (m_query->m_pgStmt ? pv.toString() : ArgText(v)).trimmed();
         if (t.isEmpty())
             return false;
         const QChar c = t[0].toUpper();
@@ -457,13 +522,15 @@ bool Field::AsBoolean() const
             return false;
         return textToFloat(t, m_name) != 0.0;
     }
-    return sqlite3_value_double(v) != 0.0;
+    return m_query->m_pgStmt ? pv.toDouble() != 0.0 : sqlite3_value_double(v) != 0.0;
 }
 
 QByteArray Field::AsBytes() const
 {
     if (const Value* c = cached())
         return c->toString().toUtf8();
+    if (m_query->m_pgStmt)
+        return (m_query->m_rowValid || m_query->revisitLastRow()) ? m_query->m_pgStmt->bytes(m_index) : QByteArray();
     sqlite3_value* v = current();
     if (!v || sqlite3_value_type(v) == SQLITE_NULL)
         return QByteArray();
@@ -475,6 +542,20 @@ QString Field::AsString() const
 {
     if (const Value* c = cached())
         return c->toString();
+    if (m_query->m_pgStmt) {
+        const Value v = pgValue();
+        if (v.isClear())
+            return QString();
+        if (v.type() == VarType::Date)
+            return format::FormatDateTime(QString(), QDateTimeFromDateTime(v.toDateTime()), format::ProcessSettings());
+        if (v.type() == VarType::Boolean)
+            return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+        if (v.isInteger())
+            return QString::number(v.toInt64());
+        if (v.isNumeric())
+            return format::FormatFloat(QString(), v.toDouble(), format::ProcessSettings());
+        return v.toString();
+    }
     sqlite3_value* v = current();
     const int sc = v ? sqlite3_value_type(v) : SQLITE_NULL;
     if (sc == SQLITE_NULL)
@@ -603,6 +684,61 @@ Connection& Query::connection()
     return *conn;
 }
 
+const Value& Query::slotValue(const TranslatedStatement& ts, size_t slot)
+{
+    const QString& name = m_translation->parameters[ts.parameterOfSlot[slot]];
+    const Param* p = m_params.FindParam(name);
+    if (!p || !p->Bound())
+        throw DatabaseError(QStringLiteral("ORA-01008: not all variables bound: %1").arg(name));
+    const Value& v = p->m_value;
+    // NaN and infinity are no value of the server's: refused, never
+    // stored as NULL or as a number the engine makes up.
+    if ((v.isNumeric() || v.type() == VarType::Date) && !v.isClear() && !std::isfinite(v.toDouble()))
+        throw DatabaseError(QStringLiteral("ORA-01722: invalid number (%1 = %2)").arg(name, QString::number(v.toDouble())));
+    return v;
+}
+
+// Whole numbers go as integers, so that they compare with text and
+// integer columns as the server's numbers do.
+static bool wholeNumber(double d) { return d == std::trunc(d) && std::fabs(d) < 9007199254740992.0; }
+
+std::unique_ptr<pg::PgStatement> Query::prepareAndBindPg(Connection& conn, int statementIndex)
+{
+    const TranslatedStatement& ts = m_translation->statements[size_t(statementIndex)];
+    auto stmt = std::make_unique<pg::PgStatement>(*conn.postgres(), ts.sql);
+    syncParams();
+    int k = 0;
+    for (size_t slot = 0; slot < ts.parameterOfSlot.size(); ++slot) {
+        const Value& v = slotValue(ts, slot);
+        ++k;
+        if (v.isClear()) {
+            stmt->bindNull(k);
+        } else if (v.type() == VarType::Date) {
+            stmt->bindDateTime(k, v.toDateTime());
+        } else if (v.type() == VarType::Boolean) {
+            stmt->bindInt64(k, v.toBool() ? 1 : 0);
+        } else if (v.isInteger()) {
+            stmt->bindInt64(k, v.toInt64());
+        } else if (v.isNumeric()) {
+            const double d = v.toDouble();
+            if (wholeNumber(d))
+                stmt->bindInt64(k, std::int64_t(d));
+            else
+                stmt->bindDouble(k, d);
+        } else {
+            const QString t = v.toString();
+            // The server's empty text is NULL.
+            if (t.isEmpty())
+                stmt->bindNull(k);
+            else
+                stmt->bindText(k, t);
+        }
+    }
+    for (const QString& t : ts.boundTexts)
+        stmt->bindText(++k, t);
+    return stmt;
+}
+
 sqlite3_stmt* Query::prepareAndBind(Connection& conn, int statementIndex)
 {
     const TranslatedStatement& ts = m_translation->statements[size_t(statementIndex)];
@@ -611,16 +747,8 @@ sqlite3_stmt* Query::prepareAndBind(Connection& conn, int statementIndex)
     StatementGuard guard(driver, raw);
     syncParams();
     for (size_t slot = 0; slot < ts.parameterOfSlot.size(); ++slot) {
-        const QString& name = m_translation->parameters[ts.parameterOfSlot[slot]];
-        const Param* p = m_params.FindParam(name);
-        if (!p || !p->Bound())
-            throw DatabaseError(QStringLiteral("ORA-01008: not all variables bound: %1").arg(name));
         const int k = int(slot) + 1;
-        const Value& v = p->m_value;
-        // NaN and infinity are no value of the server's: refused, never
-        // stored as NULL or as a number SQLite makes up.
-        if ((v.isNumeric() || v.type() == VarType::Date) && !v.isClear() && !std::isfinite(v.toDouble()))
-            throw DatabaseError(QStringLiteral("ORA-01722: invalid number (%1 = %2)").arg(name, QString::number(v.toDouble())));
+        const Value& v = slotValue(ts, slot);
         int brc = SQLITE_OK;
         if (v.isClear()) {
             brc = driver.bindNull(raw, k);
@@ -632,10 +760,8 @@ sqlite3_stmt* Query::prepareAndBind(Connection& conn, int statementIndex)
         } else if (v.isInteger()) {
             brc = driver.bindInt64(raw, k, v.toInt64());
         } else if (v.isNumeric()) {
-            // Whole numbers go as integers, so that they compare with text
-            // and integer columns as the server's numbers do.
             const double d = v.toDouble();
-            if (d == std::trunc(d) && std::fabs(d) < 9007199254740992.0)
+            if (wholeNumber(d))
                 brc = driver.bindInt64(raw, k, std::int64_t(d));
             else
                 brc = driver.bindDouble(raw, k, d);
@@ -658,6 +784,8 @@ void Query::releaseStatement() noexcept
     if (m_stmt && m_driver)
         m_driver->finalize(m_stmt);
     m_stmt = nullptr;
+    m_pgStmt.reset();
+    m_pgLink.reset();
     m_rowValid = false;
 }
 
@@ -675,19 +803,31 @@ void Query::checkActive(const char* what) const
 
 void Query::buildFields()
 {
-    const int n = sqlite3_column_count(m_stmt);
+    const int n = m_pgStmt ? m_pgStmt->columnCount() : sqlite3_column_count(m_stmt);
     std::vector<std::unique_ptr<Field>> next;
     next.reserve(size_t(n));
     m_fieldIndex.clear();
     m_recentNames.fill(RecentName{});
     for (int i = 0; i < n; ++i) {
-        const char* rawName = sqlite3_column_name(m_stmt, i);
-        QString name = rawName ? QString::fromUtf8(rawName) : QString();
-        // A table column selected without an alias is named as the server
-        // names it: in capitals.
-        if (const char* origin = sqlite3_column_origin_name(m_stmt, i); origin && rawName && std::strcmp(origin, rawName) == 0)
-            name = name.toUpper();
-        const FieldType declared = declaredType(sqlite3_column_decltype(m_stmt, i));
+        QString name;
+        FieldType declared = FieldType::Unknown;
+        if (m_pgStmt) {
+            // PostgreSQL folds names written without quotes to small
+            // letters, the server (and SQLite here) to capitals: a name in
+            // small letters only is named in capitals.
+            name = m_pgStmt->column(i).name;
+            if (name == name.toLower())
+                name = name.toUpper();
+            declared = m_pgStmt->column(i).type;
+        } else {
+            const char* rawName = sqlite3_column_name(m_stmt, i);
+            name = rawName ? QString::fromUtf8(rawName) : QString();
+            // A table column selected without an alias is named as the server
+            // names it: in capitals.
+            if (const char* origin = sqlite3_column_origin_name(m_stmt, i); origin && rawName && std::strcmp(origin, rawName) == 0)
+                name = name.toUpper();
+            declared = declaredType(sqlite3_column_decltype(m_stmt, i));
+        }
         std::unique_ptr<Field> field;
         // Fields of the previous opening keep their label and format.
         for (auto& old : m_fields) {
@@ -724,8 +864,14 @@ void Query::Open()
     m_conn = &conn;
     m_alive = conn.liveness();
     m_driver = conn.sharedDriver();
-    m_stmt = prepareAndBind(conn, 0);
     try {
+        if (conn.postgres()) {
+            m_pgLink = conn.sharedPostgres();
+            m_pgStmt = prepareAndBindPg(conn, 0);
+            m_pgStmt->execute();
+        } else {
+            m_stmt = prepareAndBind(conn, 0);
+        }
         buildFields();
         m_edits.clear();
         m_recNo = -1;
@@ -760,6 +906,17 @@ void Query::ExecSQL()
     } forget{m_translation};
     m_driver = conn.sharedDriver();
     m_rowsAffected = 0;
+    if (conn.postgres()) {
+        pg::PgBlock block(*conn.postgres(), tr->block);
+        for (size_t i = 0; i < tr->statements.size(); ++i) {
+            const auto stmt = prepareAndBindPg(conn, int(i));
+            stmt->execute();
+            stmt->close();
+            m_rowsAffected += int(stmt->rowsAffected());
+        }
+        block.release();
+        return;
+    }
     std::optional<engine::BlockSavepoint> block;
     if (tr->block)
         block.emplace(conn.native());
@@ -779,7 +936,7 @@ void Query::ExecSQL()
 
 void Query::Close()
 {
-    if (!m_active && !m_stmt)
+    if (!m_active && !m_stmt && !m_pgStmt)
         return;
     releaseStatement();
     m_active = false;
@@ -834,6 +991,20 @@ void Query::databaseClosing() noexcept
 void Query::stepRow()
 {
     checkAlive();
+    if (m_pgStmt) {
+        try {
+            m_rowValid = m_pgStmt->next();
+        } catch (...) {
+            m_rowValid = false;
+            m_eof = true;
+            throw;
+        }
+        if (m_rowValid)
+            ++m_recNo;
+        else
+            m_eof = true;
+        return;
+    }
     const int rc = m_driver->step(m_stmt);
     if (rc == SQLITE_ROW) {
         ++m_recNo;
@@ -849,6 +1020,21 @@ void Query::stepRow()
 void Query::restart()
 {
     checkAlive();
+    if (m_pgStmt) {
+        try {
+            m_pgStmt->execute();
+        } catch (...) {
+            m_rowValid = false;
+            m_eof = true;
+            throw;
+        }
+        m_recNo = -1;
+        m_rowValid = false;
+        m_bof = true;
+        m_eof = false;
+        stepRow();
+        return;
+    }
     // Reset reports the error of a failed last step again; either way the
     // query cannot go back to its start.
     const int rc = m_driver->reset(m_stmt);
@@ -869,7 +1055,7 @@ void Query::restart()
 // there runs the statement again up to that row.
 bool Query::revisitLastRow()
 {
-    if (!m_active || !m_stmt || !m_eof || m_recNo < 0 || m_rowValid)
+    if (!m_active || (!m_stmt && !m_pgStmt) || !m_eof || m_recNo < 0 || m_rowValid)
         return m_rowValid;
     const int last = m_recNo;
     restart();
@@ -947,10 +1133,23 @@ int Query::RecordCount()
     counting->parameters = m_translation->parameters;
     counting->returnsRows = true;
     TranslatedStatement count = ts;
-    count.sql = QStringLiteral("SELECT count(*) FROM (") + ts.sql + QStringLiteral("\n)");
+    count.sql = QStringLiteral("SELECT count(*) FROM (") + ts.sql + QStringLiteral("\n) AS orvex_counted");
     counting->statements.push_back(std::move(count));
     const auto keep = m_translation;
     m_translation = counting;
+    if (m_pgStmt) {
+        struct Restore {
+            Query& q;
+            std::shared_ptr<const Translation> keep;
+            ~Restore() { q.m_translation = keep; }
+        } restore{*this, keep};
+        const auto stmt = prepareAndBindPg(*m_conn, 0);
+        stmt->execute();
+        if (!stmt->next())
+            throw DatabaseError(QStringLiteral("ORA-01403: no data found"));
+        m_recordCount = int(stmt->int64(0));
+        return m_recordCount;
+    }
     sqlite3_stmt* raw = nullptr;
     try {
         raw = prepareAndBind(*m_conn, 0);

@@ -25,11 +25,17 @@ struct sqlite3_value;
 
 namespace orvex::db {
 
+namespace pg {
+class PgLink;
+class PgStatement;
+} // namespace pg
+
 class Connection;
 class Driver;
 class Database;
 class Query;
 struct Translation;
+struct TranslatedStatement;
 
 // The statement text as a list of lines. Every change closes the query
 // that owns it.
@@ -145,6 +151,7 @@ private:
         : m_query(q), m_index(index), m_name(std::move(name)), m_type(declared) {}
     const Value* cached() const;
     sqlite3_value* current() const;
+    Value pgValue() const; // on PostgreSQL: the current row's value
     int storageClass() const;
     Query* m_query;
     int m_index;
@@ -237,6 +244,9 @@ private:
     Connection& connection();
     void syncParams();
     sqlite3_stmt* prepareAndBind(Connection& conn, int statementIndex);
+    std::unique_ptr<pg::PgStatement> prepareAndBindPg(Connection& conn, int statementIndex);
+    // The value of the parameter of slot (0-based) of statement ts.
+    const Value& slotValue(const TranslatedStatement& ts, size_t slot);
     void releaseStatement() noexcept;
     void stepRow();
     void restart();
@@ -258,6 +268,9 @@ private:
     std::shared_ptr<Driver> m_driver;
     std::shared_ptr<const Translation> m_translation;
     sqlite3_stmt* m_stmt = nullptr;
+    // On PostgreSQL, instead of m_stmt (the link outlives the statement).
+    std::shared_ptr<pg::PgLink> m_pgLink;
+    std::unique_ptr<pg::PgStatement> m_pgStmt;
     std::vector<std::unique_ptr<Field>> m_fields;
     QHash<QString, int> m_fieldIndex; // name as the result names it -> index
     // Names looked up lately, each kept as a copy of the caller's string:

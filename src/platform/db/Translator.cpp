@@ -803,4 +803,147 @@ Translation TranslateOracle(const QString& oracleText, const Dialect& dialect)
     return tr;
 }
 
+namespace {
+
+// The SQLite text of a translation rewritten for PostgreSQL: names, slots
+// and the engine's operator functions, outside literals, quoted names and
+// comments. orvex_add / orvex_sub become + and -, orvex_concat PostgreSQL's
+// concat (which skips NULLs as the server's || does; all of them NULL
+// gives NULL, not an empty text).
+class PostgresWriter {
+public:
+    explicit PostgresWriter(const Dialect& dialect) : m_dialect(dialect) {}
+
+    QString write(QStringView sql)
+    {
+        QString out;
+        out.reserve(sql.size() + 16);
+        const qsizetype n = sql.size();
+        for (qsizetype i = 0; i < n;) {
+            const QChar c = sql[i];
+            if (c == u'\'' || c == u'"' || (c == u'/' && i + 1 < n && sql[i + 1] == u'*')) {
+                const qsizetype stop = skipQuoted(sql, i);
+                out += sql.mid(i, stop - i);
+                i = stop;
+            } else if (c == u'?') {
+                qsizetype j = i + 1;
+                while (j < n && sql[j].isDigit())
+                    ++j;
+                const int slot = j > i + 1 ? sql.mid(i + 1, j - i - 1).toInt() : m_nextSlot + 1;
+                m_nextSlot = std::max(m_nextSlot, slot);
+                out += QLatin1Char('$') + QString::number(slot);
+                i = j;
+            } else if (isNameChar(c) && !c.isDigit() && (i == 0 || !isNameChar(sql[i - 1]))) {
+                qsizetype j = i;
+                while (j < n && isNameChar(sql[j]))
+                    ++j;
+                const QString word = sql.mid(i, j - i).toString();
+                const QString lower = word.toLower();
+                if (j < n && sql[j] == u'('
+                    && (lower == u"orvex_add" || lower == u"orvex_sub" || lower == u"orvex_concat")) {
+                    const qsizetype close = matching(sql, j);
+                    QStringList args;
+                    for (QStringView arg : splitArguments(sql.mid(j + 1, close - j - 1)))
+                        args << write(arg);
+                    if (lower == u"orvex_concat")
+                        out += QStringLiteral("nullif(concat(%1), '')").arg(args.join(QStringLiteral(", ")));
+                    else
+                        out += QLatin1Char('(') + args.join(lower == u"orvex_add" ? QStringLiteral(" + ") : QStringLiteral(" - "))
+                               + QLatin1Char(')');
+                    i = close + 1;
+                    continue;
+                }
+                const qsizetype cut = word.indexOf(QLatin1String("__"));
+                if (cut > 0 && m_dialect.schemas.contains(word.left(cut).toLower()))
+                    out += word.left(cut) + QLatin1Char('.') + word.mid(cut + 2);
+                else if (lower == u"orvex_set_role")
+                    out += QStringLiteral("orvex.set_role");
+                else
+                    out += word;
+                i = j;
+            } else {
+                out += c;
+                ++i;
+            }
+        }
+        return out;
+    }
+
+private:
+    static bool isNameChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$'; }
+
+    // The end of the literal, quoted name or comment that starts at i.
+    static qsizetype skipQuoted(QStringView sql, qsizetype i)
+    {
+        const qsizetype n = sql.size();
+        if (sql[i] == u'/') {
+            const qsizetype end = sql.indexOf(QLatin1String("*/"), i + 2);
+            return end < 0 ? n : end + 2;
+        }
+        const QChar q = sql[i];
+        qsizetype j = i + 1;
+        while (j < n && !(sql[j] == q && !(j + 1 < n && sql[j + 1] == q)))
+            j += sql[j] == q ? 2 : 1;
+        return std::min(j + 1, n);
+    }
+
+    // The ")" that closes the "(" at open (the end of the text without one).
+    static qsizetype matching(QStringView sql, qsizetype open)
+    {
+        int depth = 0;
+        for (qsizetype i = open; i < sql.size();) {
+            const QChar c = sql[i];
+            if (c == u'\'' || c == u'"' || (c == u'/' && i + 1 < sql.size() && sql[i + 1] == u'*')) {
+                i = skipQuoted(sql, i);
+                continue;
+            }
+            if (c == u'(')
+                ++depth;
+            else if (c == u')' && --depth == 0)
+                return i;
+            ++i;
+        }
+        throw DatabaseError(QStringLiteral("ORA-00907: missing right parenthesis"));
+    }
+
+    static std::vector<QStringView> splitArguments(QStringView args)
+    {
+        std::vector<QStringView> out;
+        int depth = 0;
+        qsizetype from = 0;
+        for (qsizetype i = 0; i < args.size();) {
+            const QChar c = args[i];
+            if (c == u'\'' || c == u'"' || (c == u'/' && i + 1 < args.size() && args[i + 1] == u'*')) {
+                i = skipQuoted(args, i);
+                continue;
+            }
+            if (c == u'(')
+                ++depth;
+            else if (c == u')')
+                --depth;
+            else if (c == u',' && depth == 0) {
+                out.push_back(args.mid(from, i - from));
+                from = i + 1;
+            }
+            ++i;
+        }
+        out.push_back(args.mid(from));
+        return out;
+    }
+
+    const Dialect& m_dialect;
+    int m_nextSlot = 0;
+};
+
+} // namespace
+
+Translation TranslateOracle(const QString& oracleText, const Dialect& dialect, SqlOutput output)
+{
+    Translation tr = TranslateOracle(oracleText, dialect);
+    if (output == SqlOutput::PostgreSQL)
+        for (TranslatedStatement& st : tr.statements)
+            st.sql = PostgresWriter(dialect).write(st.sql);
+    return tr;
+}
+
 } // namespace orvex::db

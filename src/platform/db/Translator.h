@@ -53,8 +53,16 @@ struct Translation {
     bool carriesBoundTexts() const;
 };
 
+// The engine a translation is written for. On PostgreSQL the host's
+// schemas are real: ORVEX.PKG_ORVEX.GET_EMPRESA becomes
+// orvex.pkg_orvex__get_empresa (the package part flattened, as on SQLite),
+// the engine's functions are the host's orvex.* ones (orvex_set_role ->
+// orvex.set_role) and the slots are written $1 .. $n.
+enum class SqlOutput { SQLite, PostgreSQL };
+
 // Raises DatabaseError ("ORA-00900: invalid SQL statement", "ORA-01756:
 // quoted string not properly terminated", ...) for texts it cannot read.
 Translation TranslateOracle(const QString& oracleText, const Dialect& dialect);
+Translation TranslateOracle(const QString& oracleText, const Dialect& dialect, SqlOutput output);
 
 } // namespace orvex::db
