@@ -120,6 +120,12 @@ TEST_F(BothEngines, StatementsGiveTheSameRows)
          {"CODIGO=2|QUANDO=31/05/2024 13:45:00", "CODIGO=1|QUANDO=01/05/2024"}},
         {"select count(*) total, max(codigo) maior from itens where valor is not null", nullptr, {"TOTAL=3|MAIOR=4"}},
         {"select codigo from itens where 1 = 0", nullptr, {}},
+        // The server's dialect: NVL, || over NULLs, sysdate, dual, accents.
+        {"select nvl(nome, 'sem nome') nome, upper(nome) alto from itens where codigo in (1, 4) order by codigo", nullptr,
+         {"NOME=Ação|ALTO=AÇÃO", "NOME=sem nome|ALTO=<null>"}},
+        {"select 'a' || null || 'b' ab, null || '' nada from dual where sysdate > :d",
+         [](Query& q) { q.ParamByName(QStringLiteral("d")).setAsDate(day(2020, 1, 1)); },
+         {"AB=ab|NADA=<null>"}},
     };
     for (const auto& c : cases) {
         onBoth([&](const QString& alias) {

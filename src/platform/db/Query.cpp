@@ -473,10 +473,6 @@ double Field::AsDateTime() const
         return c->isClear() ? 0.0 : c->toDateTime();
     if (m_query->m_pgStmt) {
         const Value v = pgValue();
-        if (v.isClear())
-            return 0.0;
-        if (v.type() == VarType::Date)
-            return v.toDateTime();
         if (v.isText()) {
             try {
                 return v.toDateTime();

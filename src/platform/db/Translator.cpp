@@ -809,7 +809,8 @@ namespace {
 // and the engine's operator functions, outside literals, quoted names and
 // comments. orvex_add / orvex_sub become + and -, orvex_concat PostgreSQL's
 // concat (which skips NULLs as the server's || does; all of them NULL
-// gives NULL, not an empty text).
+// gives NULL, not an empty text), orvex_sysdate() the local time in whole
+// seconds; "FROM dual" goes (PostgreSQL selects without a table).
 class PostgresWriter {
 public:
     explicit PostgresWriter(const Dialect& dialect) : m_dialect(dialect) {}
@@ -853,6 +854,15 @@ public:
                     i = close + 1;
                     continue;
                 }
+                if (lower == u"orvex_sysdate" && sql.mid(j).startsWith(QLatin1String("()"))) {
+                    out += QStringLiteral("localtimestamp(0)");
+                    i = j + 2;
+                    continue;
+                }
+                if (lower == u"dual" && dropFrom(out)) { // PostgreSQL selects without a table
+                    i = j;
+                    continue;
+                }
                 const qsizetype cut = word.indexOf(QLatin1String("__"));
                 if (cut > 0 && m_dialect.schemas.contains(word.left(cut).toLower()))
                     out += word.left(cut) + QLatin1Char('.') + word.mid(cut + 2);
@@ -871,6 +881,20 @@ public:
 
 private:
     static bool isNameChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$'; }
+
+    // Removes a trailing "FROM " from out; false when out does not end so.
+    static bool dropFrom(QString& out)
+    {
+        qsizetype end = out.size();
+        while (end > 0 && out[end - 1].isSpace())
+            --end;
+        const qsizetype start = end - 4;
+        if (start < 0 || QStringView(out).mid(start, 4).compare(QLatin1String("FROM"), Qt::CaseInsensitive) != 0
+            || (start > 0 && isNameChar(out[start - 1])))
+            return false;
+        out.truncate(start);
+        return true;
+    }
 
     // The end of the literal, quoted name or comment that starts at i.
     static qsizetype skipQuoted(QStringView sql, qsizetype i)
