@@ -127,6 +127,13 @@ bool TF_RComissoesFaturamentoLiquidacao::EquipesInformadas() const
     return !mmEquipe->Text().trimmed().isEmpty();
 }
 
+void TF_RComissoesFaturamentoLiquidacao::FormCreate(QObject* Sender)
+{
+    TF_Print_Form5::FormCreate(Sender);
+    // The teams memo always shows its vertical scroll bar.
+    mmEquipe->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+}
+
 void TF_RComissoesFaturamentoLiquidacao::FormShow(QObject* Sender)
 {
     TF_Print_Form5::FormShow(Sender);

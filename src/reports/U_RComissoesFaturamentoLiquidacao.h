@@ -67,6 +67,7 @@ public:
 
 protected:
     void Declare(orvex::forms::TFormDeclaration& D) override;
+    void FormCreate(QObject* Sender) override;
     void FormShow(QObject* Sender) override;
     void B_VisualizaClick(QObject* Sender) override;
 
