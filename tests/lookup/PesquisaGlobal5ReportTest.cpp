@@ -56,6 +56,8 @@ TEST_F(ReportLookupTest, MarkingButtonsTickInTheCacheAndTheListFollowsTheTicks)
         EXPECT_EQ(Grid()->RowCount(), 3);
         EXPECT_EQ(f->ComboBox1->Text(), QStringLiteral("NOME"));
         EXPECT_EQ(f->ComboBox1->count(), 2) << "SEL and the status column are not offered";
+        EXPECT_EQ(Grid()->model()->headerData(0, Qt::Horizontal).toString(), QString()) << "the tick column has no title";
+        EXPECT_EQ(Grid()->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("CODIGO"));
         Grid()->SetRow(1);
         QTest::mouseClick(f->b_SelecionarTodos, Qt::LeftButton);
         EXPECT_EQ(Ticks(Grid()), (QStringList{QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1")}));

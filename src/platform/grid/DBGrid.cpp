@@ -332,7 +332,7 @@ db::Field* TColumn::Field() const
 
 QString TColumn::Title() const
 {
-    if (!m_title.isEmpty())
+    if (m_titleSet)
         return m_title;
     if (const db::Field* f = Field())
         return f->DisplayLabel();
@@ -348,6 +348,7 @@ void TColumn::SetFieldName(const QString& FieldName)
 void TColumn::SetTitle(const QString& Title)
 {
     m_title = Title;
+    m_titleSet = true;
     changed();
 }
 

@@ -49,7 +49,8 @@ public:
     // The bound field while the query is open, else nullptr.
     db::Field* Field() const;
 
-    // Empty: the field's display label (or the field name).
+    // Until set: the field's display label (or the field name). An empty
+    // title set leaves the column without one.
     QString Title() const;
     void SetTitle(const QString& Title);
     Qt::Alignment TitleAlignment() const { return m_titleAlignment; }
@@ -89,6 +90,7 @@ private:
     int m_index;
     QString m_fieldName;
     QString m_title;
+    bool m_titleSet = false;
     Qt::Alignment m_titleAlignment = Qt::AlignLeft | Qt::AlignVCenter;
     int m_width = -1; // -1: fitted at opening
     int m_minWidth = 0;
