@@ -9,6 +9,7 @@
 #include "platform/db/DateTime.h"
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
+#include "platform/db/Translator.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -228,6 +229,37 @@ TEST_F(BothEngines, ErrorsCarryTheSameServerTexts)
             EXPECT_FALSE(q.Active());
         });
     }
+}
+
+// What the translation for PostgreSQL writes; a role's password never in it.
+TEST(PostgresTranslation, SlotsNamesAndOperatorsOutsideLiterals)
+{
+    orvex::db::Dialect dialect;
+    dialect.schemas << QStringLiteral("orvex");
+    const auto pg = [&](const char* oracle) {
+        return orvex::db::TranslateOracle(QString::fromUtf8(oracle), dialect, orvex::db::SqlOutput::PostgreSQL);
+    };
+    const struct {
+        const char* oracle;
+        const char* contains;
+    } cases[] = {
+        {"select x from orvex.pkg_orvex.dados where a = :a and b = :b and c = :a", "$3"},
+        {"select x from orvex.pkg_orvex.dados where a = :a", "orvex.pkg_orvex__dados"},
+        {"select '? orvex__t dual' || :a from dual", "'? orvex__t dual'"},
+        {"select a || b from t", "nullif(concat("},
+        {"select sysdate from dual", "localtimestamp(0)"},
+    };
+    for (const auto& c : cases) {
+        const QString text = pg(c.oracle).text();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.contains))) << c.oracle << " -> " << text.toStdString();
+        EXPECT_FALSE(text.contains(QLatin1Char('?')) && !text.contains(QLatin1String("'?"))) << text.toStdString();
+    }
+    EXPECT_FALSE(pg("select 1 from dual").text().contains(QLatin1String("dual"), Qt::CaseInsensitive));
+    const orvex::db::Translation role = pg("SET ROLE orvex_user IDENTIFIED BY segredo");
+    ASSERT_EQ(role.statements.size(), 1u);
+    EXPECT_EQ(role.statements[0].sql.toStdString(), "SELECT orvex.set_role('orvex_user', $1)");
+    EXPECT_FALSE(role.text().contains(QLatin1String("segredo")));
+    EXPECT_EQ(role.statements[0].boundTexts, QStringList{QStringLiteral("segredo")});
 }
 
 // Two queries read rows on one PostgreSQL connection at once, as on SQLite.
