@@ -26,7 +26,7 @@ Connection& Rows()
 {
     static std::unique_ptr<Connection> conn = [] {
         auto c = Connection::open(QStringLiteral(":memory:"));
-        c->execute(QStringLiteral(
+        c->executeScript(QStringLiteral(
             "create table fetch_rows (c0 integer, c1 integer, c2 integer, c3 integer, c4 real, c5 real, c6 real, "
             "c7 real, c8 varchar2(20), c9 varchar2(20))"));
         sqlite3_exec(c->native(),

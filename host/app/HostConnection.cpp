@@ -15,7 +15,10 @@ namespace orvex::host {
 std::shared_ptr<HostSession> prepareHostConnection(db::Connection& connection, const QString& user)
 {
     sqlite3* native = connection.native();
-    createSessionObjects(native);
+    {
+        db::Connection::TrustedSetUp trusted(connection); // the host's own tables
+        createSessionObjects(native);
+    }
     trimPlannerStatistics(native);
     auto session = registerHostFunctions(native, user);
     for (const char* schema : {"ORVEX", "ORVEX_FIS", "ORVEX_VEN", "ORVEX_FIN", "ORVEX_MAT", "ORVEX_RH"})

@@ -23,14 +23,21 @@ struct HostDatabase {
     {
         connection = driver ? db::Connection::open(QStringLiteral(":memory:"), std::move(driver))
                             : db::Connection::open(QStringLiteral(":memory:"));
-        host::createHostSchema(connection->native());
+        {
+            db::Connection::TrustedSetUp trusted(*connection);
+            host::createHostSchema(connection->native());
+        }
         session = host::prepareHostConnection(*connection, user);
     }
 
     sqlite3* native() const { return connection->native(); }
 
     // Runs host statements straight on SQLite (fixture data).
-    void exec(const std::string& sql) const { host::execScript(native(), sql.c_str()); }
+    void exec(const std::string& sql) const
+    {
+        db::Connection::TrustedSetUp trusted(*connection);
+        host::execScript(native(), sql.c_str());
+    }
 
     // Statements still prepared on the connection.
     int openStatements() const

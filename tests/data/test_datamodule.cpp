@@ -159,6 +159,7 @@ protected:
         ASSERT_TRUE(folder.isValid());
         file = folder.filePath(QStringLiteral("host.db"));
         auto created = orvex::db::Connection::open(file);
+        orvex::db::Connection::TrustedSetUp trusted(*created);
         orvex::host::createHostSchema(created->native());
         module.Database1.setParams({QStringLiteral("SERVER NAME=") + file, QStringLiteral("USER NAME=demo"),
                                     QStringLiteral("DEFAULT COMPANY=7")});

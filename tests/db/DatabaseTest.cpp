@@ -22,7 +22,7 @@ TEST(DatabaseLogin, OwnLoginFromParametersRunsAfterConnectOnce)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    Connection::open(dir.filePath(QStringLiteral("x.db"))); // the server's database exists
+    Connection::open(dir.filePath(QStringLiteral("x.db")))->executeScript(QStringLiteral("create table t (n number)"));
     Database db(QStringLiteral("Data_Base"));
     db.setParams({QStringLiteral("USER NAME=ana"), QStringLiteral("SERVER NAME=") + dir.filePath(QStringLiteral("x.db"))});
     int runs = 0;
@@ -30,7 +30,7 @@ TEST(DatabaseLogin, OwnLoginFromParametersRunsAfterConnectOnce)
         ++runs;
         EXPECT_TRUE(d.Connected());
         Query q(QStringLiteral("Data_Base")); // the handler's statements run on the alias
-        q.SQL().Add(QStringLiteral("create table t (n number)"));
+        q.SQL().Add(QStringLiteral("insert into t values (1)"));
         q.ExecSQL();
     };
     EXPECT_FALSE(db.Connected());
@@ -38,7 +38,7 @@ TEST(DatabaseLogin, OwnLoginFromParametersRunsAfterConnectOnce)
     Query q(QStringLiteral("data_base"));
     q.SQL().Add(QStringLiteral("select count(*) from t"));
     q.Open();
-    EXPECT_EQ(q.Fields(0).AsInteger(), 0);
+    EXPECT_EQ(q.Fields(0).AsInteger(), 1);
     EXPECT_TRUE(db.Connected());
     db.Open();
     EXPECT_EQ(runs, 1);
@@ -219,7 +219,7 @@ void countingFn(sqlite3_context* ctx, int, sqlite3_value** argv)
 TEST_F(QueryLife, RowsAreFetchedAsTheyAreRead)
 {
     sqlite3_create_function_v2(host.conn->native(), "conta", 1, SQLITE_UTF8, nullptr, countingFn, nullptr, nullptr, nullptr);
-    host.conn->execute(QStringLiteral("create table muitos as with recursive n(i) as (select 1 union all select i + 1 from n where i < 1000) select i from n"));
+    host.conn->executeScript(QStringLiteral("create table muitos as with recursive n(i) as (select 1 union all select i + 1 from n where i < 1000) select i from n"));
     g_calls = 0;
     Query q(QStringLiteral("Data_Base"));
     q.SQL().Add(QStringLiteral("select conta(i) i from muitos"));

@@ -170,12 +170,7 @@ std::unique_ptr<Connection> OpenMiniHost(MiniHostState& state, std::shared_ptr<D
     for (const Fn& f : fns)
         sqlite3_create_function_v2(conn->native(), f.name, f.args, SQLITE_UTF8, &state, f.fn, nullptr, nullptr, nullptr);
     // The fixture's own SQL is plain SQLite: run it straight.
-    char* err = nullptr;
-    if (sqlite3_exec(conn->native(), kSchema, nullptr, nullptr, &err) != SQLITE_OK) {
-        const QString message = QString::fromUtf8(err);
-        sqlite3_free(err);
-        throw std::runtime_error(message.toStdString());
-    }
+    conn->executeScript(QString::fromUtf8(kSchema));
     return conn;
 }
 

@@ -10,7 +10,10 @@
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
@@ -253,6 +256,48 @@ TEST_F(OracleSemantics, OneTextIsOneStatement)
     EXPECT_EQ(eval(count), QStringLiteral("3"));
 }
 
+TEST_F(OracleSemantics, ConnectionsAreGuarded)
+{
+    const QString file = QDir::temp().filePath(QStringLiteral("orvex-guard-%1.db").arg(QCoreApplication::applicationPid()));
+    // Statement texts read and write rows, nothing else.
+    const struct {
+        QString sql;
+        const char* prefix;
+    } texts[] = {
+        {QStringLiteral("create table nova (n number)"), "ORA-01031: insufficient privileges"},
+        {QStringLiteral("drop table orvex_ven.parametros"), "ORA-01031: insufficient privileges"},
+        {QStringLiteral("alter table orvex_ven.parametros add x number"), "ORA-01031: insufficient privileges"},
+        {QStringLiteral("attach database '%1' as fora").arg(file), "ORA-00900: invalid SQL statement"},
+        {QStringLiteral("vacuum into '%1'").arg(file), "ORA-00900: invalid SQL statement"},
+        {QStringLiteral("pragma writable_schema = 1"), "ORA-00900: invalid SQL statement"},
+    };
+    for (const auto& t : texts)
+        expectError(t.sql, QString::fromUtf8(t.prefix));
+    // Below the translator, SQLite's own statements meet the authorizer.
+    for (const QString& sqlite : {QStringLiteral("ATTACH DATABASE '%1' AS fora").arg(file),
+                                  QStringLiteral("PRAGMA writable_schema = 1"), QStringLiteral("CREATE TEMP TABLE x (n)"),
+                                  QStringLiteral("DROP VIEW dual")}) {
+        TranslatedStatement ts;
+        ts.sql = sqlite;
+        try {
+            sqlite3_stmt* stmt = engine::prepareStatement(host.conn->driver(), host.conn->native(), ts);
+            host.conn->driver().finalize(stmt);
+            ADD_FAILURE() << sqlite.toStdString() << " was prepared";
+        } catch (const DatabaseError& e) {
+            EXPECT_EQ(e.oraCode(), 1031) << e.what();
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_EQ(eval(QStringLiteral("(select count(*) from orvex_ven.parametros)")), QStringLiteral("3"));
+    // The host's set-up goes through the trusted path; even there the
+    // database file's own structures stay out of reach (defensive mode).
+    host.conn->executeScript(QStringLiteral("CREATE TABLE nova (n NUMBER)"));
+    EXPECT_THROW(host.conn->executeScript(QStringLiteral("PRAGMA writable_schema = ON; "
+                                                         "UPDATE sqlite_master SET sql = 'x' WHERE name = 'nova'")),
+                 DatabaseError);
+    EXPECT_EQ(eval(QStringLiteral("(select count(*) from nova)")), QStringLiteral("0"));
+}
+
 TEST_F(OracleSemantics, ABlockSucceedsOrFailsAsAWhole)
 {
     const QString city = QStringLiteral("(select cidade from orvex_fis.empresa where codigo_empresa = 1)");
@@ -305,7 +350,8 @@ TEST_F(OracleSemantics, FailuresRaiseServerStyleErrors)
         {"select * from orvex.nao_existe", "ORA-00942: table or view does not exist"},
         {"select nada from dual", "ORA-00904: \"NADA\": invalid identifier"},
         {"select funcao_nenhuma(1) from dual", "ORA-00904: \"FUNCAO_NENHUMA\": invalid identifier"},
-        {"selec 1 from dual", "ORA-00900: invalid SQL statement (near \"SELEC\": syntax error)"},
+        {"selec 1 from dual", "ORA-00900: invalid SQL statement"},
+        {"select 1 frm dual", "ORA-00900: invalid SQL statement (near \"DUAL\": syntax error)"},
         {"select 'abc from dual", "ORA-01756: quoted string not properly terminated"},
         {"select 1 from dual; delete orvex.clausula_in", "ORA-00911: invalid character"},
         {"select to_number('12x') from dual", "ORA-01722: invalid number"},

@@ -18,7 +18,7 @@ protected:
     {
         conn = Connection::open(QStringLiteral(":memory:"));
         conn->registerSchema(QStringLiteral("ORVEX_FIS"));
-        conn->execute(QStringLiteral(
+        conn->executeScript(QStringLiteral(
             "CREATE TABLE orvex_fis__empresa (codigo_empresa NUMBER(5) PRIMARY KEY, razao_social VARCHAR2(60), "
             "data_cadastro DATE)"));
         conn->execute(QStringLiteral("INSERT INTO orvex_fis__empresa VALUES (1, 'Frigorífico Ávila', '2024-01-31 00:00:00')"));

@@ -34,6 +34,7 @@ public:
             throw std::runtime_error("no temporary folder");
         path_ = dir_.filePath(QStringLiteral("host.db"));
         auto conn = db::Connection::open(path_);
+        db::Connection::TrustedSetUp trusted(*conn); // the host's own schema and rows
         host::createHostSchema(conn->native());
         if (fixture) {
             QFile file(fixturePath(fixture));

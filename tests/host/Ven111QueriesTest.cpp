@@ -267,6 +267,7 @@ TEST_F(Ven111QueriesTest, SameRowsAfterAnalyzeWithoutTheCodeTablesStatistics)
     HostFile analysed("ven111.sql");
     {
         auto conn = orvex::db::Connection::open(analysed.path());
+        orvex::db::Connection::TrustedSetUp trusted(*conn);
         orvex::host::execScript(conn->native(), "ANALYZE");
     }
     HostSessionDb session(analysed.path(), QStringLiteral("GERENTE"), QStringLiteral("Ven111Analysed"));

@@ -33,7 +33,7 @@ protected:
     void SetUp() override
     {
         conn = orvex::db::Connection::open(QStringLiteral(":memory:"));
-        conn->execute(QStringLiteral(
+        conn->executeScript(QStringLiteral(
             "create table cliente (codigo number, nome varchar2(60), cidade varchar2(40), ativo number)"));
         const char* rows[] = {
             "1, 'Açougue Ávila', 'Porto Alegre', 1",

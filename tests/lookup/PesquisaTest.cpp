@@ -90,7 +90,7 @@ TEST(StatementLines, SearchesAndSortsKeepTheirPlaces)
 TEST(CountUpToTwo, StopsAtTheSecondRow)
 {
     auto conn = db::Connection::open(QStringLiteral(":memory:"));
-    conn->execute(QStringLiteral("create table t (n number)"));
+    conn->executeScript(QStringLiteral("create table t (n number)"));
     db::Database database(QStringLiteral("Data_Base"));
     database.SetHandle(conn.get());
     for (int rows = 0; rows <= 3; ++rows) {

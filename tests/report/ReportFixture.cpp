@@ -23,9 +23,8 @@ void ReportFixture::TearDown()
 
 void ReportFixture::exec(const QString& sql)
 {
-    orvex::db::Query q(QStringLiteral("Report_Test"));
-    q.SQL().Add(sql);
-    q.ExecSQL();
+    // Fixture tables and rows: SQLite's own text, on the trusted path.
+    m_conn->executeScript(sql);
 }
 
 QueryRowSource& ReportFixture::open(const QString& sql)

@@ -58,6 +58,8 @@ DatabaseError errorFor(sqlite3* db, int rc, StatementKind kind)
         return DatabaseError(QStringLiteral("ORA-04030: out of process memory (%1)").arg(detail));
     case SQLITE_READONLY:
         return DatabaseError(QStringLiteral("ORA-16000: database open for read-only access (%1)").arg(detail));
+    case SQLITE_AUTH:
+        return DatabaseError(QStringLiteral("ORA-01031: insufficient privileges (%1)").arg(detail));
     case SQLITE_RANGE:
         return DatabaseError(QStringLiteral("ORA-01036: illegal variable name/number (%1)").arg(detail));
     case SQLITE_MISUSE:
@@ -157,6 +159,9 @@ void check(sqlite3* db, int rc)
 
 void configure(sqlite3* db)
 {
+    // No statement may corrupt the database file (writes to the schema
+    // table, journal changes and the like).
+    check(db, sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr));
     // A double-quoted name is a name, never a text literal.
     check(db, sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr));
     check(db, sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr));
@@ -207,8 +212,30 @@ std::unique_ptr<Connection> Connection::open(const QString& path, std::shared_pt
         sqlite3_close_v2(db);
         throw;
     }
-    return std::unique_ptr<Connection>(
+    auto connection = std::unique_ptr<Connection>(
         new Connection(db, path, driver ? std::move(driver) : std::make_shared<Driver>(), true));
+    sqlite3_set_authorizer(db, &Connection::authorize, connection.get());
+    return connection;
+}
+
+int Connection::authorize(void* self, int action, const char*, const char*, const char*, const char*)
+{
+    if (static_cast<const Connection*>(self)->m_trusted > 0)
+        return SQLITE_OK;
+    switch (action) {
+    case SQLITE_SELECT:
+    case SQLITE_READ:
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE:
+    case SQLITE_FUNCTION:
+    case SQLITE_TRANSACTION:
+    case SQLITE_SAVEPOINT:
+    case SQLITE_RECURSIVE:
+        return SQLITE_OK;
+    default:
+        return SQLITE_DENY;
+    }
 }
 
 std::unique_ptr<Connection> Connection::adopt(sqlite3* native, std::shared_ptr<Driver> driver)
@@ -250,8 +277,10 @@ void Connection::close()
     // Statements still open elsewhere keep the engine connection alive until
     // they are finalised (close_v2); this object is done with it now. An
     // adopted handle stays open for its owner.
-    if (m_owned)
+    if (m_owned) {
+        sqlite3_set_authorizer(m_db, nullptr, nullptr); // it points at this object
         sqlite3_close_v2(m_db);
+    }
     m_db = nullptr;
     m_alive.reset();
     m_translations.clear();
@@ -378,6 +407,7 @@ void Connection::executeScript(const QString& sqliteScript)
     if (!m_db)
         throw DatabaseError(QStringLiteral("ORA-03114: not connected to ORACLE"));
     const QByteArray sql = sqliteScript.toUtf8();
+    TrustedSetUp trusted(*this);
     char* message = nullptr;
     const int rc = sqlite3_exec(m_db, sql.constData(), nullptr, nullptr, &message);
     sqlite3_free(message); // the connection's error message says the same

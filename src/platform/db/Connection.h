@@ -86,6 +86,25 @@ public:
     // a trusted path, never for text that comes from outside.
     void executeScript(const QString& sqliteScript);
 
+    // A connection this code opened is guarded: SQLite's defensive mode,
+    // and an authorizer that lets statements read and write rows, call
+    // functions and use transactions and savepoints, nothing else (no
+    // schema changes, PRAGMA, ATTACH): what the Oracle dialect translates
+    // to. A refused statement raises "ORA-01031: insufficient privileges".
+    // While a TrustedSetUp lives, the guard lets everything through: for
+    // the host's own set-up code (schema, session tables), never around
+    // statements that come from outside.
+    class TrustedSetUp {
+    public:
+        explicit TrustedSetUp(Connection& connection) : m_connection(connection) { ++m_connection.m_trusted; }
+        ~TrustedSetUp() { --m_connection.m_trusted; }
+        TrustedSetUp(const TrustedSetUp&) = delete;
+        TrustedSetUp& operator=(const TrustedSetUp&) = delete;
+
+    private:
+        Connection& m_connection;
+    };
+
     Driver& driver() const { return *m_driver; }
     const std::shared_ptr<Driver>& sharedDriver() const { return m_driver; }
     // Expires when the connection closes or is destroyed: a query that
@@ -105,6 +124,8 @@ private:
     Dialect m_dialect;
     QHash<QString, Translation> m_translations;
     std::shared_ptr<int> m_alive;
+    int m_trusted = 0; // TrustedSetUp scopes alive
+    static int authorize(void* self, int action, const char*, const char*, const char*, const char*);
 };
 
 } // namespace orvex::db

@@ -797,6 +797,15 @@ Translation TranslateOracle(const QString& oracleText, const Dialect& dialect)
         return tr;
     }
 
+    // The server's statements only: SQLite's own (PRAGMA, ATTACH, VACUUM,
+    // REPLACE, EXPLAIN, ...) are no statements of the dialect.
+    static const char16_t* const statements[] = {u"SELECT", u"WITH",     u"INSERT", u"UPDATE", u"DELETE",  u"MERGE",
+                                                 u"VALUES", u"COMMIT",   u"ROLLBACK", u"SAVEPOINT", u"CREATE",
+                                                 u"ALTER",  u"DROP",     u"TRUNCATE", u"GRANT",  u"REVOKE", u"LOCK"};
+    if (!sigPunct(0, u'(')
+        && std::none_of(std::begin(statements), std::end(statements), [&](const char16_t* w) { return sigWord(0, w); }))
+        throw DatabaseError(QStringLiteral("ORA-00900: invalid SQL statement"));
+
     StatementWriter w(text, tokens, dialect, names);
     tr.statements.push_back(w.write(sig, Mode::Plain));
     tr.returnsRows = sigWord(0, u"SELECT") || sigWord(0, u"WITH") || sigWord(0, u"VALUES") || sigPunct(0, u'(');
