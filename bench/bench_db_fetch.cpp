@@ -29,11 +29,12 @@ Connection& Rows()
         c->executeScript(QStringLiteral(
             "create table fetch_rows (c0 integer, c1 integer, c2 integer, c3 integer, c4 real, c5 real, c6 real, "
             "c7 real, c8 varchar2(20), c9 varchar2(20))"));
-        sqlite3_exec(c->native(),
-                     "insert into fetch_rows with recursive n(i) as (select 1 union all select i + 1 from n where i < 1000000) "
-                     "select i, i * 7, i % 1000, -i, i / 3.0, i * 0.25, i % 97 + 0.5, 1e6 / i, 'agente ' || (i % 5000), "
-                     "printf('%08d', i) from n",
-                     nullptr, nullptr, nullptr);
+        sqlite3_exec(
+            c->native(),
+            "insert into fetch_rows with recursive n(i) as (select 1 union all select i + 1 from n where i < 1000000) "
+            "select i, i * 7, i % 1000, -i, i / 3.0, i * 0.25, i % 97 + 0.5, 1e6 / i, 'agente ' || (i % 5000), "
+            "printf('%08d', i) from n",
+            nullptr, nullptr, nullptr);
         return c;
     }();
     return *conn;
@@ -161,8 +162,8 @@ void BM_ManyNamedParameters(benchmark::State& state)
         names << QStringLiteral("p%1").arg(i);
         placeholders << QLatin1Char(':') + names.back();
     }
-    const QString text = QStringLiteral("select count(*) from dual where 'X' in (") + placeholders.join(QLatin1Char(','))
-                         + QLatin1Char(')');
+    const QString text = QStringLiteral("select count(*) from dual where 'X' in (")
+        + placeholders.join(QLatin1Char(',')) + QLatin1Char(')');
     for (auto _ : state) {
         Rows().clearTranslations();
         Query q(QStringLiteral("Bench"));

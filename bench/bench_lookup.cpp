@@ -58,9 +58,11 @@ struct Fixture {
         const bool exists = QFile::exists(databasePath());
         conn = orvex::db::Connection::open(databasePath());
         if (!exists)
-            conn->execute(QStringLiteral(
-                "create table item as with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
-                "select i codigo, 'Item ' || i nome, 'Cidade ' || mod(i, 500) cidade from n").arg(Rows));
+            conn->execute(
+                QStringLiteral(
+                    "create table item as with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
+                    "select i codigo, 'Item ' || i nome, 'Cidade ' || mod(i, 500) cidade from n")
+                    .arg(Rows));
         database = std::make_unique<orvex::db::Database>(QStringLiteral("Data_Base"));
         database->SetHandle(conn.get());
         CriarDialogosPesquisa(&orvex::forms::Application());

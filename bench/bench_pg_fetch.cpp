@@ -35,11 +35,11 @@ PGconn* Connection()
         }
         PQsetClientEncoding(c.get(), "UTF8");
         PQclear(PQexec(c.get(),
-            "create table if not exists fetch_rows (c0 integer, c1 bigint, c2 integer, c3 bigint, c4 float8,"
-            " c5 float8, c6 float8, c7 float8, c8 text, c9 text);"
-            "insert into fetch_rows select i, i * 7, i % 1000, -i, i / 3.0, i * 0.25, i % 97 + 0.5, 1e6 / i,"
-            " 'agente ' || (i % 5000), to_char(i, 'FM00000000') from generate_series(1, 1000000) i"
-            " where not exists (select 1 from fetch_rows); analyze fetch_rows"));
+                       "create table if not exists fetch_rows (c0 integer, c1 bigint, c2 integer, c3 bigint, c4 float8,"
+                       " c5 float8, c6 float8, c7 float8, c8 text, c9 text);"
+                       "insert into fetch_rows select i, i * 7, i % 1000, -i, i / 3.0, i * 0.25, i % 97 + 0.5, 1e6 / i,"
+                       " 'agente ' || (i % 5000), to_char(i, 'FM00000000') from generate_series(1, 1000000) i"
+                       " where not exists (select 1 from fetch_rows); analyze fetch_rows"));
         return c;
     }();
     return conn.get();

@@ -159,7 +159,10 @@ void BM_Ven111Summary_Month(benchmark::State& s) { run(s, orvex::reports::Comiss
 void BM_Ven111Detail_Year(benchmark::State& s) { run(s, orvex::reports::ComissoesRelatorioSql(), true); }
 void BM_Ven111Summary_Year(benchmark::State& s) { run(s, orvex::reports::ComissoesResumoSql(), true); }
 // The same after ANALYZE.
-void BM_Ven111Detail_Month_Analysed(benchmark::State& s) { run(s, orvex::reports::ComissoesRelatorioSql(), false, true); }
+void BM_Ven111Detail_Month_Analysed(benchmark::State& s)
+{
+    run(s, orvex::reports::ComissoesRelatorioSql(), false, true);
+}
 void BM_Ven111Summary_Month_Analysed(benchmark::State& s) { run(s, orvex::reports::ComissoesResumoSql(), false, true); }
 void BM_Ven111Detail_Year_Analysed(benchmark::State& s) { run(s, orvex::reports::ComissoesRelatorioSql(), true, true); }
 

@@ -56,10 +56,7 @@ cairo_font_face_t* cairoFace(const FontSpec& spec)
     return face;
 }
 
-void setColour(cairo_t* cr, QRgb c)
-{
-    cairo_set_source_rgb(cr, qRed(c) / 255.0, qGreen(c) / 255.0, qBlue(c) / 255.0);
-}
+void setColour(cairo_t* cr, QRgb c) { cairo_set_source_rgb(cr, qRed(c) / 255.0, qGreen(c) / 255.0, qBlue(c) / 255.0); }
 
 } // namespace
 

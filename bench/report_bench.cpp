@@ -25,10 +25,10 @@
 #include <QJsonObject>
 
 #include <algorithm>
-#include <cstring>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <fstream>
 #include <string>
 
@@ -40,8 +40,8 @@ constexpr int AgentsPerTeam = 4;
 constexpr int LinesPerAgent = 10;
 constexpr int LinesPerPage = AgentsPerTeam * LinesPerAgent;
 
-const char* const NumberFields[] = {"QUANTIDADE_FATURADO", "PESO_FATURADO", "VALOR_FATURADO",
-                                    "QUANTIDADE_RECEBIDO", "PESO_RECEBIDO", "VALOR_RECEBIDO",
+const char* const NumberFields[] = {"QUANTIDADE_FATURADO", "PESO_FATURADO",     "VALOR_FATURADO",
+                                    "QUANTIDADE_RECEBIDO", "PESO_RECEBIDO",     "VALOR_RECEBIDO",
                                     "NUMERO_TABELA",       "ALIQUOTA_COMISSAO", "VALOR_COMISSAO"};
 const double NumberCols[][2] = {{136.525, 14.023}, {152.657, 15.610}, {170.129, 15.610},
                                 {188.119, 14.817}, {204.523, 16.669}, {223.309, 16.404},
@@ -52,7 +52,10 @@ const int SumCols[] = {0, 1, 2, 3, 4, 5, 8};
 // Rows computed from their number: the same figures as report_reportlab.py.
 class SyntheticRows : public RowSource {
 public:
-    explicit SyntheticRows(long rows) : m_rows(rows) {}
+    explicit SyntheticRows(long rows)
+        : m_rows(rows)
+    {
+    }
     bool isOpen() const override { return true; }
     QStringList fieldNames() const override
     {
@@ -69,19 +72,33 @@ public:
         const long page = m_i / LinesPerPage, agent = m_i / LinesPerAgent % AgentsPerTeam;
         const double base = double((m_i * 7919) % 100000);
         switch (field) {
-        case 0: return QStringLiteral("Equipe %1").arg(page, 5, 10, QLatin1Char('0'));
+        case 0:
+            return QStringLiteral("Equipe %1").arg(page, 5, 10, QLatin1Char('0'));
         case 1:
-            return QStringLiteral("%1 Agente %2-%3").arg(page * 10 + agent).arg(page, 5, 10, QLatin1Char('0')).arg(agent);
-        case 2: return double(LinesPerAgent);
-        case 3: return base / 7.0;
-        case 4: return base / 3.0 + 0.005;
-        case 5: return base * 1.25;
-        case 6: return base / 11.0;
-        case 7: return base / 5.0;
-        case 8: return base * 0.75 - 1000.0;
-        case 9: return qlonglong(1 + m_i % 9);
-        case 10: return double(m_i % 500) / 100.0;
-        case 11: return base * 0.031;
+            return QStringLiteral("%1 Agente %2-%3")
+                .arg(page * 10 + agent)
+                .arg(page, 5, 10, QLatin1Char('0'))
+                .arg(agent);
+        case 2:
+            return double(LinesPerAgent);
+        case 3:
+            return base / 7.0;
+        case 4:
+            return base / 3.0 + 0.005;
+        case 5:
+            return base * 1.25;
+        case 6:
+            return base / 11.0;
+        case 7:
+            return base / 5.0;
+        case 8:
+            return base * 0.75 - 1000.0;
+        case 9:
+            return qlonglong(1 + m_i % 9);
+        case 10:
+            return double(m_i % 500) / 100.0;
+        case 11:
+            return base * 0.031;
         }
         return {};
     }
@@ -99,8 +116,8 @@ QJsonObject font(double size, bool bold = false)
 QJsonObject text(const char* type, double left, double top, double width, double height, const QJsonObject& f,
                  const char* align)
 {
-    return QJsonObject{{"type", type}, {"left", left}, {"top", top}, {"width", width},
-                       {"height", height}, {"font", f}, {"align", align}};
+    return QJsonObject{{"type", type},     {"left", left}, {"top", top},    {"width", width},
+                       {"height", height}, {"font", f},    {"align", align}};
 }
 
 QJsonObject hline(double left, double top, double width)
@@ -112,8 +129,12 @@ QJsonArray columnRules(double height)
 {
     QJsonArray a;
     for (double x : Rules)
-        a.append(QJsonObject{{"type", "line"}, {"position", "left"}, {"left", x}, {"height", height},
-                             {"weight", 0.75}, {"stretchWithBand", true}});
+        a.append(QJsonObject{{"type", "line"},
+                             {"position", "left"},
+                             {"left", x},
+                             {"height", height},
+                             {"weight", 0.75},
+                             {"stretchWithBand", true}});
     return a;
 }
 
@@ -137,8 +158,13 @@ QByteArray layout()
     QJsonObject title = text("label", 148.961, 8.202, 135.467, 6, font(14, true), "right");
     title["caption"] = QStringLiteral("Relatório Análise Comissões Faturamento x Liquidação");
     add(header, title);
-    add(header, QJsonObject{{"type", "image"}, {"name", "logo"}, {"left", 0.265}, {"top", 0.794},
-                            {"width", 36.513}, {"height", 13.228}});
+    add(header,
+        QJsonObject{{"type", "image"},
+                    {"name", "logo"},
+                    {"left", 0.265},
+                    {"top", 0.794},
+                    {"width", 36.513},
+                    {"height", 13.228}});
     add(header, hline(0, 14.817, 284.035));
     const char* captions[] = {"Empresa:", "Agente:", "Período:", "Equipes:"};
     for (int k = 0; k < 4; ++k) {
@@ -150,16 +176,22 @@ QByteArray layout()
         v["caption"] = QStringLiteral("(1) FRIGORÍFICO EXEMPLO LTDA");
         add(header, v);
     }
-    add(header, QJsonObject{{"type", "shape"}, {"left", 271.467}, {"top", 12}, {"width", 13.229},
-                            {"height", 5.821}, {"fill", "#c0c0c0"}, {"outline", false}});
+    add(header,
+        QJsonObject{{"type", "shape"},
+                    {"left", 271.467},
+                    {"top", 12},
+                    {"width", 13.229},
+                    {"height", 5.821},
+                    {"fill", "#c0c0c0"},
+                    {"outline", false}});
     QJsonObject ven = text("label", 271.467, 12.5, 13.229, 4, font(9, true), "right");
     ven["caption"] = "VEN111";
     add(header, ven);
     add(header, hline(0, 20, 284.035));
     const char* colCaptions[] = {"Qtde", "Peso", "Valor", "Qtde", "Peso", "Valor", "Tabela", "%", "Valor"};
     for (int ci = 0; ci < 9; ++ci) {
-        QJsonObject l = text("label", NumberCols[ci][0], 25, NumberCols[ci][1], 3.5, font(8, true),
-                             ci == 6 ? "center" : "right");
+        QJsonObject l =
+            text("label", NumberCols[ci][0], 25, NumberCols[ci][1], 3.5, font(8, true), ci == 6 ? "center" : "right");
         l["caption"] = QString::fromUtf8(colCaptions[ci]);
         add(header, l);
     }
@@ -177,7 +209,8 @@ QByteArray layout()
     agent["suppressRepeated"] = true;
     detail.append(agent);
     for (int ci = 0; ci < 9; ++ci) {
-        QJsonObject t = text("dbText", NumberCols[ci][0], 0.3, NumberCols[ci][1], 3, font(7), ci == 6 ? "center" : "right");
+        QJsonObject t =
+            text("dbText", NumberCols[ci][0], 0.3, NumberCols[ci][1], 3, font(7), ci == 6 ? "center" : "right");
         t["field"] = NumberFields[ci];
         if (ci != 6)
             t["format"] = ci == 0 || ci == 3 ? "#,0.000;-#,0.000" : "#,0.00;-#,0.00";
@@ -207,15 +240,23 @@ QByteArray layout()
         {"name", "bench"},
         {"page", QJsonObject{{"paper", "A4"}, {"orientation", "landscape"}, {"margins", 6.35}}},
         {"pipeline", "linhas"},
-        {"groups", QJsonArray{QJsonObject{{"name", "gEquipe"}, {"field", "EQUIPE"}, {"keepTogether", true},
-                                          {"preventOrphans", true}},
-                              QJsonObject{{"name", "gAgente"}, {"field", "AGENTE"}}}},
+        {"groups",
+         QJsonArray{
+             QJsonObject{{"name", "gEquipe"}, {"field", "EQUIPE"}, {"keepTogether", true}, {"preventOrphans", true}},
+             QJsonObject{{"name", "gAgente"}, {"field", "AGENTE"}}}},
         {"bands",
          QJsonArray{
              QJsonObject{{"type", "pageHeader"}, {"name", "cabecalho"}, {"height", 30}, {"components", header}},
-             QJsonObject{{"type", "detail"}, {"name", "detalhe"}, {"height", 3.0}, {"stretch", true},
-                         {"beforePrint", "detalheAntes"}, {"components", detail}},
-             QJsonObject{{"type", "groupFooter"}, {"group", "gAgente"}, {"name", "rodapeAgente"}, {"height", 4.0},
+             QJsonObject{{"type", "detail"},
+                         {"name", "detalhe"},
+                         {"height", 3.0},
+                         {"stretch", true},
+                         {"beforePrint", "detalheAntes"},
+                         {"components", detail}},
+             QJsonObject{{"type", "groupFooter"},
+                         {"group", "gAgente"},
+                         {"name", "rodapeAgente"},
+                         {"height", 4.0},
                          {"components", agentFooter}},
              QJsonObject{{"type", "groupFooter"}, {"group", "gEquipe"}, {"height", 5.0}, {"components", teamFooter}},
              QJsonObject{{"type", "pageFooter"}, {"height", 5.0}, {"components", footer}}}}};
@@ -292,12 +333,12 @@ int main(int argc, char** argv)
 
     std::printf("pages=%ld detail_lines=%ld\n", pages, pages * LinesPerPage);
     std::printf("generate_seconds=%.3f generate_pages_per_second=%.1f\n", genSeconds, pages / genSeconds);
-    std::printf("display_list_bytes_per_page=%.0f items_per_page=%.1f\n",
-                double(doc->memoryBytes()) / double(pages), double(items) / double(pages));
+    std::printf("display_list_bytes_per_page=%.0f items_per_page=%.1f\n", double(doc->memoryBytes()) / double(pages),
+                double(items) / double(pages));
     std::printf("rss_growth_kb_per_page=%.2f peak_rss_mb=%.1f\n", double(rssAfter - rssBefore) / double(pages),
                 peak / 1024.0);
-    std::printf("pdf_seconds=%.3f pdf_pages_per_second=%.1f pdf_bytes_per_page=%.0f\n", pdfSeconds,
-                pages / pdfSeconds, double(QFileInfo(pdf).size()) / double(pages));
+    std::printf("pdf_seconds=%.3f pdf_pages_per_second=%.1f pdf_bytes_per_page=%.0f\n", pdfSeconds, pages / pdfSeconds,
+                double(QFileInfo(pdf).size()) / double(pages));
     std::printf("engine_pages_per_second=%.1f\n", pages / (genSeconds + pdfSeconds));
     if (argc > 3 && std::strcmp(argv[3], "all") == 0) {
         const QString stem = pdf.endsWith(QLatin1String(".pdf")) ? pdf.chopped(4) : pdf;

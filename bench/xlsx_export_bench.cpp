@@ -62,13 +62,14 @@ int prepare(const char* path, long rows)
         "create table linhas (id integer, valor1 number, valor2 number, valor3 number, valor4 number, valor5 number, "
         "qtde1 integer, qtde2 integer, qtde3 integer, emissao date, vencimento date, cliente varchar2(60), "
         "cidade varchar2(40), produto varchar2(40), unidade varchar2(4), observacao varchar2(80));"
-        "insert into linhas with recursive n(i) as (select 1 union all select i + 1 from n where i < " +
-        std::to_string(rows) +
-        ") select i, i * 1.25, i / 7.0, (i % 1000) * 3.5, -i / 3.0, i % 97 + 0.125, i % 1000, i * 3 % 5000, -(i % 77), "
-        "date('2024-01-01', '+' || (i % 365) || ' days') || ' 00:00:00', "
-        "datetime('2024-01-01 08:30:00', '+' || (i % 9000) || ' minutes'), "
-        "'Açougue São João ' || (i % 5000), 'São Paulo', 'Picanha bovina ' || (i % 300), 'KG', "
-        "printf('Pedido %08d conferido', i) from n;";
+        "insert into linhas with recursive n(i) as (select 1 union all select i + 1 from n where i < "
+        + std::to_string(rows)
+        + ") select i, i * 1.25, i / 7.0, (i % 1000) * 3.5, -i / 3.0, i % 97 + 0.125, i % 1000, i * 3 % 5000, -(i % "
+          "77), "
+          "date('2024-01-01', '+' || (i % 365) || ' days') || ' 00:00:00', "
+          "datetime('2024-01-01 08:30:00', '+' || (i % 9000) || ' minutes'), "
+          "'Açougue São João ' || (i % 5000), 'São Paulo', 'Picanha bovina ' || (i % 300), 'KG', "
+          "printf('Pedido %08d conferido', i) from n;";
     char* err = nullptr;
     if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
         std::fprintf(stderr, "%s\n", err);
@@ -146,8 +147,8 @@ int bare(const char* path, long rows, const char* out)
                 const double v = serial(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)));
                 worksheet_write_number(sheet, r, lxw_col_t(c), v, v == double(long(v)) ? date : dateTime);
             } else if (c >= 11) {
-                worksheet_write_string(sheet, r, lxw_col_t(c), reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)),
-                                       nullptr);
+                worksheet_write_string(sheet, r, lxw_col_t(c),
+                                       reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)), nullptr);
             } else {
                 worksheet_write_number(sheet, r, lxw_col_t(c), sqlite3_column_double(stmt, c), nullptr);
             }

@@ -46,7 +46,8 @@ OpenedHostDatabase openHostDatabase(const QString& path, const QString& user)
     return opened;
 }
 
-LentHandle::LentHandle(const db::Connection& connection) : m_dialect(connection.dialectText().toUtf8())
+LentHandle::LentHandle(const db::Connection& connection)
+    : m_dialect(connection.dialectText().toUtf8())
 {
     m_handle.size = sizeof(OrvexDbHandle);
     m_handle.version = ORVEX_DB_HANDLE_VERSION;
@@ -59,10 +60,11 @@ OpenedHostDatabase openHostSession(const QString& path, const QString& user, con
                                    const QString& company)
 {
     OpenedHostDatabase host = openHostDatabase(path, user);
-    writeHandOver(*host.connection, {{QStringLiteral("LANGUAGE"), language},
-                                     {QStringLiteral("DEFAULT COMPANY"), company},
-                                     {QStringLiteral("SERVER NAME"), QFileInfo(path).absoluteFilePath()},
-                                     {QStringLiteral("USER NAME"), user.toUpper()}});
+    writeHandOver(*host.connection,
+                  {{QStringLiteral("LANGUAGE"), language},
+                   {QStringLiteral("DEFAULT COMPANY"), company},
+                   {QStringLiteral("SERVER NAME"), QFileInfo(path).absoluteFilePath()},
+                   {QStringLiteral("USER NAME"), user.toUpper()}});
     host.session->setEmpresa(company.toDouble());
     return host;
 }
@@ -71,9 +73,10 @@ void writeHandOver(db::Connection& connection, const QList<QPair<QString, QStrin
 {
     sqlite3* native = connection.native();
     sqlite3_stmt* stmt = nullptr;
-    check(native, sqlite3_prepare_v2(native, "INSERT INTO orvex__orvex_session (name, c_value, n_value) VALUES (?, ?, ?)",
-                      -1, &stmt, nullptr),
-        "preparing the hand-over rows");
+    check(native,
+          sqlite3_prepare_v2(native, "INSERT INTO orvex__orvex_session (name, c_value, n_value) VALUES (?, ?, ?)", -1,
+                             &stmt, nullptr),
+          "preparing the hand-over rows");
     struct Finalize {
         sqlite3_stmt* s;
         ~Finalize() { sqlite3_finalize(s); }

@@ -18,10 +18,10 @@ ReportLibrary::ReportLibrary(const QString& path)
     Ex_F_RComissoesFaturamentoLiquidacao =
         reinterpret_cast<TEx_F_RComissoesFaturamentoLiquidacao>(symbol("Ex_F_RComissoesFaturamentoLiquidacao"));
     LibExit = reinterpret_cast<TLibExit>(symbol("LibExit"));
-    const char* missing = !DBSync ? "DBSync"
+    const char* missing = !DBSync               ? "DBSync"
         : !Ex_F_RComissoesFaturamentoLiquidacao ? "Ex_F_RComissoesFaturamentoLiquidacao"
-        : !LibExit ? "LibExit"
-                   : nullptr;
+        : !LibExit                              ? "LibExit"
+                                                : nullptr;
     if (missing) {
         unload();
         throw std::runtime_error(std::string("the report library has no entry point ") + missing);

@@ -14,7 +14,10 @@
 
 namespace orvex::host {
 
-HostSession::HostSession(QString user) : user_(user.trimmed().toUpper()) {}
+HostSession::HostSession(QString user)
+    : user_(user.trimmed().toUpper())
+{
+}
 
 namespace {
 
@@ -22,10 +25,7 @@ const char* const kRoleName = "ORVEX_USER";
 
 using SessionPtr = std::shared_ptr<HostSession>;
 
-HostSession& sessionOf(sqlite3_context* ctx)
-{
-    return **static_cast<SessionPtr*>(sqlite3_user_data(ctx));
-}
+HostSession& sessionOf(sqlite3_context* ctx) { return **static_cast<SessionPtr*>(sqlite3_user_data(ctx)); }
 
 void setResultText(sqlite3_context* ctx, const QString& text)
 {
@@ -48,7 +48,8 @@ bool runOrFail(sqlite3_context* ctx, const char* sql)
 // A statement prepared for one call of a function, finalized on every path.
 class Statement {
 public:
-    Statement(sqlite3* db, const char* sql) : db_(db)
+    Statement(sqlite3* db, const char* sql)
+        : db_(db)
     {
         rc_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr);
     }
@@ -72,10 +73,7 @@ private:
     int rc_;
 };
 
-void fnUser(sqlite3_context* ctx, int, sqlite3_value**)
-{
-    setResultText(ctx, sessionOf(ctx).user());
-}
+void fnUser(sqlite3_context* ctx, int, sqlite3_value**) { setResultText(ctx, sessionOf(ctx).user()); }
 
 void fnPermissaoEmpresa(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
@@ -119,7 +117,8 @@ void fnSetEmpresa(sqlite3_context* ctx, int, sqlite3_value** argv)
         session.setEmpresa(sqlite3_value_double(argv[0]));
         break;
     default:
-        sqlite3_result_error(ctx, "ORA-06502: PL/SQL: numeric or value error: character to number conversion error", -1);
+        sqlite3_result_error(ctx, "ORA-06502: PL/SQL: numeric or value error: character to number conversion error",
+                             -1);
         return;
     }
     sqlite3_result_null(ctx);
@@ -160,7 +159,8 @@ void fnSetRole(sqlite3_context* ctx, int, sqlite3_value** argv)
         sqlite3_result_error(ctx, text.constData(), int(text.size()));
         return;
     }
-    if (sqlite3_value_type(argv[1]) == SQLITE_NULL || !samePassword(db::ArgText(argv[1]).toUtf8(), expected->toUtf8())) {
+    if (sqlite3_value_type(argv[1]) == SQLITE_NULL
+        || !samePassword(db::ArgText(argv[1]).toUtf8(), expected->toUtf8())) {
         sqlite3_result_error(ctx, "ORA-01979: missing or invalid password for role 'ORVEX_USER'", -1);
         return;
     }
@@ -184,7 +184,6 @@ void fnMensagemErro(sqlite3_context* ctx, int, sqlite3_value** argv)
     else
         stmt.fail(ctx);
 }
-
 
 void fnGravaInconsistencia(sqlite3_context* ctx, int, sqlite3_value**)
 {
@@ -222,10 +221,10 @@ std::shared_ptr<HostSession> registerHostFunctions(sqlite3* db, const QString& u
     registerFunction(db, "orvex__set_nls_parameters", 0, 0, fnSetNlsParameters, session);
     registerFunction(db, "orvex_set_role", 2, 0, fnSetRole, session);
     registerFunction(db, "orvex__pkg_erro__mensagem_erro", 1, 0, fnMensagemErro, session);
-    registerFunction(db, "orvex_fis__pkg_inconsistencia_contabil__grava_inconsistencia", 0, 0,
-                     fnGravaInconsistencia, session);
-    registerFunction(db, "orvex_fis__pkg_inconsistencia_contabil__zera_inconsistencia", 0, 0,
-                     fnZeraInconsistencia, session);
+    registerFunction(db, "orvex_fis__pkg_inconsistencia_contabil__grava_inconsistencia", 0, 0, fnGravaInconsistencia,
+                     session);
+    registerFunction(db, "orvex_fis__pkg_inconsistencia_contabil__zera_inconsistencia", 0, 0, fnZeraInconsistencia,
+                     session);
     return session;
 }
 

@@ -16,10 +16,14 @@ const char* grava_inconsistencia();
 const char* schemaSql(SchemaPart part)
 {
     switch (part) {
-    case SchemaPart::Tables: return schema_text::tables();
-    case SchemaPart::Indexes: return schema_text::indexes();
-    case SchemaPart::Views: return schema_text::views();
-    case SchemaPart::Messages: return schema_text::messages();
+    case SchemaPart::Tables:
+        return schema_text::tables();
+    case SchemaPart::Indexes:
+        return schema_text::indexes();
+    case SchemaPart::Views:
+        return schema_text::views();
+    case SchemaPart::Messages:
+        return schema_text::messages();
     }
     throw HostDatabaseError("unknown schema part");
 }
@@ -44,10 +48,7 @@ void execScript(sqlite3* db, const char* sql)
     }
 }
 
-void createSchemaPart(sqlite3* db, SchemaPart part)
-{
-    execScript(db, schemaSql(part));
-}
+void createSchemaPart(sqlite3* db, SchemaPart part) { execScript(db, schemaSql(part)); }
 
 void createHostSchema(sqlite3* db)
 {
@@ -62,10 +63,7 @@ void createHostSchema(sqlite3* db)
     }
 }
 
-void createSessionObjects(sqlite3* db)
-{
-    execScript(db, schema_text::session());
-}
+void createSessionObjects(sqlite3* db) { execScript(db, schema_text::session()); }
 
 void trimPlannerStatistics(sqlite3* db)
 {
@@ -84,8 +82,8 @@ void trimPlannerStatistics(sqlite3* db)
     sqlite3_finalize(stmt);
     if (!present)
         return;
-    const std::string trim = std::string("DELETE FROM main.sqlite_stat1 WHERE tbl IN ") + codeTables +
-                             "; ANALYZE main.sqlite_schema;";
+    const std::string trim =
+        std::string("DELETE FROM main.sqlite_stat1 WHERE tbl IN ") + codeTables + "; ANALYZE main.sqlite_schema;";
     // A database opened read-only keeps its statistics.
     sqlite3_exec(db, trim.c_str(), nullptr, nullptr, nullptr);
 }

@@ -16,9 +16,9 @@ public:
 };
 
 enum class SchemaPart {
-    Tables,   // 10_tables.sql
-    Indexes,  // 20_indexes.sql: apart, so that a bulk load can add them last
-    Views,    // 30_views.sql
+    Tables, // 10_tables.sql
+    Indexes, // 20_indexes.sql: apart, so that a bulk load can add them last
+    Views, // 30_views.sql
     Messages, // 40_messages.sql: the user messages of orvex.pkg_erro
 };
 

@@ -51,20 +51,23 @@ void runScript(PGconn* conn, const QString& sql)
 
 QString schemaQualified(const QString& sqliteScript)
 {
-    static const QRegularExpression flattened(
-        QStringLiteral("\\b(orvex(?:_fis|_ven|_fin|_mat|_rh)?)__(\\w+)"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression flattened(QStringLiteral("\\b(orvex(?:_fis|_ven|_fin|_mat|_rh)?)__(\\w+)"),
+                                              QRegularExpression::CaseInsensitiveOption);
     QString out = sqliteScript;
     return out.replace(flattened, QStringLiteral("\\1.\\2"));
 }
 
 void createHostSchema(PGconn* conn, bool withIndexes)
 {
-    const QString script = QStringLiteral("BEGIN;\n") + QString::fromUtf8(schema_text::pg_tables())
-        + (withIndexes ? QString::fromUtf8(schema_text::pg_indexes()) : QString()) + schemaQualified(QString::fromUtf8(schemaSql(SchemaPart::Views)))
+    const QString script =
+        QStringLiteral("BEGIN;\n") + QString::fromUtf8(schema_text::pg_tables())
+        + (withIndexes ? QString::fromUtf8(schema_text::pg_indexes()) : QString())
+        + schemaQualified(QString::fromUtf8(schemaSql(SchemaPart::Views)))
         + schemaQualified(QString::fromUtf8(schemaSql(SchemaPart::Messages)))
         + QString::fromUtf8(schema_text::pg_session()) + QString::fromUtf8(schema_text::pg_functions())
-        + QStringLiteral("\nCREATE FUNCTION orvex_fis.pkg_inconsistencia_contabil__grava_inconsistencia() RETURNS void\n"
-                         "LANGUAGE plpgsql AS $grava$\nBEGIN\n")
+        + QStringLiteral(
+            "\nCREATE FUNCTION orvex_fis.pkg_inconsistencia_contabil__grava_inconsistencia() RETURNS void\n"
+            "LANGUAGE plpgsql AS $grava$\nBEGIN\n")
         + schemaQualified(QString::fromUtf8(gravaInconsistenciaSql())) + QStringLiteral("\nEND\n$grava$;\n")
         + QString::fromUtf8(schema_text::pg_roles()) + QStringLiteral("\nCOMMIT;\n");
     try {
@@ -79,7 +82,9 @@ void createIndexes(PGconn* conn) { runScript(conn, QString::fromUtf8(schema_text
 
 void dropHostSchema(PGconn* conn)
 {
-    runScript(conn, QStringLiteral("DROP SCHEMA IF EXISTS orvex, orvex_fis, orvex_ven, orvex_fin, orvex_mat, orvex_rh CASCADE"));
+    runScript(
+        conn,
+        QStringLiteral("DROP SCHEMA IF EXISTS orvex, orvex_fis, orvex_ven, orvex_fin, orvex_mat, orvex_rh CASCADE"));
 }
 
 namespace {
@@ -104,11 +109,20 @@ void appendCopyValue(QByteArray& out, sqlite3_stmt* row, int i)
     const int length = sqlite3_column_bytes(row, i);
     for (int k = 0; k < length; ++k) {
         switch (text[k]) {
-        case '\\': out += "\\\\"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        default: out += text[k];
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
+            out += text[k];
         }
     }
 }
@@ -128,9 +142,12 @@ long long copyHostData(sqlite3* from, PGconn* to)
     QStringList tables;
     {
         sqlite3_stmt* raw = nullptr;
-        check(from, sqlite3_prepare_v2(from, "SELECT name FROM main.sqlite_master WHERE type = 'table'"
-                    " AND name LIKE 'orvex%' AND name <> 'orvex__mensagem_erro' ORDER BY rowid", -1, &raw, nullptr),
-            "listing the host tables");
+        check(from,
+              sqlite3_prepare_v2(from,
+                                 "SELECT name FROM main.sqlite_master WHERE type = 'table'"
+                                 " AND name LIKE 'orvex%' AND name <> 'orvex__mensagem_erro' ORDER BY rowid",
+                                 -1, &raw, nullptr),
+              "listing the host tables");
         const std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> list(raw, &sqlite3_finalize);
         while (sqlite3_step(raw) == SQLITE_ROW)
             tables << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(raw, 0)));
@@ -138,7 +155,9 @@ long long copyHostData(sqlite3* from, PGconn* to)
     long long rows = 0;
     for (const QString& table : tables) {
         sqlite3_stmt* raw = nullptr;
-        check(from, sqlite3_prepare_v2(from, ("SELECT * FROM main.\"" + table + "\"").toUtf8().constData(), -1, &raw, nullptr),
+        check(
+            from,
+            sqlite3_prepare_v2(from, ("SELECT * FROM main.\"" + table + "\"").toUtf8().constData(), -1, &raw, nullptr),
             "reading a host table");
         const std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> read(raw, &sqlite3_finalize);
         QStringList columns;
@@ -182,8 +201,9 @@ void setRolePassword(PGconn* conn, const QString& password)
     const QByteArray secret = password.toUtf8();
     const char* values[] = {secret.constData()};
     checkResult(conn,
-        PQexecParams(conn, "SELECT orvex.definir_senha_papel('ORVEX_USER', $1)", 1, nullptr, values, nullptr, nullptr, 0),
-        "storing the role's password");
+                PQexecParams(conn, "SELECT orvex.definir_senha_papel('ORVEX_USER', $1)", 1, nullptr, values, nullptr,
+                             nullptr, 0),
+                "storing the role's password");
 }
 
 void prepareSession(PGconn* conn, const QString& user)
@@ -191,7 +211,7 @@ void prepareSession(PGconn* conn, const QString& user)
     const QByteArray name = user.toUtf8();
     const char* values[] = {name.constData()};
     checkResult(conn, PQexecParams(conn, "SELECT orvex.iniciar_sessao($1)", 1, nullptr, values, nullptr, nullptr, 0),
-        "preparing the session");
+                "preparing the session");
 }
 
 } // namespace pg

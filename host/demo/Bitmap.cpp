@@ -89,14 +89,14 @@ QByteArray makeLogoBitmap(int width, int height, unsigned rgb, const QString& te
     out.reserve(int(54 + imageSize));
     out.append("BM", 2);
     putLE(out, 54 + imageSize, 4); // file size
-    putLE(out, 0, 4);              // reserved
-    putLE(out, 54, 4);             // offset of the pixels
-    putLE(out, 40, 4);             // BITMAPINFOHEADER
+    putLE(out, 0, 4); // reserved
+    putLE(out, 54, 4); // offset of the pixels
+    putLE(out, 40, 4); // BITMAPINFOHEADER
     putLE(out, std::uint32_t(width), 4);
     putLE(out, std::uint32_t(height), 4); // positive: rows bottom-up
-    putLE(out, 1, 2);                     // planes
-    putLE(out, 24, 2);                    // bits per pixel
-    putLE(out, 0, 4);                     // no compression
+    putLE(out, 1, 2); // planes
+    putLE(out, 24, 2); // bits per pixel
+    putLE(out, 0, 4); // no compression
     putLE(out, imageSize, 4);
     putLE(out, 2835, 4); // 72 dpi
     putLE(out, 2835, 4);

@@ -25,7 +25,10 @@ namespace {
 // Deterministic on every platform (the standard distributions are not).
 class Rng {
 public:
-    explicit Rng(std::uint64_t seed) : state_(seed ^ 0x9E3779B97F4A7C15ull) {}
+    explicit Rng(std::uint64_t seed)
+        : state_(seed ^ 0x9E3779B97F4A7C15ull)
+    {
+    }
     std::uint64_t next()
     {
         std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
@@ -38,7 +41,11 @@ public:
     double uniform() { return double(next() >> 11) * (1.0 / 9007199254740992.0); }
     double between(double lo, double hi) { return lo + (hi - lo) * uniform(); }
     bool chance(double p) { return uniform() < p; }
-    template <typename T> const T& pick(const std::vector<T>& items) { return items[size_t(range(0, int(items.size()) - 1))]; }
+    template <typename T>
+    const T& pick(const std::vector<T>& items)
+    {
+        return items[size_t(range(0, int(items.size()) - 1))];
+    }
 
 private:
     std::uint64_t state_;
@@ -49,7 +56,8 @@ double round2(double v) { return std::round(v * 100.0) / 100.0; }
 // A prepared INSERT, finalized on every path.
 class Insert {
 public:
-    Insert(sqlite3* db, const char* sql) : db_(db)
+    Insert(sqlite3* db, const char* sql)
+        : db_(db)
     {
         check(db, sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr), sql);
     }
@@ -57,7 +65,8 @@ public:
     Insert(const Insert&) = delete;
     Insert& operator=(const Insert&) = delete;
 
-    template <typename... Args> void run(const Args&... args)
+    template <typename... Args>
+    void run(const Args&... args)
     {
         int index = 1;
         (bind(index++, args), ...);
@@ -85,7 +94,8 @@ private:
             sqlite3_bind_blob(stmt_, i, blob.constData(), int(blob.size()), SQLITE_TRANSIENT);
     }
     void bind(int i, std::nullopt_t) { sqlite3_bind_null(stmt_, i); }
-    template <typename T> void bind(int i, const std::optional<T>& v)
+    template <typename T>
+    void bind(int i, const std::optional<T>& v)
     {
         if (v)
             bind(i, *v);
@@ -109,10 +119,7 @@ public:
             texts_.push_back(d.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00"));
     }
     // day: days after kFirstDay (may be negative, down to -60).
-    const QString& text(int day) const
-    {
-        return texts_[size_t(std::clamp(day + 60, 0, int(texts_.size()) - 1))];
-    }
+    const QString& text(int day) const { return texts_[size_t(std::clamp(day + 60, 0, int(texts_.size()) - 1))]; }
     static int lastInvoiceDay() { return int(kFirstDay.daysTo(kLastDay)); }
 
 private:
@@ -127,17 +134,16 @@ struct Company {
     const char* uf;
     const char* city;
     unsigned colour; // 0: no logo
-    int weight;      // share of the orders, percent
+    int weight; // share of the orders, percent
     int filtroDigitacao;
 };
 
 constexpr Company kCompanies[] = {
     {1, "Frigorífico Orvex Ltda.", "Orvex Carnes", "12.345.678/0001-90", "SP", "Presidente Prudente", 0x8B1A1A, 45, 0},
-    {2, "Orvex Distribuição de Alimentos S.A.", "Orvex Distribuição", "12.345.678/0002-71", "PR", "Londrina",
-     0x1A4B8B, 25, 1},
+    {2, "Orvex Distribuição de Alimentos S.A.", "Orvex Distribuição", "12.345.678/0002-71", "PR", "Londrina", 0x1A4B8B,
+     25, 1},
     {3, "Orvex Carnes do Cerrado Ltda.", "Orvex Cerrado", "12.345.678/0003-52", "GO", "Goiânia", 0, 10, 0},
-    {105, "Orvex Comércio e Logística Ltda.", "Orvex Logística", "12.345.678/0004-33", "SC", "Itajaí", 0x1A6B3A,
-     20, 0},
+    {105, "Orvex Comércio e Logística Ltda.", "Orvex Logística", "12.345.678/0004-33", "SC", "Itajaí", 0x1A6B3A, 20, 0},
 };
 
 struct Team {
@@ -148,11 +154,9 @@ struct Team {
 };
 
 constexpr Team kTeams[] = {
-    {1, 1, "1", "Grande São Paulo"},      {2, 1, "2", "Interior Paulista"},
-    {3, 1, "7", "Varejo Autosserviço"},   {4, 1, "12", "Food Service São Paulo"},
-    {5, 2, "3", "Norte do Paraná"},       {6, 2, "30", "Curitiba e Litoral"},
-    {7, 3, "5", "Goiás e Distrito Federal"}, {8, 105, "40", "Vale do Itajaí"},
-    {9, 105, "41", "Oeste Catarinense"},
+    {1, 1, "1", "Grande São Paulo"},         {2, 1, "2", "Interior Paulista"}, {3, 1, "7", "Varejo Autosserviço"},
+    {4, 1, "12", "Food Service São Paulo"},  {5, 2, "3", "Norte do Paraná"},   {6, 2, "30", "Curitiba e Litoral"},
+    {7, 3, "5", "Goiás e Distrito Federal"}, {8, 105, "40", "Vale do Itajaí"}, {9, 105, "41", "Oeste Catarinense"},
 };
 
 // Database users. teams: (team id, sees the whole team's orders).
@@ -167,8 +171,11 @@ struct User {
 const std::vector<User>& users()
 {
     static const std::vector<User> list = {
-        {"ORVEX", "Administrador do Sistema", {1, 2, 3, 105},
-         {{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}, {7, 1}, {8, 1}, {9, 1}}, 0},
+        {"ORVEX",
+         "Administrador do Sistema",
+         {1, 2, 3, 105},
+         {{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}, {7, 1}, {8, 1}, {9, 1}},
+         0},
         {"MARCIA", "Márcia Conceição Prado", {1, 2, 105}, {{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}}, 0},
         {"JOAO", "João Araújo Lemos", {1}, {{1, 0}, {4, 0}}, 7},
         {"LUCIA", "Lúcia Gonçalves Ribeiro", {2, 3}, {{5, 1}, {6, 1}, {7, 1}}, 0},
@@ -185,10 +192,13 @@ const char* orderClerk(int company, Rng& rng)
     if (desk)
         return "FATURAMENTO";
     switch (company) {
-    case 1: return "MARCIA";
+    case 1:
+        return "MARCIA";
     case 2:
-    case 3: return "LUCIA";
-    default: return "ANDRE";
+    case 3:
+        return "LUCIA";
+    default:
+        return "ANDRE";
     }
 }
 
@@ -196,7 +206,7 @@ struct Product {
     const char* code;
     const char* description;
     bool byUnit;
-    double price;      // per unit or per kg
+    double price; // per unit or per kg
     double unitWeight; // kg per unit
 };
 
@@ -249,46 +259,51 @@ constexpr PriceTable kPriceTables[] = {
 };
 
 constexpr const char* kRegions[] = {
-    "Grande São Paulo", "Interior de São Paulo", "Norte do Paraná", "Curitiba e Região Metropolitana",
-    "Goiás",            "Distrito Federal",      "Vale do Itajaí",  "Oeste de Santa Catarina",
+    "Grande São Paulo", "Interior de São Paulo", "Norte do Paraná",         "Curitiba e Região Metropolitana", "Goiás",
+    "Distrito Federal", "Vale do Itajaí",        "Oeste de Santa Catarina",
 };
 
 const std::vector<QString> kFirstNames = {
-    QStringLiteral("João"),    QStringLiteral("José"),     QStringLiteral("Antônio"), QStringLiteral("Sérgio"),
-    QStringLiteral("Cláudio"), QStringLiteral("Fábio"),    QStringLiteral("Márcio"),  QStringLiteral("Luís"),
-    QStringLiteral("Otávio"),  QStringLiteral("Estêvão"),  QStringLiteral("Conceição"), QStringLiteral("Cecília"),
-    QStringLiteral("Lúcia"),   QStringLiteral("Mônica"),   QStringLiteral("Patrícia"), QStringLiteral("Glória"),
-    QStringLiteral("Inês"),    QStringLiteral("Vitória"),  QStringLiteral("Sebastião"), QStringLiteral("Flávia"),
+    QStringLiteral("João"),    QStringLiteral("José"),    QStringLiteral("Antônio"),   QStringLiteral("Sérgio"),
+    QStringLiteral("Cláudio"), QStringLiteral("Fábio"),   QStringLiteral("Márcio"),    QStringLiteral("Luís"),
+    QStringLiteral("Otávio"),  QStringLiteral("Estêvão"), QStringLiteral("Conceição"), QStringLiteral("Cecília"),
+    QStringLiteral("Lúcia"),   QStringLiteral("Mônica"),  QStringLiteral("Patrícia"),  QStringLiteral("Glória"),
+    QStringLiteral("Inês"),    QStringLiteral("Vitória"), QStringLiteral("Sebastião"), QStringLiteral("Flávia"),
 };
 
 const std::vector<QString> kSurnames = {
-    QStringLiteral("Araújo"),   QStringLiteral("Gonçalves"), QStringLiteral("Conceição"), QStringLiteral("Magalhães"),
-    QStringLiteral("Simões"),   QStringLiteral("Falcão"),    QStringLiteral("Brandão"),   QStringLiteral("Assunção"),
-    QStringLiteral("Guimarães"), QStringLiteral("Peçanha"),  QStringLiteral("Sá"),        QStringLiteral("Câmara"),
-    QStringLiteral("Galvão"),   QStringLiteral("Romão"),     QStringLiteral("Loureiro"),  QStringLiteral("Moraes"),
-    QStringLiteral("Queiroz"),  QStringLiteral("Teixeira"),  QStringLiteral("Nóbrega"),   QStringLiteral("Jordão"),
+    QStringLiteral("Araújo"),    QStringLiteral("Gonçalves"), QStringLiteral("Conceição"), QStringLiteral("Magalhães"),
+    QStringLiteral("Simões"),    QStringLiteral("Falcão"),    QStringLiteral("Brandão"),   QStringLiteral("Assunção"),
+    QStringLiteral("Guimarães"), QStringLiteral("Peçanha"),   QStringLiteral("Sá"),        QStringLiteral("Câmara"),
+    QStringLiteral("Galvão"),    QStringLiteral("Romão"),     QStringLiteral("Loureiro"),  QStringLiteral("Moraes"),
+    QStringLiteral("Queiroz"),   QStringLiteral("Teixeira"),  QStringLiteral("Nóbrega"),   QStringLiteral("Jordão"),
 };
 
 const std::vector<QString> kShopKinds = {
-    QStringLiteral("Supermercado"), QStringLiteral("Açougue"),    QStringLiteral("Casa de Carnes"),
-    QStringLiteral("Churrascaria"), QStringLiteral("Restaurante"), QStringLiteral("Mercearia"),
-    QStringLiteral("Empório"),      QStringLiteral("Padaria e Confeitaria"), QStringLiteral("Hotel"),
-    QStringLiteral("Atacadão"),     QStringLiteral("Lanchonete"),  QStringLiteral("Cantina"),
+    QStringLiteral("Supermercado"),   QStringLiteral("Açougue"),
+    QStringLiteral("Casa de Carnes"), QStringLiteral("Churrascaria"),
+    QStringLiteral("Restaurante"),    QStringLiteral("Mercearia"),
+    QStringLiteral("Empório"),        QStringLiteral("Padaria e Confeitaria"),
+    QStringLiteral("Hotel"),          QStringLiteral("Atacadão"),
+    QStringLiteral("Lanchonete"),     QStringLiteral("Cantina"),
 };
 
 const std::vector<QString> kShopNames = {
-    QStringLiteral("São José"),   QStringLiteral("Bom Preço"),  QStringLiteral("Três Corações"),
-    QStringLiteral("da Família"), QStringLiteral("Aparecida"),  QStringLiteral("Estrela do Sul"),
-    QStringLiteral("Boa Vista"),  QStringLiteral("Pão de Ouro"), QStringLiteral("Serrano"),
-    QStringLiteral("do Vale"),    QStringLiteral("Paraíso"),    QStringLiteral("Guaraní"),
-    QStringLiteral("Ipê Amarelo"), QStringLiteral("Jequitibá"), QStringLiteral("São João"),
+    QStringLiteral("São José"),      QStringLiteral("Bom Preço"),     QStringLiteral("Três Corações"),
+    QStringLiteral("da Família"),    QStringLiteral("Aparecida"),     QStringLiteral("Estrela do Sul"),
+    QStringLiteral("Boa Vista"),     QStringLiteral("Pão de Ouro"),   QStringLiteral("Serrano"),
+    QStringLiteral("do Vale"),       QStringLiteral("Paraíso"),       QStringLiteral("Guaraní"),
+    QStringLiteral("Ipê Amarelo"),   QStringLiteral("Jequitibá"),     QStringLiteral("São João"),
     QStringLiteral("Irmãos Simões"), QStringLiteral("Fogão a Lenha"), QStringLiteral("Gaúcho"),
 };
 
 constexpr const char* kCities[][2] = {
-    {"São Paulo", "SP"},   {"Presidente Prudente", "SP"}, {"Marília", "SP"},  {"Londrina", "PR"},
-    {"Maringá", "PR"},     {"Curitiba", "PR"},            {"Goiânia", "GO"},  {"Anápolis", "GO"},
-    {"Brasília", "DF"},    {"Itajaí", "SC"},              {"Blumenau", "SC"}, {"Chapecó", "SC"},
+    {"São Paulo", "SP"}, {"Presidente Prudente", "SP"},
+    {"Marília", "SP"},   {"Londrina", "PR"},
+    {"Maringá", "PR"},   {"Curitiba", "PR"},
+    {"Goiânia", "GO"},   {"Anápolis", "GO"},
+    {"Brasília", "DF"},  {"Itajaí", "SC"},
+    {"Blumenau", "SC"},  {"Chapecó", "SC"},
 };
 
 constexpr std::array<double, 7> kRates = {1.0, 1.5, 2.0, 2.5, 3.0, 4.0, 5.0};
@@ -306,7 +321,12 @@ struct TitleInfo {
 
 class Generator {
 public:
-    Generator(sqlite3* db, const DemoDataOptions& options) : db_(db), rng_(options.seed), options_(options) {}
+    Generator(sqlite3* db, const DemoDataOptions& options)
+        : db_(db)
+        , rng_(options.seed)
+        , options_(options)
+    {
+    }
 
     DemoDataSummary run()
     {
@@ -372,8 +392,8 @@ private:
             if (code == 7)
                 name = QStringLiteral("João Araújo Lemos");
             else
-                name = rng_.pick(kFirstNames) + QLatin1Char(' ') + rng_.pick(kSurnames) + QLatin1Char(' ') +
-                       rng_.pick(kSurnames);
+                name = rng_.pick(kFirstNames) + QLatin1Char(' ') + rng_.pick(kSurnames) + QLatin1Char(' ')
+                    + rng_.pick(kSurnames);
             const bool person = code % 4 == 0;
             const QString corporate = person ? name : name + QStringLiteral(" Representações Comerciais Ltda.");
             const qint64 entity = newEntity(corporate, person ? "F" : "J", QString());
@@ -594,8 +614,8 @@ private:
                 const int due = *invoiceDay + 28;
                 title.run(++titleId, invoiceId, orderId, titleNumber, key.first, key.second, sums[1], round2(sums[2]),
                           round2(sums[0]), calendar_.text(due));
-                titles_.push_back({titleId, orderId, agent, key.first, round2(sums[0]), due, *situation == 'R',
-                                   titleNumber});
+                titles_.push_back(
+                    {titleId, orderId, agent, key.first, round2(sums[0]), due, *situation == 'R', titleNumber});
                 ++summary_.titles;
             }
         }
@@ -701,7 +721,8 @@ DemoDataSummary fillDemoDatabase(sqlite3* db, const DemoDataOptions& options)
 DemoDataSummary writeDemoDatabase(const QString& path, const DemoDataOptions& options, bool overwrite)
 {
     if (QFile::exists(path) && !overwrite)
-        throw HostDatabaseError(QStringLiteral("%1 already exists (use --force to replace it)").arg(path).toStdString());
+        throw HostDatabaseError(
+            QStringLiteral("%1 already exists (use --force to replace it)").arg(path).toStdString());
     const QString partial = path + QStringLiteral(".part");
     if (overwrite)
         QFile::remove(partial);
@@ -709,12 +730,12 @@ DemoDataSummary writeDemoDatabase(const QString& path, const DemoDataOptions& op
         // Created here or refused: an existing one may be another run's.
         QFile created(partial);
         if (!created.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            throw HostDatabaseError(
-                (QFile::exists(partial) ? QStringLiteral("%1 already exists: another run may be writing it, or a run "
-                                                         "was cut short (remove it, or use --force to replace it)")
-                                              .arg(partial)
-                                        : QStringLiteral("cannot create %1: %2").arg(partial, created.errorString()))
-                    .toStdString());
+            throw HostDatabaseError((QFile::exists(partial)
+                                         ? QStringLiteral("%1 already exists: another run may be writing it, or a run "
+                                                          "was cut short (remove it, or use --force to replace it)")
+                                               .arg(partial)
+                                         : QStringLiteral("cannot create %1: %2").arg(partial, created.errorString()))
+                                        .toStdString());
     }
     sqlite3* db = nullptr;
     const QByteArray partialName = partial.toUtf8();

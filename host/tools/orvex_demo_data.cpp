@@ -18,33 +18,33 @@
 
 namespace {
 
-const char* const kUsage =
-    "usage: orvex-demo-data (--out FILE | --db URI) [--scale N] [--seed S] [--force]\n"
-    "\n"
-    "Writes a new host database with demo data of a meat-processing and\n"
-    "distribution group: companies (one without a logo, one with a code above\n"
-    "99), sales teams, users, agents, customers, products, price tables,\n"
-    "orders, invoices, receivable titles and agent current-account movements.\n"
-    "\n"
-    "  --out FILE   the database to write (first as FILE.part); an existing\n"
-    "               FILE or FILE.part is refused\n"
-    "  --db URI     a PostgreSQL database instead (a libpq connection URI,\n"
-    "               postgresql://...): the host schema is created in it and the\n"
-    "               rows loaded with COPY; a database that already holds the\n"
-    "               host schema is refused\n"
-    "  --scale N    size, a number above 0 (default 1). 1 gives about 4,000\n"
-    "               invoice items; 250 gives about 1,000,000 invoice items and\n"
-    "               200,000 current-account movements; 0.005 a few rows\n"
-    "  --seed S     the random seed (default 1): equal seeds and scales give\n"
-    "               equal databases\n"
-    "  --force      replace FILE and FILE.part when they exist (with --db: drop\n"
-    "               the host schema and everything in it first)\n";
+const char* const kUsage = "usage: orvex-demo-data (--out FILE | --db URI) [--scale N] [--seed S] [--force]\n"
+                           "\n"
+                           "Writes a new host database with demo data of a meat-processing and\n"
+                           "distribution group: companies (one without a logo, one with a code above\n"
+                           "99), sales teams, users, agents, customers, products, price tables,\n"
+                           "orders, invoices, receivable titles and agent current-account movements.\n"
+                           "\n"
+                           "  --out FILE   the database to write (first as FILE.part); an existing\n"
+                           "               FILE or FILE.part is refused\n"
+                           "  --db URI     a PostgreSQL database instead (a libpq connection URI,\n"
+                           "               postgresql://...): the host schema is created in it and the\n"
+                           "               rows loaded with COPY; a database that already holds the\n"
+                           "               host schema is refused\n"
+                           "  --scale N    size, a number above 0 (default 1). 1 gives about 4,000\n"
+                           "               invoice items; 250 gives about 1,000,000 invoice items and\n"
+                           "               200,000 current-account movements; 0.005 a few rows\n"
+                           "  --seed S     the random seed (default 1): equal seeds and scales give\n"
+                           "               equal databases\n"
+                           "  --force      replace FILE and FILE.part when they exist (with --db: drop\n"
+                           "               the host schema and everything in it first)\n";
 
 int usageError(const QString& message) { return orvex::host::usageError("orvex-demo-data", message, kUsage); }
 
 // Writes the demo data into the PostgreSQL database at uri: generated into
 // a SQLite file first, then copied.
-orvex::host::DemoDataSummary writePostgresql(const QString& uri, const orvex::host::DemoDataOptions& options, bool force)
+orvex::host::DemoDataSummary writePostgresql(const QString& uri, const orvex::host::DemoDataOptions& options,
+                                             bool force)
 {
     const std::unique_ptr<PGconn, decltype(&PQfinish)> conn(PQconnectdb(uri.toUtf8().constData()), &PQfinish);
     if (PQstatus(conn.get()) != CONNECTION_OK)
@@ -74,9 +74,10 @@ orvex::host::DemoDataSummary writePostgresql(const QString& uri, const orvex::ho
     if (const auto password = orvex::settings::RolePassword())
         orvex::host::pg::setRolePassword(conn.get(), *password);
     else
-        std::fprintf(stderr, "orvex-demo-data: no password for role ORVEX_USER on this installation "
-                             "(ORVEX_ROLE_PASSWORD or roles/ORVEX_USER in %s): SET ROLE will be refused\n",
-            orvex::settings::InstallationSettingsPath().toLocal8Bit().constData());
+        std::fprintf(stderr,
+                     "orvex-demo-data: no password for role ORVEX_USER on this installation "
+                     "(ORVEX_ROLE_PASSWORD or roles/ORVEX_USER in %s): SET ROLE will be refused\n",
+                     orvex::settings::InstallationSettingsPath().toLocal8Bit().constData());
     return summary;
 }
 
@@ -101,8 +102,9 @@ int main(int argc, char** argv)
             out = QString::fromLocal8Bit(v);
         } else if (!std::strcmp(arg, "--db")) {
             const char* v = value();
-            if (!v || !(QString::fromLocal8Bit(v).startsWith(QLatin1String("postgresql://"))
-                    || QString::fromLocal8Bit(v).startsWith(QLatin1String("postgres://"))))
+            if (!v
+                || !(QString::fromLocal8Bit(v).startsWith(QLatin1String("postgresql://"))
+                     || QString::fromLocal8Bit(v).startsWith(QLatin1String("postgres://"))))
                 return usageError(QStringLiteral("--db needs a postgresql:// connection URI"));
             uri = QString::fromLocal8Bit(v);
         } else if (!std::strcmp(arg, "--scale")) {
@@ -129,14 +131,14 @@ int main(int argc, char** argv)
     try {
         QElapsedTimer timer;
         timer.start();
-        const auto s = uri.isEmpty() ? orvex::host::writeDemoDatabase(out, options, force)
-                                     : writePostgresql(uri, options, force);
+        const auto s =
+            uri.isEmpty() ? orvex::host::writeDemoDatabase(out, options, force) : writePostgresql(uri, options, force);
         std::printf("%s: %lld companies, %lld teams, %lld users, %lld agents, %lld customers, %lld products,\n"
                     "  %lld price tables, %lld orders (%lld items), %lld invoices (%lld items),\n"
                     "  %lld receivable titles, %lld current-account movements; %.1f s\n",
-                    (uri.isEmpty() ? out : QStringLiteral("PostgreSQL database")).toLocal8Bit().constData(), s.companies, s.teams, s.users, s.agents, s.customers, s.products,
-                    s.priceTables, s.orders, s.orderItems, s.invoices, s.invoiceItems, s.titles, s.movements,
-                    double(timer.elapsed()) / 1000.0);
+                    (uri.isEmpty() ? out : QStringLiteral("PostgreSQL database")).toLocal8Bit().constData(),
+                    s.companies, s.teams, s.users, s.agents, s.customers, s.products, s.priceTables, s.orders,
+                    s.orderItems, s.invoices, s.invoiceItems, s.titles, s.movements, double(timer.elapsed()) / 1000.0);
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "orvex-demo-data: %s\n", e.what());

@@ -16,13 +16,12 @@ namespace {
 
 const QString kAlias = QStringLiteral("orvex-demo-info");
 
-const char* const kUsage =
-    "usage: orvex-demo-info [--db FILE] [--console PATH]\n"
-    "\n"
-    "Prints what a host database holds and how to query it.\n"
-    "\n"
-    "  --db FILE       the host database (default demo/orvex-demo.db)\n"
-    "  --console PATH  the SQL console named in the examples (default orvex-sql)\n";
+const char* const kUsage = "usage: orvex-demo-info [--db FILE] [--console PATH]\n"
+                           "\n"
+                           "Prints what a host database holds and how to query it.\n"
+                           "\n"
+                           "  --db FILE       the host database (default demo/orvex-demo.db)\n"
+                           "  --console PATH  the SQL console named in the examples (default orvex-sql)\n";
 
 int usageError(const QString& message) { return orvex::host::usageError("orvex-demo-info", message, kUsage); }
 
@@ -35,7 +34,8 @@ void out(const QString& line)
 
 // Runs a statement and hands each row's fields, as text, to the caller.
 // textParam, when given, is bound to :p.
-template <typename Row> void each(const QString& sql, Row row, const QString& textParam = QString())
+template <typename Row>
+void each(const QString& sql, Row row, const QString& textParam = QString())
 {
     orvex::db::Query q(kAlias);
     q.SQL().setText(sql);
@@ -90,27 +90,33 @@ int main(int argc, char** argv)
                             " nvl(length(e.logotipo),0) from ORVEX_FIS.EMPRESA e order by e.codigo_empresa"),
              [](const QStringList& f) {
                  out(QStringLiteral("  %1, %2, %3")
-                         .arg(f[0], f[1], f[2] == QLatin1String("0") ? QStringLiteral("no logo")
-                                                                      : QStringLiteral("BMP logo of %1 bytes").arg(f[2])));
+                         .arg(f[0], f[1],
+                              f[2] == QLatin1String("0") ? QStringLiteral("no logo")
+                                                         : QStringLiteral("BMP logo of %1 bytes").arg(f[2])));
              });
         out(QString());
         out(QStringLiteral("Sales teams (ORVEX_VEN.EQUIPE_VENDA: code, description, company, agents):"));
-        each(QStringLiteral("select e.codigo_equipe_venda, e.descricao, e.codigo_empresa,"
-                            " (select count(*) from ORVEX_VEN.EQUIPE_VENDA_MEMBRO m where m.id_equipe_venda = e.id_equipe_venda)"
-                            " from ORVEX_VEN.EQUIPE_VENDA e order by to_number(e.codigo_equipe_venda)"),
-             [](const QStringList& f) { out(QStringLiteral("  %1  %2 (company %3, %4 agents)").arg(f[0], f[1], f[2], f[3])); });
+        each(QStringLiteral(
+                 "select e.codigo_equipe_venda, e.descricao, e.codigo_empresa,"
+                 " (select count(*) from ORVEX_VEN.EQUIPE_VENDA_MEMBRO m where m.id_equipe_venda = e.id_equipe_venda)"
+                 " from ORVEX_VEN.EQUIPE_VENDA e order by to_number(e.codigo_equipe_venda)"),
+             [](const QStringList& f) {
+                 out(QStringLiteral("  %1  %2 (company %3, %4 agents)").arg(f[0], f[1], f[2], f[3]));
+             });
         out(QString());
         out(QStringLiteral("Users (ORVEX_RH.FUNCIONARIO) and their teams (* = sees every order of the team):"));
         each(QStringLiteral("select f.username, f.nome from ORVEX_RH.FUNCIONARIO f order by f.matricula"),
              [](const QStringList& f) {
                  QStringList teams;
-                 each(QStringLiteral("select e.codigo_equipe_venda||decode(u.visualiza_pedido_equipe,1,'*','')"
-                                     " from ORVEX_VEN.EQUIPE_VENDA_USUARIO u, ORVEX_VEN.EQUIPE_VENDA e"
-                                     " where e.id_equipe_venda = u.id_equipe_venda and u.username = :p"
-                                     " order by to_number(e.codigo_equipe_venda)"),
-                      [&](const QStringList& t) { teams << t[0]; }, f[0]);
-                 out(QStringLiteral("  %1 %2: %3").arg(f[0].leftJustified(12), f[1],
-                                                      teams.isEmpty() ? QStringLiteral("no team") : teams.join(QStringLiteral(", "))));
+                 each(
+                     QStringLiteral("select e.codigo_equipe_venda||decode(u.visualiza_pedido_equipe,1,'*','')"
+                                    " from ORVEX_VEN.EQUIPE_VENDA_USUARIO u, ORVEX_VEN.EQUIPE_VENDA e"
+                                    " where e.id_equipe_venda = u.id_equipe_venda and u.username = :p"
+                                    " order by to_number(e.codigo_equipe_venda)"),
+                     [&](const QStringList& t) { teams << t[0]; }, f[0]);
+                 out(QStringLiteral("  %1 %2: %3")
+                         .arg(f[0].leftJustified(12), f[1],
+                              teams.isEmpty() ? QStringLiteral("no team") : teams.join(QStringLiteral(", "))));
              });
         out(QString());
         out(QStringLiteral("Agents: %1; customers: %2; products: %3 (%4 sold by unit \"U\"); price tables: %5")
@@ -127,9 +133,9 @@ int main(int argc, char** argv)
         QStringList situations;
         each(QStringLiteral("select situacao, count(*) from ORVEX_MAT.NOTA_SAIDA group by situacao order by 1"),
              [&](const QStringList& f) {
-                 const QString name = f[0] == QLatin1String("E")   ? QStringLiteral("issued")
-                                      : f[0] == QLatin1String("C") ? QStringLiteral("cancelled (C)")
-                                                                   : QStringLiteral("refused and returned (R)");
+                 const QString name = f[0] == QLatin1String("E") ? QStringLiteral("issued")
+                     : f[0] == QLatin1String("C")                ? QStringLiteral("cancelled (C)")
+                                                                 : QStringLiteral("refused and returned (R)");
                  situations << QStringLiteral("%1 %2").arg(f[1], name);
              });
         out(QStringLiteral("Invoices: %1; %2 invoice items; %3 receivable titles")
@@ -137,28 +143,37 @@ int main(int argc, char** argv)
                      one(QStringLiteral("select count(*) from ORVEX_VEN.ITEM_SAIDA_PRODUTO")),
                      one(QStringLiteral("select count(*) from ORVEX_FIN.TITULO_RECEBER"))));
         QStringList kinds;
-        each(QStringLiteral("select ec.descricao, ec.operacao, count(*) from ORVEX_FIN.CONTA_CORRENTE_AGENTE c,"
-                            " ORVEX_FIN.ESPECIE_COMISSAO ec where ec.sequencial_especie_comissao = c.sequencial_especie_comissao"
-                            " group by ec.descricao, ec.operacao order by 3 desc"),
-             [&](const QStringList& f) { kinds << QStringLiteral("%1 %2 (%3)").arg(f[2], f[0], f[1] == QLatin1String("C") ? QStringLiteral("credit") : QStringLiteral("debit")); });
+        each(QStringLiteral(
+                 "select ec.descricao, ec.operacao, count(*) from ORVEX_FIN.CONTA_CORRENTE_AGENTE c,"
+                 " ORVEX_FIN.ESPECIE_COMISSAO ec where ec.sequencial_especie_comissao = c.sequencial_especie_comissao"
+                 " group by ec.descricao, ec.operacao order by 3 desc"),
+             [&](const QStringList& f) {
+                 kinds << QStringLiteral("%1 %2 (%3)")
+                              .arg(f[2], f[0],
+                                   f[1] == QLatin1String("C") ? QStringLiteral("credit") : QStringLiteral("debit"));
+             });
         out(QStringLiteral("Settlements (agent current account): %1 movements, %2 to %3")
                 .arg(one(QStringLiteral("select count(*) from ORVEX_FIN.CONTA_CORRENTE_AGENTE")),
                      one(QStringLiteral("select to_char(min(data),'dd/mm/yyyy') from ORVEX_FIN.CONTA_CORRENTE_AGENTE")),
-                     one(QStringLiteral("select to_char(max(data),'dd/mm/yyyy') from ORVEX_FIN.CONTA_CORRENTE_AGENTE"))));
+                     one(QStringLiteral(
+                         "select to_char(max(data),'dd/mm/yyyy') from ORVEX_FIN.CONTA_CORRENTE_AGENTE"))));
         for (const QString& k : kinds)
             out(QStringLiteral("  ") + k);
         out(QString());
         out(QStringLiteral("Query it with the SQL console (Oracle dialect, through the report library's engine):"));
         out(QStringLiteral("  %1 --db %2 --user MARCIA \\").arg(console, path));
         out(QStringLiteral("    \"select e.codigo_equipe_venda, e.descricao from ORVEX_VEN.EQUIPE_VENDA e,"
-                           " ORVEX_VEN.EQUIPE_VENDA_USUARIO eu where e.id_equipe_venda = eu.id_equipe_venda and eu.username = user\""));
-        out(QStringLiteral("  %1 --db %2 --company 105 \"select ORVEX.PKG_ORVEX.GET_EMPRESA empresa, sysdate from dual\"")
+                           " ORVEX_VEN.EQUIPE_VENDA_USUARIO eu where e.id_equipe_venda = eu.id_equipe_venda and "
+                           "eu.username = user\""));
+        out(QStringLiteral(
+                "  %1 --db %2 --company 105 \"select ORVEX.PKG_ORVEX.GET_EMPRESA empresa, sysdate from dual\"")
                 .arg(console, path));
         out(QStringLiteral("  %1 --db %2 --param ini=01/05/2024 --param fim=31/05/2024 \\").arg(console, path));
         out(QStringLiteral("    \"select pd.codigo_representante, count(*) pedidos from ORVEX_VEN.PEDIDO pd"
                            " where pd.codigo_empresa = 1 and pd.data_faturamento between :ini and :fim"
                            " group by pd.codigo_representante order by 2 desc\""));
-        out(QStringLiteral("  %1 --explain --db %2 \"select nvl(null, 'x') from dual\"   (the SQLite text)").arg(console, path));
+        out(QStringLiteral("  %1 --explain --db %2 \"select nvl(null, 'x') from dual\"   (the SQLite text)")
+                .arg(console, path));
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "orvex-demo-info: %s\n", e.what());

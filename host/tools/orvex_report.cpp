@@ -4,6 +4,7 @@
 // would get it (PDF), as the spreadsheet export writes its rows (XLSX) and
 // as data (JSON).
 
+#include "controls/NumEdit.h"
 #include "data/U_Datamodule_Library.h"
 #include "host/app/HostConnection.h"
 #include "library/Library.h"
@@ -14,7 +15,6 @@
 #include "platform/forms/Application.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/grid/DateEdit.h"
-#include "controls/NumEdit.h"
 #include "reports/U_RComissoesFaturamentoLiquidacao.h"
 
 #include <QApplication>
@@ -32,28 +32,27 @@
 
 namespace {
 
-const char* const kUsage =
-    "usage: orvex-report VEN111 --db FILE [--user U] [--company N] [--teams 12,7] [--agent N]\n"
-    "                    --from dd/mm/yyyy --to dd/mm/yyyy [--language 1|2|3]\n"
-    "                    [--pdf FILE] [--xlsx FILE] [--json FILE]\n"
-    "\n"
-    "Runs report VEN111 (commission analysis, invoiced vs settled) with the\n"
-    "report window's code, without showing it, and writes it:\n"
-    "\n"
-    "  --pdf FILE      the report as the printer would get it\n"
-    "  --xlsx FILE     the detail rows as the spreadsheet export writes them (typed cells)\n"
-    "  --json FILE     {\"report\", \"filters\", \"pages\", \"detail\", \"summary\"}: every\n"
-    "                  column of the detail and summary queries, row by row\n"
-    "  --db FILE       the host database (write one with orvex-demo-data)\n"
-    "  --user U        the database user of the session (default MARCIA)\n"
-    "  --company N     the company (default 1); the user must be allowed to see it\n"
-    "  --teams LIST    sales-team codes separated by commas (default: all)\n"
-    "  --agent N       one sales agent of the user's teams (default 0: all)\n"
-    "  --from, --to    the invoicing period\n"
-    "  --language N    1 Portuguese (default), 2 Spanish, 3 English\n"
-    "\n"
-    "A filter the window refuses prints the window's message on stderr and\n"
-    "ends with status 1, writing nothing; a usage error ends with status 2.\n";
+const char* const kUsage = "usage: orvex-report VEN111 --db FILE [--user U] [--company N] [--teams 12,7] [--agent N]\n"
+                           "                    --from dd/mm/yyyy --to dd/mm/yyyy [--language 1|2|3]\n"
+                           "                    [--pdf FILE] [--xlsx FILE] [--json FILE]\n"
+                           "\n"
+                           "Runs report VEN111 (commission analysis, invoiced vs settled) with the\n"
+                           "report window's code, without showing it, and writes it:\n"
+                           "\n"
+                           "  --pdf FILE      the report as the printer would get it\n"
+                           "  --xlsx FILE     the detail rows as the spreadsheet export writes them (typed cells)\n"
+                           "  --json FILE     {\"report\", \"filters\", \"pages\", \"detail\", \"summary\"}: every\n"
+                           "                  column of the detail and summary queries, row by row\n"
+                           "  --db FILE       the host database (write one with orvex-demo-data)\n"
+                           "  --user U        the database user of the session (default MARCIA)\n"
+                           "  --company N     the company (default 1); the user must be allowed to see it\n"
+                           "  --teams LIST    sales-team codes separated by commas (default: all)\n"
+                           "  --agent N       one sales agent of the user's teams (default 0: all)\n"
+                           "  --from, --to    the invoicing period\n"
+                           "  --language N    1 Portuguese (default), 2 Spanish, 3 English\n"
+                           "\n"
+                           "A filter the window refuses prints the window's message on stderr and\n"
+                           "ends with status 1, writing nothing; a usage error ends with status 2.\n";
 
 int usageError(const QString& message)
 {
@@ -73,7 +72,7 @@ struct Options {
 };
 
 // A failure already told to the user on stderr.
-struct Refused {};
+struct Refused { };
 
 void refuse(const QString& message)
 {
@@ -142,10 +141,10 @@ void writeJson(const QString& path, TF_RComissoesFaturamentoLiquidacao& janela, 
                         {QStringLiteral("from"), janela.edtDataFatIni->Text()},
                         {QStringLiteral("to"), janela.edtDataFatFim->Text()},
                         {QStringLiteral("user"), o.user.toUpper()}};
-    const QByteArray text = "{\n  \"report\": \"VEN111\",\n  \"filters\": " +
-                            QJsonDocument(filters).toJson(QJsonDocument::Compact) + ",\n  \"pages\": " +
-                            QByteArray::number(pages) + ",\n  \"detail\": " + rows(janela.Relatorio.Q_Relatorio) +
-                            ",\n  \"summary\": " + rows(janela.Relatorio.QResumo) + "\n}\n";
+    const QByteArray text =
+        "{\n  \"report\": \"VEN111\",\n  \"filters\": " + QJsonDocument(filters).toJson(QJsonDocument::Compact)
+        + ",\n  \"pages\": " + QByteArray::number(pages) + ",\n  \"detail\": " + rows(janela.Relatorio.Q_Relatorio)
+        + ",\n  \"summary\": " + rows(janela.Relatorio.QResumo) + "\n}\n";
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(text) < 0 || !file.commit())
         refuse(QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(path, file.errorString()));

@@ -266,8 +266,8 @@ void TNumEdit::FilterKey(QChar& Key)
     if (Key == u',' || Key == u'.')
         Key = separator;
     const char16_t c = Key.unicode();
-    const bool allowed = c == kCopy || c == kBackspace || c == kPaste || c == kCut || c == u',' || c == u'-' || c == u'.'
-        || (c >= u'0' && c <= u'9');
+    const bool allowed = c == kCopy || c == kBackspace || c == kPaste || c == kCut || c == u',' || c == u'-'
+        || c == u'.' || (c >= u'0' && c <= u'9');
     const bool signOk = !(Value() < 0) || SelStart() != 0 || SelLength() > 0 || Key == u'-';
     const bool separatorOk = Key != separator || FDecimals > 0;
     if (!(allowed && signOk && separatorOk)) {

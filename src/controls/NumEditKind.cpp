@@ -11,8 +11,8 @@ forms::TComponentKind NumEditKind()
     kind.Apply = [](QObject* c, forms::TProps& p) {
         auto* e = static_cast<TNumEdit*>(c);
         if (p.Has("alignment"))
-            e->SetAlignment(TAlignment(p.Choice("alignment",
-                {QStringLiteral("left"), QStringLiteral("right"), QStringLiteral("center")})));
+            e->SetAlignment(TAlignment(
+                p.Choice("alignment", {QStringLiteral("left"), QStringLiteral("right"), QStringLiteral("center")})));
         e->SetDecimals(std::uint8_t(p.Int("decimals", e->Decimals())));
         e->SetShowSeparator(p.Bool("showSeparator", e->ShowSeparator()));
         e->SetMinValue(p.Number("minValue", double(e->MinValue())));

@@ -10,10 +10,9 @@ void Localizer::LoadFromFile(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(
-            QStringLiteral("Não foi possível ler o arquivo de tradução \"%1\": %2")
-                .arg(path, file.errorString())
-                .toStdString());
+        throw std::runtime_error(QStringLiteral("Não foi possível ler o arquivo de tradução \"%1\": %2")
+                                     .arg(path, file.errorString())
+                                     .toStdString());
 
     std::vector<Language> languages;
     const QString content = QString::fromUtf8(file.readAll());
@@ -42,10 +41,7 @@ QStringList Localizer::Languages() const
     return names;
 }
 
-void Localizer::SetLanguageIndex(int index)
-{
-    m_index = (index >= 0 && index < LanguageCount()) ? index : -1;
-}
+void Localizer::SetLanguageIndex(int index) { m_index = (index >= 0 && index < LanguageCount()) ? index : -1; }
 
 QString Localizer::Text(const QString& key, const QString& fallback) const
 {

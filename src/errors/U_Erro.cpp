@@ -77,7 +77,8 @@ void TF_Erro::TranslateMessage(const QString& Mensagem)
 void TF_Erro::TranslateAccounting()
 {
     ExecutarBloco({QStringLiteral("BEGIN"),
-        QStringLiteral("  ORVEX_FIS.PKG_INCONSISTENCIA_CONTABIL.grava_inconsistencia;"), QStringLiteral("END;")});
+                   QStringLiteral("  ORVEX_FIS.PKG_INCONSISTENCIA_CONTABIL.grava_inconsistencia;"),
+                   QStringLiteral("END;")});
 
     QPointer<TF_ProcessarContabilizacaoInconsistencia> janela;
     // Runs after the listing, however it ended; its own failure wins.
@@ -85,8 +86,8 @@ void TF_Erro::TranslateAccounting()
         if (janela)
             janela->Release();
         ExecutarBloco({QStringLiteral("BEGIN"),
-            QStringLiteral("  ORVEX_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia;"),
-            QStringLiteral("  DELETE ORVEX_FIS.INCONSISTENCIA_CONTABILIZACAO;"), QStringLiteral("END;")});
+                       QStringLiteral("  ORVEX_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia;"),
+                       QStringLiteral("  DELETE ORVEX_FIS.INCONSISTENCIA_CONTABILIZACAO;"), QStringLiteral("END;")});
     };
     try {
         F_ProcessarContabilizacaoInconsistencia =
@@ -131,8 +132,8 @@ void TF_Erro::Exibir()
 void TF_Erro::Copiarinformaestcnicas1Click(QObject*)
 {
     const QStringList linhas{QStringLiteral("****** Mensagem Exibida ******"),
-        Memo1->Text().split(QLatin1Char('\n')).join(QStringLiteral("\r\n")), QString(),
-        QStringLiteral("****** Mensagem Técnica ******"), sMensagemTecnica};
+                             Memo1->Text().split(QLatin1Char('\n')).join(QStringLiteral("\r\n")), QString(),
+                             QStringLiteral("****** Mensagem Técnica ******"), sMensagemTecnica};
     QString texto;
     for (const QString& linha : linhas)
         texto += linha + QStringLiteral("\r\n");

@@ -31,13 +31,14 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
 {
     Relatorio = orvex::report::Report::load(QStringLiteral(":/reports/ProcessarContabilizacaoInconsistencia.json"));
     Relatorio->setPipeline(QStringLiteral("Q_Relatorio"), &Q_Relatorio);
-    Relatorio->bindHandlers(
-        {{QStringLiteral("RelatorioBeforePrint"), [this](orvex::report::ReportObject&) { RelatorioBeforePrint(this); }}});
+    Relatorio->bindHandlers({{QStringLiteral("RelatorioBeforePrint"),
+                              [this](orvex::report::ReportObject&) { RelatorioBeforePrint(this); }}});
     pplbEmpresa = &Relatorio->label(QStringLiteral("pplbEmpresa"));
     pplbPeriodo = &Relatorio->label(QStringLiteral("pplbPeriodo"));
 
-    for (const char* linha : {"select i.*,", "       substr(i.descricao_erro, 1, 250) descricao",
-             "  from orvex_fis.inconsistencia_contabilizacao i", "order by i.data,", "         i.especie", " "})
+    for (const char* linha :
+         {"select i.*,", "       substr(i.descricao_erro, 1, 250) descricao",
+          "  from orvex_fis.inconsistencia_contabilizacao i", "order by i.data,", "         i.especie", " "})
         Q_Inconsistencia.SQL().Add(QString::fromUtf8(linha));
     DS_Inconsistencia.SetDataSet(&Q_Inconsistencia);
     Q_Inconsistencia.Open();

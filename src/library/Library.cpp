@@ -74,11 +74,12 @@ std::unique_ptr<orvex::db::Connection> AdotarConexao(const OrvexDbHandle* H)
     std::memcpy(&tamanho, H, sizeof tamanho);
     if (tamanho != sizeof(OrvexDbHandle))
         throw std::invalid_argument("DBSync: descrição de conexão de tamanho " + std::to_string(tamanho)
-            + " desconhecida (esta biblioteca conhece " + std::to_string(sizeof(OrvexDbHandle)) + ").");
+                                    + " desconhecida (esta biblioteca conhece " + std::to_string(sizeof(OrvexDbHandle))
+                                    + ").");
     if (H->version != ORVEX_DB_HANDLE_VERSION)
         throw std::invalid_argument("DBSync: versão " + std::to_string(H->version)
-            + " da descrição de conexão desconhecida (esta biblioteca conhece a versão "
-            + std::to_string(ORVEX_DB_HANDLE_VERSION) + ").");
+                                    + " da descrição de conexão desconhecida (esta biblioteca conhece a versão "
+                                    + std::to_string(ORVEX_DB_HANDLE_VERSION) + ").");
     if (H->driver == ORVEX_DB_POSTGRESQL)
         throw std::invalid_argument("DBSync: esta biblioteca não tem o driver PostgreSQL.");
     if (H->driver != ORVEX_DB_SQLITE)

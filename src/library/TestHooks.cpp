@@ -31,22 +31,18 @@ void SetLocalClock(double dayCount)
 const char* ConnectionParams()
 {
     static QByteArray text;
-    text = DataModule_Library ? DataModule_Library->Database1.Params().join(QLatin1Char('\n')).toUtf8()
-                              : QByteArray();
+    text = DataModule_Library ? DataModule_Library->Database1.Params().join(QLatin1Char('\n')).toUtf8() : QByteArray();
     return text.constData();
 }
 
-int ActiveLanguage()
-{
-    return DataModule_Library ? DataModule_Library->siLangDispatcher_Main.ActiveLanguage() : 0;
-}
+int ActiveLanguage() { return DataModule_Library ? DataModule_Library->siLangDispatcher_Main.ActiveLanguage() : 0; }
 
 void FollowLanguage(QObject* window, const char* portuguese, const char* spanish, const char* english)
 {
     auto component = std::make_unique<orvex::lang::TLangComponent>(
         DataModule_Library ? &DataModule_Library->siLangDispatcher_Main : nullptr);
     component->AddCaption(window,
-        {QString::fromUtf8(portuguese), QString::fromUtf8(spanish), QString::fromUtf8(english)});
+                          {QString::fromUtf8(portuguese), QString::fromUtf8(spanish), QString::fromUtf8(english)});
     g_translations.push_back(std::move(component));
 }
 
@@ -80,8 +76,8 @@ const char* FieldDisplayText(const char* sql, const char* mask, char decimalSepa
     return text.constData();
 }
 
-const Ven111TestHooks hooks{&SetLocalClock, &ConnectionParams, &ActiveLanguage, &FollowLanguage,
-    &ReportWindow, &Handle, &RunFailingHandler, &FieldDisplayText};
+const Ven111TestHooks hooks{&SetLocalClock, &ConnectionParams, &ActiveLanguage,    &FollowLanguage,
+                            &ReportWindow,  &Handle,           &RunFailingHandler, &FieldDisplayText};
 
 } // namespace
 

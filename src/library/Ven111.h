@@ -59,7 +59,6 @@ struct OrvexDbHandle {
 typedef void(ORVEX_HOSTCALL* TDBSync)(std::int32_t Reserved1, const OrvexDbHandle* Handle, std::int32_t Reserved2);
 // Modal: nonzero for a modal window, zero for a modeless one. Reserved is
 // not read.
-typedef void(ORVEX_HOSTCALL* TEx_F_RComissoesFaturamentoLiquidacao)(std::int32_t Reserved,
-    unsigned char Modal);
+typedef void(ORVEX_HOSTCALL* TEx_F_RComissoesFaturamentoLiquidacao)(std::int32_t Reserved, unsigned char Modal);
 typedef void(ORVEX_HOSTCALL* TLibExit)();
 }

@@ -193,8 +193,8 @@ void OrdenaColuna(grid::TDBGrid* Grid, grid::TColumn& Column)
         novo += QStringLiteral(" where ") + condicao.trimmed();
     const QString q = lookup::QuotedName(Column.FieldName());
     const QString direcao = texto.contains(QStringLiteral(" order by ") + q + QStringLiteral(" ASC /* ORDER ASC */"))
-                                ? QStringLiteral(" DESC /* ORDER DESC */")
-                                : QStringLiteral(" ASC /* ORDER ASC */");
+        ? QStringLiteral(" DESC /* ORDER DESC */")
+        : QStringLiteral(" ASC /* ORDER ASC */");
     if (ordem != q)
         novo += QStringLiteral(" order by ") + q + direcao;
 

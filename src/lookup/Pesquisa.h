@@ -77,7 +77,10 @@ int CountUpToTwo(db::Query& query);
 // Closes a query when the scope ends, whichever way it ends.
 class FechaAoSair {
 public:
-    explicit FechaAoSair(db::Query& query) : m_query(query) {}
+    explicit FechaAoSair(db::Query& query)
+        : m_query(query)
+    {
+    }
     ~FechaAoSair();
     FechaAoSair(const FechaAoSair&) = delete;
     FechaAoSair& operator=(const FechaAoSair&) = delete;

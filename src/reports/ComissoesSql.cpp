@@ -23,13 +23,15 @@ QStringList InvoicedBranch()
         QStringLiteral("               rp.razao_social nome_representante,"),
         QStringLiteral("               ip.comissao,"),
         QStringLiteral("               pd.sequencial_pedido,"),
-        QStringLiteral("               nvl(ip.sequencial_tabela_preco,pd.sequencial_tabela_preco) sequencial_tabela_preco,"),
+        QStringLiteral(
+            "               nvl(ip.sequencial_tabela_preco,pd.sequencial_tabela_preco) sequencial_tabela_preco,"),
         QStringLiteral("               tp.numero_tabela,"),
         QStringLiteral("               isp.quantidade quantidade_faturado,"),
         QStringLiteral("               isp.peso peso_faturado,"),
         QStringLiteral("               0 quantidade_recebido,"),
         QStringLiteral("               0 peso_recebido,"),
-        QStringLiteral("               nvl((decode(isp.tipo_unidade_medida,'U', isp.quantidade, isp.peso) * isp.valor_unitario),0) valor_faturado,"),
+        QStringLiteral("               nvl((decode(isp.tipo_unidade_medida,'U', isp.quantidade, isp.peso) * "
+                       "isp.valor_unitario),0) valor_faturado,"),
         QStringLiteral("               0 valor_recebido,"),
         QStringLiteral("               0 valor_comissao"),
         QStringLiteral("          from ORVEX_FIN.REPRESENTANTE re,"),
@@ -63,13 +65,16 @@ QStringList InvoicedBranch()
         QStringLiteral("           and rp.codigo_representante     = pd.codigo_representante"),
         QStringLiteral("           and ip.sequencial_pedido        = pd.sequencial_pedido"),
         QStringLiteral("           and ip.sequencial_produto       = isp.sequencial_produto"),
-        QStringLiteral("           and tp.sequencial_tabela_preco  = nvl(ip.sequencial_tabela_preco,pd.sequencial_tabela_preco)"),
+        QStringLiteral(
+            "           and tp.sequencial_tabela_preco  = nvl(ip.sequencial_tabela_preco,pd.sequencial_tabela_preco)"),
         QStringLiteral("           and ns.situacao not in ('C','R')"),
         QStringLiteral("           and pd.id_equipe_venda          is not null"),
         QStringLiteral("           and pd.id_equipe_venda          = fu.id_equipe_venda"),
-        QStringLiteral("           and pd.usuario_digitacao        = decode(fu.visualiza_pedido_equipe,1,pd.usuario_digitacao,user)"),
+        QStringLiteral("           and pd.usuario_digitacao        = "
+                       "decode(fu.visualiza_pedido_equipe,1,pd.usuario_digitacao,user)"),
         QStringLiteral("           and pd.codigo_empresa = :codigo_empresa"),
-        QStringLiteral("           and pd.codigo_representante = decode(:codigo_representante,0, pd.codigo_representante, :codigo_representante)"),
+        QStringLiteral("           and pd.codigo_representante = decode(:codigo_representante,0, "
+                       "pd.codigo_representante, :codigo_representante)"),
         QStringLiteral("           and pd.data_faturamento between :data_inicial and :data_final"),
         QStringLiteral("        ") + TeamClause(QStringLiteral("fu.codigo_equipe_venda")),
     };
@@ -93,8 +98,10 @@ QStringList SettledBranch()
         QStringLiteral("               v.quantidade_recebido,"),
         QStringLiteral("               v.peso_recebido,"),
         QStringLiteral("               0 valor_faturado,"),
-        QStringLiteral("               sum(case when ec.operacao = 'C' then c.valor_base else c.valor_base * (-1) end) valor_recebido,"),
-        QStringLiteral("               sum(case when ec.operacao = 'C' then c.valor else c.valor * (-1)end) valor_comissao"),
+        QStringLiteral("               sum(case when ec.operacao = 'C' then c.valor_base else c.valor_base * (-1) end) "
+                       "valor_recebido,"),
+        QStringLiteral(
+            "               sum(case when ec.operacao = 'C' then c.valor else c.valor * (-1)end) valor_comissao"),
         QStringLiteral("          from ORVEX_FIN.CONTA_CORRENTE_AGENTE c,"),
         QStringLiteral("               orvex_ven.v_pedidos_faturados v,"),
         QStringLiteral("               ORVEX_FIN.ESPECIE_COMISSAO ec,"),
@@ -104,7 +111,8 @@ QStringList SettledBranch()
         QStringLiteral("           and v.sequencial_tabela_preco = t.sequencial_tabela_preco"),
         QStringLiteral("           and c.sequencial_titulo_liberacao = v.sequencial_titulo_receber"),
         QStringLiteral("           and v.codigo_empresa = :codigo_empresa"),
-        QStringLiteral("           and v.codigo_representante = decode(:codigo_representante,0, v.codigo_representante, :codigo_representante)"),
+        QStringLiteral("           and v.codigo_representante = decode(:codigo_representante,0, "
+                       "v.codigo_representante, :codigo_representante)"),
         QStringLiteral("           and c.data between :data_inicial and :data_final"),
         QStringLiteral("        ") + TeamClause(QStringLiteral("v.codigo_equipe_venda")),
         QStringLiteral("         group by v.codigo_equipe_venda,"),
@@ -180,7 +188,8 @@ QStringList ComissoesRelatorioSql()
         QStringLiteral("       z.peso_recebido,"),
         QStringLiteral("       z.valor_recebido,"),
         QStringLiteral("       z.valor_comissao,"),
-        QStringLiteral("       count(*)over(partition by z.codigo_equipe_venda, z.codigo_representante order by z.codigo_equipe_venda, z.codigo_representante) quantidade_aliquotas"),
+        QStringLiteral("       count(*)over(partition by z.codigo_equipe_venda, z.codigo_representante order by "
+                       "z.codigo_equipe_venda, z.codigo_representante) quantidade_aliquotas"),
     };
     lines += SummedByRateAndTable();
     lines += QStringLiteral(" order by to_number(z.codigo_equipe_venda), z.codigo_representante, z.numero_tabela");
@@ -198,7 +207,8 @@ QStringList ComissoesResumoSql()
         QStringLiteral("       sum(z.peso_recebido) peso_recebido,"),
         QStringLiteral("       sum(z.valor_recebido) valor_recebido,"),
         QStringLiteral("       sum(z.valor_comissao) valor_comissao,"),
-        QStringLiteral("       case when sum(z.valor_recebido) = 0 then 0 else (sum(z.valor_comissao) / sum(z.valor_recebido))*100 end aliquota_comissao"),
+        QStringLiteral("       case when sum(z.valor_recebido) = 0 then 0 else (sum(z.valor_comissao) / "
+                       "sum(z.valor_recebido))*100 end aliquota_comissao"),
     };
     lines += SummedByRateAndTable();
     lines += QStringList{

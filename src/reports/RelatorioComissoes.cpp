@@ -27,9 +27,9 @@ void Carregar(orvex::db::Query& q, const QStringList& linhas, const ParametrosCo
 } // namespace
 
 RelatorioComissoes::RelatorioComissoes()
-    : Q_Relatorio(QString::fromLatin1(DataBaseAlias)),
-      QResumo(QString::fromLatin1(DataBaseAlias)),
-      ppRelatorio(orvex::report::Report::load(QStringLiteral(":/reports/RComissoesFaturamentoLiquidacao.json")))
+    : Q_Relatorio(QString::fromLatin1(DataBaseAlias))
+    , QResumo(QString::fromLatin1(DataBaseAlias))
+    , ppRelatorio(orvex::report::Report::load(QStringLiteral(":/reports/RComissoesFaturamentoLiquidacao.json")))
 {
     ppRelatorio->setPipeline(QStringLiteral("ppBDERelatorio"), &m_relatorio);
     ppRelatorio->setPipeline(QStringLiteral("ppBDEPipelineResumo"), &m_resumo);
@@ -53,14 +53,10 @@ void RelatorioComissoes::Abrir(const ParametrosComissoes& Parametros)
     orvex::db::Query usuario(QString::fromLatin1(DataBaseAlias));
     usuario.SQL().Add(QStringLiteral("select user from dual"));
     usuario.Open();
-    ppRelatorio->label(QStringLiteral("ppUsuario")).Caption =
-        usuario.Eof() ? QString() : usuario.Fields(0).AsString();
+    ppRelatorio->label(QStringLiteral("ppUsuario")).Caption = usuario.Eof() ? QString() : usuario.Fields(0).AsString();
 }
 
-bool RelatorioComissoes::TemDados() const
-{
-    return Q_Relatorio.Active() && !Q_Relatorio.IsEmpty();
-}
+bool RelatorioComissoes::TemDados() const { return Q_Relatorio.Active() && !Q_Relatorio.IsEmpty(); }
 
 QString RelatorioComissoes::AliquotaComissaoGeral(double Comissao, double Recebido)
 {

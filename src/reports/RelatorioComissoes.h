@@ -19,15 +19,15 @@ namespace orvex::reports {
 struct ParametrosComissoes {
     double CodigoEmpresa = 0;
     double CodigoRepresentante = 0; // 0: all agents
-    double DataInicial = 0;         // day counts without time
+    double DataInicial = 0; // day counts without time
     double DataFinal = 0;
-    int FiltrarEquipe = 0;          // 1: only the teams under key 10 of ORVEX.CLAUSULA_IN
+    int FiltrarEquipe = 0; // 1: only the teams under key 10 of ORVEX.CLAUSULA_IN
 };
 
 // The filter texts of the page header, as the window's editors show them.
 struct CabecalhoComissoes {
     QString Empresa;
-    QString Agente;  // the agent field's text, a blank, the agent label
+    QString Agente; // the agent field's text, a blank, the agent label
     QString Periodo; // "dd/mm/yyyy a dd/mm/yyyy"
     QString Equipes; // "12, 7" or "< Todas >"
 };

@@ -27,24 +27,20 @@ namespace {
 // The key of the window's rows in ORVEX.CLAUSULA_IN.
 constexpr int ChaveEquipes = 10;
 
-double DiaDe(const QDate& data)
-{
-    return orvex::db::DateTimeFromQDateTime(QDateTime(data, QTime(0, 0)));
-}
+double DiaDe(const QDate& data) { return orvex::db::DateTimeFromQDateTime(QDateTime(data, QTime(0, 0))); }
 
-QDate DataDe(double dia)
-{
-    return orvex::db::QDateTimeFromDateTime(std::floor(dia)).date();
-}
+QDate DataDe(double dia) { return orvex::db::QDateTimeFromDateTime(std::floor(dia)).date(); }
 
 } // namespace
 
 TF_RComissoesFaturamentoLiquidacao::TF_RComissoesFaturamentoLiquidacao(QObject* Owner)
-    : TF_Print_Form5(Owner), Q_Empresa(QString::fromLatin1(DataBaseAlias))
+    : TF_Print_Form5(Owner)
+    , Q_Empresa(QString::fromLatin1(DataBaseAlias))
 {
     setObjectName(QStringLiteral("F_RComissoesFaturamentoLiquidacao"));
     Q_Empresa.SQL().Add(QStringLiteral("select emp.codigo_empresa,"));
-    Q_Empresa.SQL().Add(QStringLiteral("       '('||to_char(emp.codigo_empresa,'09')||') '||emp.razao_social razao_social,"));
+    Q_Empresa.SQL().Add(
+        QStringLiteral("       '('||to_char(emp.codigo_empresa,'09')||') '||emp.razao_social razao_social,"));
     Q_Empresa.SQL().Add(QStringLiteral("       emp.uf,"));
     Q_Empresa.SQL().Add(QStringLiteral("       emp.cidade ||' - ' ||emp.uf cidade,"));
     Q_Empresa.SQL().Add(QStringLiteral("       emp.razao_social nome_empresa,"));
@@ -56,8 +52,8 @@ TF_RComissoesFaturamentoLiquidacao::TF_RComissoesFaturamentoLiquidacao(QObject* 
     Q_Empresa.SQL().Add(QStringLiteral(" order by razao_social"));
 
     ppRelatorio = Relatorio.ppRelatorio.get();
-    ppRelatorio->DefaultFileName =
-        QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(QStringLiteral("Report.pdf"));
+    ppRelatorio->DefaultFileName = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+                                       .filePath(QStringLiteral("Report.pdf"));
 }
 
 TF_RComissoesFaturamentoLiquidacao::~TF_RComissoesFaturamentoLiquidacao()
@@ -122,10 +118,7 @@ double TF_RComissoesFaturamentoLiquidacao::CodigoEmpresa() const
     return cmbEmpresa->currentIndex() < 0 ? 0.0 : cmbEmpresa->currentData().toDouble();
 }
 
-bool TF_RComissoesFaturamentoLiquidacao::EquipesInformadas() const
-{
-    return !mmEquipe->Text().trimmed().isEmpty();
-}
+bool TF_RComissoesFaturamentoLiquidacao::EquipesInformadas() const { return !mmEquipe->Text().trimmed().isEmpty(); }
 
 void TF_RComissoesFaturamentoLiquidacao::FormCreate(QObject* Sender)
 {
@@ -202,7 +195,8 @@ void TF_RComissoesFaturamentoLiquidacao::B_AgenteClick(QObject* Sender)
         QStringLiteral("       ORVEX_FIN.REPRESENTANTE R,"),
         QStringLiteral("       ORVEX_VEN.EQUIPE_VENDA_MEMBRO EVM,"),
         QStringLiteral("       ORVEX_VEN.EQUIPE_VENDA EV,"),
-        QStringLiteral("       (select distinct EVU.ID_EQUIPE_VENDA, EVU.USERNAME, EVU.VISUALIZA_PEDIDO_EQUIPE, F.ID_ENTIDADE"),
+        QStringLiteral(
+            "       (select distinct EVU.ID_EQUIPE_VENDA, EVU.USERNAME, EVU.VISUALIZA_PEDIDO_EQUIPE, F.ID_ENTIDADE"),
         QStringLiteral("          from ORVEX_VEN.EQUIPE_VENDA_USUARIO EVU,"),
         QStringLiteral("               ORVEX_RH.FUNCIONARIO F"),
         QStringLiteral("         where F.USERNAME = EVU.USERNAME"),
@@ -215,7 +209,8 @@ void TF_RComissoesFaturamentoLiquidacao::B_AgenteClick(QObject* Sender)
         QStringLiteral("        (EU.VISUALIZA_PEDIDO_EQUIPE = 0 AND R.ID_ENTIDADE = EU.ID_ENTIDADE))"),
     };
     if (EquipesInformadas())
-        sql << QStringLiteral("   AND EV.CODIGO_EQUIPE_VENDA in (select c.caracter from orvex.clausula_in c where c.chave = 10) ");
+        sql << QStringLiteral(
+            "   AND EV.CODIGO_EQUIPE_VENDA in (select c.caracter from orvex.clausula_in c where c.chave = 10) ");
     const orvex::db::Value agente = F_PesquisaGlobal5->Open(sql.join(u'\n'), 1, 2, 3, pgWordSearch, QString());
     if (agente.isClear())
         return;

@@ -59,14 +59,16 @@ void TF_Print_Form5::Traducoes()
     texto(B_Imprime, "text", {QStringLiteral("&Imprime"), QStringLiteral("&Imprime"), QStringLiteral("&Print")});
     texto(B_Envia, "text", {QStringLiteral("&Envia"), QStringLiteral("&Envia"), QStringLiteral("&Send")});
     texto(B_Sair, "text", {QStringLiteral("&Sair"), QStringLiteral("&Salir"), QStringLiteral("E&xit")});
-    texto(B_Visualiza, "toolTip", {QStringLiteral("Exibir o relatório em vídeo"),
-                                      QStringLiteral("Vea el informe en video"), QStringLiteral("View the report on video")});
-    texto(B_Imprime, "toolTip", {QStringLiteral("Imprimir o relatório"), QStringLiteral("Imprimir el informe"),
-                                    QStringLiteral("Print the report")});
-    texto(B_Envia, "toolTip", {QStringLiteral("Enviar E-mail"), QStringLiteral("Enviar correo"),
-                                  QStringLiteral("Send E-mail")});
-    texto(B_Sair, "toolTip", {QStringLiteral("Fechar a janela"), QStringLiteral("Cierre la ventana"),
-                                 QStringLiteral("Close the window")});
+    texto(B_Visualiza, "toolTip",
+          {QStringLiteral("Exibir o relatório em vídeo"), QStringLiteral("Vea el informe en video"),
+           QStringLiteral("View the report on video")});
+    texto(B_Imprime, "toolTip",
+          {QStringLiteral("Imprimir o relatório"), QStringLiteral("Imprimir el informe"),
+           QStringLiteral("Print the report")});
+    texto(B_Envia, "toolTip",
+          {QStringLiteral("Enviar E-mail"), QStringLiteral("Enviar correo"), QStringLiteral("Send E-mail")});
+    texto(B_Sair, "toolTip",
+          {QStringLiteral("Fechar a janela"), QStringLiteral("Cierre la ventana"), QStringLiteral("Close the window")});
 
     // The standard message dialogs: Spanish texts, English ones otherwise.
     struct Dialogo {
@@ -74,19 +76,27 @@ void TF_Print_Form5::Traducoes()
         const char16_t* es;
     };
     static const Dialogo dialogos[] = {
-        {&TMessageDlgTexts::Warning, u"Advertencia"}, {&TMessageDlgTexts::Error, u"Error"},
-        {&TMessageDlgTexts::Information, u"Información"}, {&TMessageDlgTexts::Confirmation, u"Confirmar"},
-        {&TMessageDlgTexts::Yes, u"&Sí"}, {&TMessageDlgTexts::No, u"&No"}, {&TMessageDlgTexts::Ok, u"OK"},
-        {&TMessageDlgTexts::Cancel, u"Cancelar"}, {&TMessageDlgTexts::Abort, u"&Abortar"},
-        {&TMessageDlgTexts::Retry, u"&Reintente"}, {&TMessageDlgTexts::Ignore, u"&Pasar por alto"},
-        {&TMessageDlgTexts::All, u"&Todo"}, {&TMessageDlgTexts::NoToAll, u"N&o a todo"},
-        {&TMessageDlgTexts::YesToAll, u"Sí &a todo"}, {&TMessageDlgTexts::Help, u"&Ayudar"},
+        {&TMessageDlgTexts::Warning, u"Advertencia"},
+        {&TMessageDlgTexts::Error, u"Error"},
+        {&TMessageDlgTexts::Information, u"Información"},
+        {&TMessageDlgTexts::Confirmation, u"Confirmar"},
+        {&TMessageDlgTexts::Yes, u"&Sí"},
+        {&TMessageDlgTexts::No, u"&No"},
+        {&TMessageDlgTexts::Ok, u"OK"},
+        {&TMessageDlgTexts::Cancel, u"Cancelar"},
+        {&TMessageDlgTexts::Abort, u"&Abortar"},
+        {&TMessageDlgTexts::Retry, u"&Reintente"},
+        {&TMessageDlgTexts::Ignore, u"&Pasar por alto"},
+        {&TMessageDlgTexts::All, u"&Todo"},
+        {&TMessageDlgTexts::NoToAll, u"N&o a todo"},
+        {&TMessageDlgTexts::YesToAll, u"Sí &a todo"},
+        {&TMessageDlgTexts::Help, u"&Ayudar"},
     };
     static const TMessageDlgTexts english;
     for (const Dialogo& d : dialogos) {
         const QString en = english.*d.text;
         t.Add([text = d.text](const QString& s) { MessageDlgTexts().*text = s; },
-            TLangTexts{en, QString::fromUtf16(d.es), en});
+              TLangTexts{en, QString::fromUtf16(d.es), en});
     }
     t.SetDispatcher(DataModule_Library ? &DataModule_Library->siLangDispatcher_Main : nullptr);
 }
@@ -95,9 +105,9 @@ void TF_Print_Form5::FormShow(QObject* Sender) { TForm::FormShow(Sender); }
 
 void TF_Print_Form5::FormKeyPress(QObject*, QChar& Key) { EnterMovesFocus(*this, Key); }
 
-void TF_Print_Form5::B_VisualizaClick(QObject*) {}
+void TF_Print_Form5::B_VisualizaClick(QObject*) { }
 
-void TF_Print_Form5::B_ImprimeClick(QObject*) {}
+void TF_Print_Form5::B_ImprimeClick(QObject*) { }
 
 void TF_Print_Form5::B_SairClick(QObject*) { Close(); }
 

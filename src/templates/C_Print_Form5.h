@@ -71,7 +71,7 @@ public:
     void exportar_pdf(orvex::report::Report* ppRelatorio, const QString& caminho);
     // Opens the export dialog modally for the query and the report.
     void exportar_relatorio(orvex::db::Query* Q_Registro, orvex::report::Report* ppRelatorio,
-        qint32 NumeroTotalColunas);
+                            qint32 NumeroTotalColunas);
 
 protected:
     void Declare(orvex::forms::TFormDeclaration& D) override;

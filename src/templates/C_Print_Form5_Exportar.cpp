@@ -7,10 +7,10 @@
 #include "platform/automation/AutomationError.h"
 #include "platform/automation/Spreadsheet.h"
 #include "platform/db/Query.h"
+#include "platform/format/Format.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Cursor.h"
 #include "platform/forms/Dialogs.h"
-#include "platform/format/Format.h"
 #include "platform/report/Report.h"
 #include "templates/U_RelatorioExportar.h"
 
@@ -29,13 +29,15 @@ using orvex::db::Query;
 
 namespace {
 
-const QString ArquivoExiste = QStringLiteral("O Arquivo informado já existe. \r\nDeseja sobrescrever o arquivo existente?");
+const QString ArquivoExiste =
+    QStringLiteral("O Arquivo informado já existe. \r\nDeseja sobrescrever o arquivo existente?");
 const QString ExportadoComSucesso = QStringLiteral("Relatório exportado com sucesso");
 
 // False when the file exists and the user declines to replace it.
 bool PodeGravar(const QString& Caminho)
 {
-    return !QFileInfo::exists(Caminho) || MessageDlg(ArquivoExiste, TMsgDlgType::Warning, TMsgDlgButtons::YesNo) == mrYes;
+    return !QFileInfo::exists(Caminho)
+        || MessageDlg(ArquivoExiste, TMsgDlgType::Warning, TMsgDlgButtons::YesNo) == mrYes;
 }
 
 void Exige(const void* Objeto, const char* Nome)
@@ -94,11 +96,13 @@ void TF_Print_Form5::exportar_excel2(Query* Q_Registro, const QString& caminho)
         }
         XLS.save();
         if (MessageDlg(QStringLiteral("Exportação concluída! \r\nDeseja visualizar a planilha?"),
-                TMsgDlgType::Confirmation, TMsgDlgButtons::YesNo, QStringLiteral(".:: Processo Concluído ::."))
+                       TMsgDlgType::Confirmation, TMsgDlgButtons::YesNo, QStringLiteral(".:: Processo Concluído ::."))
             == mrYes)
             abrir_planilha(XLS.fileName());
     } catch (...) {
-        MessageDlg(QStringLiteral("Erro ao Gerar Arquivo! Por favor verifique se esta instalado o programa: Office ou OpenOffice."),
+        MessageDlg(
+            QStringLiteral(
+                "Erro ao Gerar Arquivo! Por favor verifique se esta instalado o programa: Office ou OpenOffice."),
             TMsgDlgType::Information, TMsgDlgButtons::Ok);
     }
 }
@@ -109,7 +113,8 @@ void TF_Print_Form5::exportar_excel(Query* Q_Registro, const QString& caminho, q
     if (!PodeGravar(caminho))
         return;
     orvex::automation::SpreadsheetApplication Excel(orvex::format::ProcessSettings());
-    orvex::automation::SpreadsheetWorkbook& pasta = Excel.addWorkbook(orvex::automation::SpreadsheetApplication::SingleWorksheet);
+    orvex::automation::SpreadsheetWorkbook& pasta =
+        Excel.addWorkbook(orvex::automation::SpreadsheetApplication::SingleWorksheet);
     orvex::automation::Worksheet& planilha = pasta.worksheet(1);
     const int colunas = NumeroTotalColunas == 0 ? Q_Registro->FieldCount() : NumeroTotalColunas;
     int r = 1;
@@ -155,7 +160,8 @@ void TF_Print_Form5::exportar_pdf(orvex::report::Report* ppRelatorio, const QStr
     MessageDlg(ExportadoComSucesso, TMsgDlgType::Information, TMsgDlgButtons::Ok);
 }
 
-void TF_Print_Form5::exportar_relatorio(Query* Q_Registro, orvex::report::Report* ppRelatorio, qint32 NumeroTotalColunas)
+void TF_Print_Form5::exportar_relatorio(Query* Q_Registro, orvex::report::Report* ppRelatorio,
+                                        qint32 NumeroTotalColunas)
 {
     F_RelatorioExportar = Application().CreateForm<TF_RelatorioExportar>(&Application());
     struct Release {
@@ -183,7 +189,7 @@ void TF_Print_Form5::abrir_planilha(const QString& Arquivo)
         } catch (...) {
             MessageDlg(QStringLiteral("Não foi possível iniciar o Microsoft Excel ou o OpenOffice.\r\n"
                                       "Verifique se algum destes softwares estão instalado!"),
-                TMsgDlgType::Warning, TMsgDlgButtons::Ok, QStringLiteral(".:: Advertência ::."));
+                       TMsgDlgType::Warning, TMsgDlgButtons::Ok, QStringLiteral(".:: Advertência ::."));
         }
     }
 }

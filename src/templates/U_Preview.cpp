@@ -87,10 +87,7 @@ void TF_Preview::NumEdit1Enter(QObject*)
     Executed = true;
 }
 
-void TF_Preview::NumEdit1Exit(QObject*)
-{
-    ppViewer1->GotoPage(int(std::lround(double(NumEdit1->Value()))));
-}
+void TF_Preview::NumEdit1Exit(QObject*) { ppViewer1->GotoPage(int(std::lround(double(NumEdit1->Value())))); }
 
 void TF_Preview::NumEdit1KeyDown(QObject* Sender, int& Key, Qt::KeyboardModifiers Shift)
 {
@@ -100,11 +97,21 @@ void TF_Preview::NumEdit1KeyDown(QObject* Sender, int& Key, Qt::KeyboardModifier
     const int bottom = ppViewer1->VertRange() - ppViewer1->PageAreaHeight();
     switch (Key) {
     case Qt::Key_Return:
-    case Qt::Key_Enter: NumEdit1Exit(Sender); break;
-    case Qt::Key_Up: v->setValue(v->value() - v->singleStep()); break;
-    case Qt::Key_Down: v->setValue(v->value() + v->singleStep()); break;
-    case Qt::Key_Left: h->setValue(h->value() - h->singleStep()); break;
-    case Qt::Key_Right: h->setValue(h->value() + h->singleStep()); break;
+    case Qt::Key_Enter:
+        NumEdit1Exit(Sender);
+        break;
+    case Qt::Key_Up:
+        v->setValue(v->value() - v->singleStep());
+        break;
+    case Qt::Key_Down:
+        v->setValue(v->value() + v->singleStep());
+        break;
+    case Qt::Key_Left:
+        h->setValue(h->value() - h->singleStep());
+        break;
+    case Qt::Key_Right:
+        h->setValue(h->value() + h->singleStep());
+        break;
     case Qt::Key_PageUp:
         if (v->value() == 0) {
             ppViewer1->PriorPage();
@@ -133,19 +140,14 @@ void TF_Preview::NumEdit1KeyDown(QObject* Sender, int& Key, Qt::KeyboardModifier
         else
             v->setValue(bottom);
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
-void TF_Preview::ppViewer1PageChange(QObject*)
-{
-    NumEdit1->SetValue(ppViewer1->AbsolutePageNo());
-}
+void TF_Preview::ppViewer1PageChange(QObject*) { NumEdit1->SetValue(ppViewer1->AbsolutePageNo()); }
 
-void TF_Preview::ppViewer1StatusChange(QObject*)
-{
-    L_Status->SetCaption(ppViewer1->Status());
-}
+void TF_Preview::ppViewer1StatusChange(QObject*) { L_Status->SetCaption(ppViewer1->Status()); }
 
 void TF_Preview::AdrockComboBox1Change(QObject*)
 {

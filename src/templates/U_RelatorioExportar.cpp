@@ -66,7 +66,7 @@ void TF_RelatorioExportar::B_LocalizaClick(QObject* Sender)
     TF_Consult_Form5::B_LocalizaClick(Sender);
     if (caminho->Text().isEmpty()) {
         MessageDlg(QStringLiteral("Não foi informado o caminho para salvar o arquivo. Por favor, verifique!"),
-            TMsgDlgType::Information, TMsgDlgButtons::Ok);
+                   TMsgDlgType::Information, TMsgDlgButtons::Ok);
         SetActiveControl(caminho);
         return;
     }

@@ -1,8 +1,8 @@
 // Opening a document for the user: the program found on PATH, started with
 // the document as one argument (fake programs record what they receive).
 
-#include "platform/automation/AutomationError.h"
 #include "platform/automation/ExternalApplication.h"
+#include "platform/automation/AutomationError.h"
 
 #include "support/FakePrograms.h"
 

@@ -1,8 +1,8 @@
 // The spreadsheet application's object model, its workbooks read back with
 // openpyxl.
 
-#include "platform/automation/AutomationError.h"
 #include "platform/automation/Spreadsheet.h"
+#include "platform/automation/AutomationError.h"
 #include "support/Xlsx.h"
 
 #include <QTemporaryDir>
@@ -44,10 +44,11 @@ TEST(Spreadsheet, CellsTypedFromTextInAnyOrderWithWidths)
 
     const auto sheets = ReadXlsx(dir.filePath(QStringLiteral("app.xlsx")));
     ASSERT_EQ(sheets.size(), 1u);
-    EXPECT_THAT(sheets[0].lines(),
-                ElementsAre(QStringLiteral("s:Código | s:Data | null | null"),
-                            QStringLiteral("n:123 | d:2024-01-31T00:00:00 | d:2024-01-31T18:00:00 | s:Açougue São João"),
-                            QStringLiteral("n:2.5 | null | null | null")));
+    EXPECT_THAT(
+        sheets[0].lines(),
+        ElementsAre(QStringLiteral("s:Código | s:Data | null | null"),
+                    QStringLiteral("n:123 | d:2024-01-31T00:00:00 | d:2024-01-31T18:00:00 | s:Açougue São João"),
+                    QStringLiteral("n:2.5 | null | null | null")));
     EXPECT_EQ(sheets[0].Rows[1][1].Format, QStringLiteral("dd/mm/yyyy"));
     EXPECT_EQ(sheets[0].Widths.keys(), QStringList{QStringLiteral("D")});
 }

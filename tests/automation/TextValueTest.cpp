@@ -13,7 +13,7 @@ namespace {
 struct Case {
     const char* text;
     double number; // NAN: not a number
-    double date;   // NAN: not a date
+    double date; // NAN: not a date
 };
 
 void check(const RegionalSettings& s, const std::vector<Case>& cases)

@@ -15,9 +15,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QHBoxLayout>
-#include <QContextMenuEvent>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
@@ -174,7 +174,7 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(Separators, NumEditTest, ::testing::Values(kCommaPoint, kPointComma),
-    [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
 // Reading texts
@@ -192,7 +192,7 @@ TEST_P(NumEditTest, TextToValueReadsDigitsFirstSeparatorAndLeadingMinus)
         {"1.234,56", 1234.56L}, // thousands separators are skipped
         {"12,", 12},
         {"1,2,3", 1.23L}, // a second separator is skipped
-        {" -5", 5},       // a minus counts only in front
+        {" -5", 5}, // a minus counts only in front
         {"--5", -5},
         {"-", 0},
         {"-0", 0},
@@ -397,7 +397,7 @@ TEST_P(NumEditTest, ModifiersDoNotBypassTheKeyRules)
         {"ctrl+alt letter refused", "12", 2, 'a', Qt::ControlModifier | Qt::AltModifier, "12", 1},
         {"alt digit refused before a minus", "-5", 0, '7', Qt::AltModifier, "-5", 1},
         {"ctrl+alt digit refused at the end of full decimals", "1,23", 4, '9', Qt::ControlModifier | Qt::AltModifier,
-            "1,23", 1},
+         "1,23", 1},
         {"alt digit typed", "12", 2, '3', Qt::AltModifier, "123", 0},
         {"alt point types the separator", "12", 2, '.', Qt::AltModifier, "12,", 0},
         {"alt minus toggles the sign", "12", 2, '-', Qt::AltModifier, "-12", 0},
@@ -614,24 +614,16 @@ struct RangeCase {
 TEST_P(NumEditTest, RangeCheckOnLeavingTable)
 {
     const RangeCase cases[] = {
-        {0, 0, -99, true},  // no range
-        {5, 0, 0, false},   // one bound set: both apply
-        {5, 0, 5, false},
-        {5, 0, -1, false},
-        {0, 10, -1, false},
-        {0, 10, 0, true},
-        {0, 10, 10, true},
-        {1, 10, 0, false},
-        {1, 10, 11, false},
-        {1, 10, 10, true},
-        {1, 10, 1, true},
-        {1, 10, 10.01L, false},
+        {0, 0, -99, true}, // no range
+        {5, 0, 0, false}, // one bound set: both apply
+        {5, 0, 5, false},  {5, 0, -1, false},  {0, 10, -1, false}, {0, 10, 0, true}, {0, 10, 10, true},
+        {1, 10, 0, false}, {1, 10, 11, false}, {1, 10, 10, true},  {1, 10, 1, true}, {1, 10, 10.01L, false},
     };
     // Leaving by Tab and by a click on another control.
     for (const bool byMouse : {false, true}) {
         for (const auto& c : cases) {
-            SCOPED_TRACE(::testing::Message() << (byMouse ? "click " : "tab ") << double(c.min) << ".."
-                                              << double(c.max) << " value " << double(c.value));
+            SCOPED_TRACE(::testing::Message() << (byMouse ? "click " : "tab ") << double(c.min) << ".." << double(c.max)
+                                              << " value " << double(c.value));
             Window w;
             int outOfRange = 0;
             int exits = 0;

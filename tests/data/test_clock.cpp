@@ -16,8 +16,9 @@ TEST(ClockTest, ExactlyThreeHoursApartIsAcceptedOneSecondMoreIsNot)
     constexpr double second = 1.0 / 86400;
     // Times whose day counts are not exact in binary, on both sides of
     // midnight and of a day boundary.
-    for (const QDateTime& at : {QDateTime(QDate(2026, 3, 10), QTime(14, 30, 5)),
-             QDateTime(QDate(2025, 12, 31), QTime(22, 0, 1)), QDateTime(QDate(2026, 1, 1), QTime(1, 59, 59))}) {
+    for (const QDateTime& at :
+         {QDateTime(QDate(2026, 3, 10), QTime(14, 30, 5)), QDateTime(QDate(2025, 12, 31), QTime(22, 0, 1)),
+          QDateTime(QDate(2026, 1, 1), QTime(1, 59, 59))}) {
         const double local = orvex::db::DateTimeFromQDateTime(at);
         for (const int direction : {+1, -1}) {
             const double threeHours = orvex::db::DateTimeFromQDateTime(at.addSecs(direction * 3 * 3600));

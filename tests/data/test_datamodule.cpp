@@ -31,9 +31,9 @@ TEST(DataModuleTest, TranslationFileSelectsTheSecondLanguageClampedToTheFile)
         {"no file", std::nullopt, false, -1, QStringLiteral("<built-in>")},
         {"one language", QByteArray("[Portuguese]\nGrid.NoData=<Sem dados>\n"), true, 0, QStringLiteral("<Sem dados>")},
         {"three languages",
-            QByteArray("; grid texts\n[Portuguese]\nGrid.NoData=<Sem dados>\n\n[Spanish]\nGrid.NoData = <Sin datos> \n"
-                       "[English]\nGrid.NoData=<No data>\n"),
-            true, 1, QStringLiteral("<Sin datos>")},
+         QByteArray("; grid texts\n[Portuguese]\nGrid.NoData=<Sem dados>\n\n[Spanish]\nGrid.NoData = <Sin datos> \n"
+                    "[English]\nGrid.NoData=<No data>\n"),
+         true, 1, QStringLiteral("<Sin datos>")},
         {"no language", QByteArray("Grid.NoData=<orphan>\n"), true, -1, QStringLiteral("<built-in>")},
     };
     for (const auto& c : cases) {
@@ -86,10 +86,15 @@ TEST_F(AfterConnectTest, EnablesTheRoleSetsTheNlsParametersAndTheDefaultCompany)
         std::optional<QString> defaultCompany;
         double expected;
     } cases[] = {
-        {std::nullopt, 1}, {QStringLiteral(""), 1}, {QStringLiteral("abc"), 1}, {QStringLiteral("7"), 7},
+        {std::nullopt, 1},
+        {QStringLiteral(""), 1},
+        {QStringLiteral("abc"), 1},
+        {QStringLiteral("7"), 7},
         {QStringLiteral(" 12 "), 12},
         // no number either: NaN and infinity
-        {QStringLiteral("nan"), 1}, {QStringLiteral("inf"), 1}, {QStringLiteral("-inf"), 1},
+        {QStringLiteral("nan"), 1},
+        {QStringLiteral("inf"), 1},
+        {QStringLiteral("-inf"), 1},
     };
     for (const auto& c : cases) {
         QStringList params{QStringLiteral("SERVER NAME=demo.db"), QStringLiteral("USER NAME=demo")};
@@ -195,10 +200,9 @@ TEST_F(OwnLoginTest, TheHostsPreparerLetsTheAfterConnectHandlerSetUpTheSession)
 TEST_F(OwnLoginTest, RoleNlsAndCompanyReachTheSessionOfThePreparedConnection)
 {
     std::shared_ptr<orvex::host::HostSession> session;
-    orvex::db::Session::Default().setConnectionPreparer(
-        [&](orvex::db::Connection& c, const orvex::db::Database& d) {
-            session = orvex::host::prepareHostConnection(c, d.paramValue(QStringLiteral("USER NAME")));
-        });
+    orvex::db::Session::Default().setConnectionPreparer([&](orvex::db::Connection& c, const orvex::db::Database& d) {
+        session = orvex::host::prepareHostConnection(c, d.paramValue(QStringLiteral("USER NAME")));
+    });
     module.Database1.Open();
     ASSERT_TRUE(session);
     EXPECT_EQ(session->user(), QStringLiteral("DEMO"));

@@ -37,7 +37,7 @@ protected:
     void addCompany(int code, const std::string& name, const std::string& logoSql = "NULL")
     {
         host.exec("INSERT INTO orvex_fis__empresa (codigo_empresa, razao_social, uf, cidade, logotipo) VALUES ("
-            + std::to_string(code) + ", '" + name + "', 'SC', 'Chapecó', " + logoSql + ")");
+                  + std::to_string(code) + ", '" + name + "', 'SC', 'Chapecó', " + logoSql + ")");
     }
 
     // Rows of the scratch table under key, as "column:value" of the one
@@ -45,13 +45,15 @@ protected:
     QStringList scratchRows(int key)
     {
         orvex::db::Query q(QString::fromLatin1(DataBaseAlias));
-        q.SQL().Add(QStringLiteral("select numero, data, caracter from orvex.clausula_in where chave = :k order by rowid"));
+        q.SQL().Add(
+            QStringLiteral("select numero, data, caracter from orvex.clausula_in where chave = :k order by rowid"));
         q.ParamByName(QStringLiteral("k")).setAsInteger(key);
         QStringList rows;
         for (q.Open(); !q.Eof(); q.Next()) {
             QStringList filled;
             if (!q.FieldByName(QStringLiteral("numero")).IsNull())
-                filled << QStringLiteral("NUMERO:") + QString::number(q.FieldByName(QStringLiteral("numero")).AsFloat());
+                filled << QStringLiteral("NUMERO:")
+                        + QString::number(q.FieldByName(QStringLiteral("numero")).AsFloat());
             if (!q.FieldByName(QStringLiteral("data")).IsNull())
                 filled << QStringLiteral("DATA:")
                         + orvex::db::QDateTimeFromDateTime(q.FieldByName(QStringLiteral("data")).AsDateTime())
@@ -128,8 +130,8 @@ TEST_F(HelpersTest, InserirClausulaInFillsTheColumnOfTheValuesKind)
 
 TEST_F(HelpersTest, InserirClausulaInRefusesNaNAndInfinity)
 {
-    for (const Value& value : {Value::fromDouble(std::nan("")), Value::fromDouble(HUGE_VAL), Value::fromSingle(-HUGE_VALF),
-                               Value::fromDate(std::nan(""))}) {
+    for (const Value& value : {Value::fromDouble(std::nan("")), Value::fromDouble(HUGE_VAL),
+                               Value::fromSingle(-HUGE_VALF), Value::fromDate(std::nan(""))}) {
         LimparClausulaIn(10);
         EXPECT_THROW(InserirClausulaIn(10, value), orvex::db::DatabaseError);
         EXPECT_TRUE(scratchRows(10).isEmpty());
@@ -138,9 +140,15 @@ TEST_F(HelpersTest, InserirClausulaInRefusesNaNAndInfinity)
 
 TEST_F(HelpersTest, InserirClausulaInRefusesOtherKindsBeforeTouchingTheDatabase)
 {
-    const Value refused[] = {Value(), Value::Null(), Value::fromOleStr(QStringLiteral("123")), Value::fromBool(true),
-        Value::fromShortInt(5), Value::fromWord(5), Value::fromLongWord(5), Value::fromInt64(5),
-        Value::fromArray({Value::fromInt32(1)})};
+    const Value refused[] = {Value(),
+                             Value::Null(),
+                             Value::fromOleStr(QStringLiteral("123")),
+                             Value::fromBool(true),
+                             Value::fromShortInt(5),
+                             Value::fromWord(5),
+                             Value::fromLongWord(5),
+                             Value::fromInt64(5),
+                             Value::fromArray({Value::fromInt32(1)})};
     for (const Value& value : refused) {
         driver->reset(0);
         try {
@@ -200,15 +208,14 @@ void setServerClock(sqlite3* db, const char* storageText)
         sqlite3_result_text(ctx, static_cast<const char*>(sqlite3_user_data(ctx)), -1, SQLITE_STATIC);
     };
     ASSERT_EQ(sqlite3_create_function_v2(db, "orvex_sysdate", 0, SQLITE_UTF8, const_cast<char*>(storageText), fn,
-                  nullptr, nullptr, nullptr),
-        SQLITE_OK);
+                                         nullptr, nullptr, nullptr),
+              SQLITE_OK);
 }
 
 TEST_F(HelpersTest, DataServidorReadsTheServersClock)
 {
     setServerClock(host.native(), "2026-03-10 14:30:05");
-    EXPECT_DOUBLE_EQ(DataServidor(),
-        orvex::db::DateTimeFromQDateTime(QDateTime(QDate(2026, 3, 10), QTime(14, 30, 5))));
+    EXPECT_DOUBLE_EQ(DataServidor(), orvex::db::DateTimeFromQDateTime(QDateTime(QDate(2026, 3, 10), QTime(14, 30, 5))));
 }
 
 TEST_F(HelpersTest, EveryRoutineFreesItsQueryOnEveryPath)

@@ -24,7 +24,8 @@ TEST(DatabaseLogin, OwnLoginFromParametersRunsAfterConnectOnce)
     ASSERT_TRUE(dir.isValid());
     Connection::open(dir.filePath(QStringLiteral("x.db")))->executeScript(QStringLiteral("create table t (n number)"));
     Database db(QStringLiteral("Data_Base"));
-    db.setParams({QStringLiteral("USER NAME=ana"), QStringLiteral("SERVER NAME=") + dir.filePath(QStringLiteral("x.db"))});
+    db.setParams(
+        {QStringLiteral("USER NAME=ana"), QStringLiteral("SERVER NAME=") + dir.filePath(QStringLiteral("x.db"))});
     int runs = 0;
     db.AfterConnect = [&](Database& d) {
         ++runs;
@@ -103,9 +104,10 @@ TEST(DatabaseLogin, TheSessionsPreparerPreparesOwnLoginsBeforeAfterConnect)
         calls << QStringLiteral("prepare ") + db.paramValue(QStringLiteral("USER NAME"));
         EXPECT_TRUE(conn.isOpen());
         conn.registerPseudoColumn(QStringLiteral("USER"), QStringLiteral("quem"));
-        sqlite3_create_function_v2(conn.native(), "quem", 0, SQLITE_UTF8, nullptr,
-                                   [](sqlite3_context* ctx, int, sqlite3_value**) { sqlite3_result_text(ctx, "ANA", -1, SQLITE_STATIC); },
-                                   nullptr, nullptr, nullptr);
+        sqlite3_create_function_v2(
+            conn.native(), "quem", 0, SQLITE_UTF8, nullptr,
+            [](sqlite3_context* ctx, int, sqlite3_value**) { sqlite3_result_text(ctx, "ANA", -1, SQLITE_STATIC); },
+            nullptr, nullptr, nullptr);
     });
     other.setConnectionPreparer([&](Connection&, const Database&) { calls << QStringLiteral("other session"); });
 
@@ -218,8 +220,10 @@ void countingFn(sqlite3_context* ctx, int, sqlite3_value** argv)
 
 TEST_F(QueryLife, RowsAreFetchedAsTheyAreRead)
 {
-    sqlite3_create_function_v2(host.conn->native(), "conta", 1, SQLITE_UTF8, nullptr, countingFn, nullptr, nullptr, nullptr);
-    host.conn->executeScript(QStringLiteral("create table muitos as with recursive n(i) as (select 1 union all select i + 1 from n where i < 1000) select i from n"));
+    sqlite3_create_function_v2(host.conn->native(), "conta", 1, SQLITE_UTF8, nullptr, countingFn, nullptr, nullptr,
+                               nullptr);
+    host.conn->executeScript(QStringLiteral("create table muitos as with recursive n(i) as (select 1 union all select "
+                                            "i + 1 from n where i < 1000) select i from n"));
     g_calls = 0;
     Query q(QStringLiteral("Data_Base"));
     q.SQL().Add(QStringLiteral("select conta(i) i from muitos"));
@@ -335,7 +339,8 @@ TEST_F(QueryLife, CachedEditsStayInTheQuery)
 TEST_F(QueryLife, FieldsKeepLabelAndFormatAcrossOpenings)
 {
     Query q(QStringLiteral("Data_Base"));
-    q.SQL().Add(QStringLiteral("select 1234.5 valor, to_date('05/03/2024','dd/mm/yyyy') dia, 'x' texto, null nada from dual"));
+    q.SQL().Add(
+        QStringLiteral("select 1234.5 valor, to_date('05/03/2024','dd/mm/yyyy') dia, 'x' texto, null nada from dual"));
     q.Open();
     Field& valor = q.FieldByName(QStringLiteral("VALOR"));
     EXPECT_EQ(valor.DisplayLabel(), QStringLiteral("VALOR"));

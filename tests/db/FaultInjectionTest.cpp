@@ -108,7 +108,8 @@ TEST(FaultInjection, EveryFailedCallRaisesAndLeavesNoStatementBehind)
         }
         EXPECT_TRUE(driver->failed) << "call " << n;
         EXPECT_TRUE(raised) << "call " << n << " failed silently";
-        EXPECT_EQ(sqlite3_next_stmt(host.conn->native(), nullptr), nullptr) << "statement left after failing call " << n;
+        EXPECT_EQ(sqlite3_next_stmt(host.conn->native(), nullptr), nullptr)
+            << "statement left after failing call " << n;
         // The connection stays usable after the failure.
         driver->failAt = 0;
         Query again(QStringLiteral("Falha"));

@@ -168,7 +168,8 @@ std::unique_ptr<Connection> OpenMiniHost(MiniHostState& state, std::shared_ptr<D
         {"orvex_fis__pkg_inconsistencia_contabil__zera_inconsistencia", 0, fnZera},
     };
     for (const Fn& f : fns)
-        sqlite3_create_function_v2(conn->native(), f.name, f.args, SQLITE_UTF8, &state, f.fn, nullptr, nullptr, nullptr);
+        sqlite3_create_function_v2(conn->native(), f.name, f.args, SQLITE_UTF8, &state, f.fn, nullptr, nullptr,
+                                   nullptr);
     // The fixture's own SQL is plain SQLite: run it straight.
     conn->executeScript(QString::fromUtf8(kSchema));
     return conn;

@@ -35,8 +35,10 @@ std::unique_ptr<Connection> OpenMiniHost(MiniHostState& state, std::shared_ptr<D
 // The mini host lent to a database under an alias for the length of a
 // test, as a host program lends its connection.
 struct MiniHostSession {
-    explicit MiniHostSession(const QString& alias = QStringLiteral("Data_Base"), std::shared_ptr<Driver> driver = nullptr)
-        : conn(OpenMiniHost(state, std::move(driver))), db(alias)
+    explicit MiniHostSession(const QString& alias = QStringLiteral("Data_Base"),
+                             std::shared_ptr<Driver> driver = nullptr)
+        : conn(OpenMiniHost(state, std::move(driver)))
+        , db(alias)
     {
         db.SetHandle(conn.get());
     }

@@ -81,7 +81,8 @@ TEST_F(OracleSemantics, FunctionsAndOperatorsGiveTheServersResults)
         {"to_char(0.25)", ".25"},
         {"to_char('abc')", "abc"},
         {"to_char(to_date('05/03/2024','dd/mm/yyyy'),'dd/mm/yyyy')", "05/03/2024"},
-        {"to_char(to_date('05/03/2024 14:07:09','dd/mm/yyyy hh24:mi:ss'),'yyyy/mm/dd hh24:mi:ss')", "2024/03/05 14:07:09"},
+        {"to_char(to_date('05/03/2024 14:07:09','dd/mm/yyyy hh24:mi:ss'),'yyyy/mm/dd hh24:mi:ss')",
+         "2024/03/05 14:07:09"},
         // to_number: text of digits, the session's comma, blanks around
         {"to_number('0042')", "42"},
         {"to_number(' 12,5 ')", "12,5"},
@@ -150,12 +151,14 @@ TEST_F(OracleSemantics, DateArithmeticCountsInDays)
         {"to_char(1 + to_date('28/02/2023','dd/mm/yyyy'), 'dd/mm/yyyy')", QStringLiteral("01/03/2023")},
         {"to_char(to_date('05/03/2024 10:00:00','dd/mm/yyyy hh24:mi:ss') + 0.25, 'dd/mm/yyyy hh24:mi:ss')",
          QStringLiteral("05/03/2024 16:00:00")},
-        {"to_char(to_date('05/03/2024','dd/mm/yyyy') - 1/24, 'dd/mm/yyyy hh24:mi:ss')", QStringLiteral("04/03/2024 23:00:00")},
+        {"to_char(to_date('05/03/2024','dd/mm/yyyy') - 1/24, 'dd/mm/yyyy hh24:mi:ss')",
+         QStringLiteral("04/03/2024 23:00:00")},
         {"to_char(sysdate + 1, 'dd/mm/yyyy')", tomorrow},
         {"to_char(trunc(sysdate) + 1)", tomorrow},
         // date - date: the days between them
         {"to_date('10/03/2024','dd/mm/yyyy') - to_date('01/03/2024','dd/mm/yyyy')", QStringLiteral("9")},
-        {"to_date('10/03/2024 12:00:00','dd/mm/yyyy hh24:mi:ss') - to_date('10/03/2024','dd/mm/yyyy')", QStringLiteral("0,5")},
+        {"to_date('10/03/2024 12:00:00','dd/mm/yyyy hh24:mi:ss') - to_date('10/03/2024','dd/mm/yyyy')",
+         QStringLiteral("0,5")},
         {"(select max(data_faturamento) - min(data_faturamento) from orvex_ven.pedido)", QStringLiteral("22")},
         // comparisons with the results
         {"(select count(*) from orvex_ven.pedido where data_faturamento > to_date('01/04/2024','dd/mm/yyyy') - 2)",
@@ -190,7 +193,8 @@ TEST_F(OracleSemantics, ATextComparedWithANumberColumnMustBeANumber)
     expectError(QStringLiteral("select count(*) from orvex_ven.parametros p where 'x1' <> p.codigo_empresa"), invalid);
     EXPECT_EQ(eval(QStringLiteral("(") + byCode + QStringLiteral("'150')")), QStringLiteral("1"));
     // A text column compared with a text: no conversion, no error.
-    EXPECT_EQ(eval(QStringLiteral("(select count(*) from orvex_fis.empresa where razao_social = 'abc')")), QStringLiteral("0"));
+    EXPECT_EQ(eval(QStringLiteral("(select count(*) from orvex_fis.empresa where razao_social = 'abc')")),
+              QStringLiteral("0"));
     // Also where an index could answer without reading a row.
     expectError(QStringLiteral("select count(*) from orvex_fis.empresa where codigo_empresa = 'abc'"), invalid);
 }
@@ -198,22 +202,24 @@ TEST_F(OracleSemantics, ATextComparedWithANumberColumnMustBeANumber)
 TEST_F(OracleSemantics, ResultColumnsAreNamedAsWritten)
 {
     Query q(QStringLiteral("Data_Base"));
-    q.SQL().Add(QStringLiteral("select :x, razao_social || cidade, nvl(uf, 'SC'), codigo_empresa / 2, sysdate + 1, N'abc', "
-                               "codigo_empresa, e.uf, count(*) over () total from orvex_fis.empresa e"));
+    q.SQL().Add(
+        QStringLiteral("select :x, razao_social || cidade, nvl(uf, 'SC'), codigo_empresa / 2, sysdate + 1, N'abc', "
+                       "codigo_empresa, e.uf, count(*) over () total from orvex_fis.empresa e"));
     q.ParamByName(QStringLiteral("x")).setAsInteger(1);
     q.Open();
-    EXPECT_EQ(q.FieldNames(), (QStringList{QStringLiteral(":X"), QStringLiteral("RAZAO_SOCIAL||CIDADE"),
-                                           QStringLiteral("NVL(UF,'SC')"), QStringLiteral("CODIGO_EMPRESA/2"),
-                                           QStringLiteral("SYSDATE+1"), QStringLiteral("N'ABC'"),
-                                           QStringLiteral("CODIGO_EMPRESA"), QStringLiteral("UF"), QStringLiteral("TOTAL")}));
+    EXPECT_EQ(q.FieldNames(),
+              (QStringList{QStringLiteral(":X"), QStringLiteral("RAZAO_SOCIAL||CIDADE"), QStringLiteral("NVL(UF,'SC')"),
+                           QStringLiteral("CODIGO_EMPRESA/2"), QStringLiteral("SYSDATE+1"), QStringLiteral("N'ABC'"),
+                           QStringLiteral("CODIGO_EMPRESA"), QStringLiteral("UF"), QStringLiteral("TOTAL")}));
     EXPECT_EQ(q.FieldByName(QStringLiteral("N'ABC'")).AsString(), QStringLiteral("abc"));
 }
 
 TEST_F(OracleSemantics, DeepNestingIsAClearErrorNotACrash)
 {
-    for (const QString& expr : {QStringLiteral("'a' || ") + QStringLiteral("- ").repeated(40000) + QStringLiteral("1"),
-                                QStringLiteral("(").repeated(40000) + QStringLiteral("1") + QStringLiteral(")").repeated(40000),
-                                QStringLiteral("1") + QStringLiteral(" + 1").repeated(40000)}) {
+    for (const QString& expr :
+         {QStringLiteral("'a' || ") + QStringLiteral("- ").repeated(40000) + QStringLiteral("1"),
+          QStringLiteral("(").repeated(40000) + QStringLiteral("1") + QStringLiteral(")").repeated(40000),
+          QStringLiteral("1") + QStringLiteral(" + 1").repeated(40000)}) {
         expectError(QStringLiteral("select ") + expr + QStringLiteral(" from dual"), QStringLiteral("ORA-"));
     }
 }
@@ -258,7 +264,8 @@ TEST_F(OracleSemantics, OneTextIsOneStatement)
 
 TEST_F(OracleSemantics, ConnectionsAreGuarded)
 {
-    const QString file = QDir::temp().filePath(QStringLiteral("orvex-guard-%1.db").arg(QCoreApplication::applicationPid()));
+    const QString file =
+        QDir::temp().filePath(QStringLiteral("orvex-guard-%1.db").arg(QCoreApplication::applicationPid()));
     // Statement texts read and write rows, nothing else.
     const struct {
         QString sql;
@@ -274,9 +281,9 @@ TEST_F(OracleSemantics, ConnectionsAreGuarded)
     for (const auto& t : texts)
         expectError(t.sql, QString::fromUtf8(t.prefix));
     // Below the translator, SQLite's own statements meet the authorizer.
-    for (const QString& sqlite : {QStringLiteral("ATTACH DATABASE '%1' AS fora").arg(file),
-                                  QStringLiteral("PRAGMA writable_schema = 1"), QStringLiteral("CREATE TEMP TABLE x (n)"),
-                                  QStringLiteral("DROP VIEW dual")}) {
+    for (const QString& sqlite :
+         {QStringLiteral("ATTACH DATABASE '%1' AS fora").arg(file), QStringLiteral("PRAGMA writable_schema = 1"),
+          QStringLiteral("CREATE TEMP TABLE x (n)"), QStringLiteral("DROP VIEW dual")}) {
         TranslatedStatement ts;
         ts.sql = sqlite;
         try {
@@ -307,8 +314,9 @@ TEST_F(OracleSemantics, ABlockSucceedsOrFailsAsAWhole)
                 QStringLiteral("ORA-00001"));
     EXPECT_EQ(eval(city), QStringLiteral("Chapecó"));
     try {
-        host.conn->execute(QStringLiteral("BEGIN UPDATE orvex_fis.empresa SET cidade = 'Xanxerê' WHERE codigo_empresa = 1; "
-                                          "ORVEX.PKG_NENHUM.FAZ; END;"));
+        host.conn->execute(
+            QStringLiteral("BEGIN UPDATE orvex_fis.empresa SET cidade = 'Xanxerê' WHERE codigo_empresa = 1; "
+                           "ORVEX.PKG_NENHUM.FAZ; END;"));
         ADD_FAILURE() << "the block ran";
     } catch (const DatabaseError& e) {
         EXPECT_EQ(e.oraCode(), 904) << e.what();

@@ -1,10 +1,10 @@
 // Queries on an in-memory database: named parameters, fields, navigation,
 // the database component's own login and the adoption of a host handle.
 
+#include "platform/db/Query.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Database.h"
 #include "platform/db/Error.h"
-#include "platform/db/Query.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +21,10 @@ protected:
         conn->executeScript(QStringLiteral(
             "CREATE TABLE orvex_fis__empresa (codigo_empresa NUMBER(5) PRIMARY KEY, razao_social VARCHAR2(60), "
             "data_cadastro DATE)"));
-        conn->execute(QStringLiteral("INSERT INTO orvex_fis__empresa VALUES (1, 'Frigorífico Ávila', '2024-01-31 00:00:00')"));
-        conn->execute(QStringLiteral("INSERT INTO orvex_fis__empresa VALUES (2, 'Carnes do Sul', '2024-02-01 10:30:00')"));
+        conn->execute(
+            QStringLiteral("INSERT INTO orvex_fis__empresa VALUES (1, 'Frigorífico Ávila', '2024-01-31 00:00:00')"));
+        conn->execute(
+            QStringLiteral("INSERT INTO orvex_fis__empresa VALUES (2, 'Carnes do Sul', '2024-02-01 10:30:00')"));
         conn->execute(QStringLiteral("INSERT INTO orvex_fis__empresa VALUES (150, NULL, NULL)"));
         db = std::make_unique<Database>(QStringLiteral("Data_Base"));
         db->SetHandle(conn.get());

@@ -49,7 +49,8 @@ const char* const kResumoSql = R"SQL(select z.numero_tabela,
  group by z.numero_tabela
  order by sum(z.valor_recebido) desc)SQL";
 
-const char* const kInnerSql = R"SQL(  from (select x.codigo_equipe_venda, x.descricao_equipe_venda, x.codigo_representante, x.nome_representante,
+const char* const kInnerSql =
+    R"SQL(  from (select x.codigo_equipe_venda, x.descricao_equipe_venda, x.codigo_representante, x.nome_representante,
                x.comissao, x.sequencial_tabela_preco, x.numero_tabela,
                sum(x.valor_faturado) valor_faturado, sum(x.quantidade_faturado) quantidade_faturado,
                sum(x.peso_faturado) peso_faturado, sum(x.quantidade_recebido) quantidade_recebido,
@@ -121,8 +122,10 @@ const char* const kEquipesLookup =
     "order by to_char(e.codigo_equipe_venda,'FM00000')";
 
 const char* const kAgentesLookup =
-    "SELECT DISTINCT R.CODIGO_REPRESENTANTE \"Código\", R.NOME_FANTASIA \"Nome Fantasia\", R.RAZAO_SOCIAL \"Razão Social\" "
-    "FROM ORVEX_VEN.V_ENTIDADE E, ORVEX_FIN.REPRESENTANTE R, ORVEX_VEN.EQUIPE_VENDA_MEMBRO EVM, ORVEX_VEN.EQUIPE_VENDA EV, "
+    "SELECT DISTINCT R.CODIGO_REPRESENTANTE \"Código\", R.NOME_FANTASIA \"Nome Fantasia\", R.RAZAO_SOCIAL \"Razão "
+    "Social\" "
+    "FROM ORVEX_VEN.V_ENTIDADE E, ORVEX_FIN.REPRESENTANTE R, ORVEX_VEN.EQUIPE_VENDA_MEMBRO EVM, ORVEX_VEN.EQUIPE_VENDA "
+    "EV, "
     "(SELECT DISTINCT EVU.ID_EQUIPE_VENDA, EVU.USERNAME, EVU.VISUALIZA_PEDIDO_EQUIPE, F.ID_ENTIDADE "
     "FROM ORVEX_VEN.EQUIPE_VENDA_USUARIO EVU, ORVEX_RH.FUNCIONARIO F "
     "WHERE F.USERNAME = EVU.USERNAME AND F.USERNAME = TRIM(USER)) EU "
@@ -136,7 +139,8 @@ const char* const kAgenteValidacao =
     "P.NUMERO_ROMANEIO \"Romaneio\", P.SEQUENCIAL_PEDIDO \"Pedido\" FROM ORVEX_VEN.PEDIDO P, ORVEX_FIN.REPRESENTANTE R "
     "WHERE P.CODIGO_REPRESENTANTE = R.CODIGO_REPRESENTANTE AND P.CODIGO_REPRESENTANTE = :codigo_representante "
     "AND P.CODIGO_EMPRESA = :codigo_empresa AND (EXISTS (SELECT 1 FROM ORVEX_VEN.EQUIPE_VENDA EV, "
-    "ORVEX_VEN.EQUIPE_VENDA_MEMBRO EVM, ORVEX_VEN.EQUIPE_VENDA_USUARIO EVU WHERE EV.ID_EQUIPE_VENDA = EVM.ID_EQUIPE_VENDA "
+    "ORVEX_VEN.EQUIPE_VENDA_MEMBRO EVM, ORVEX_VEN.EQUIPE_VENDA_USUARIO EVU WHERE EV.ID_EQUIPE_VENDA = "
+    "EVM.ID_EQUIPE_VENDA "
     "AND EVM.CODIGO_REPRESENTANTE = P.CODIGO_REPRESENTANTE AND EVU.ID_EQUIPE_VENDA = EV.ID_EQUIPE_VENDA "
     "AND EVU.USERNAME = USER) OR EXISTS (SELECT 1 FROM ORVEX_VEN.EQUIPE_VENDA_USUARIO EVU2 "
     "WHERE EVU2.ID_EQUIPE_VENDA = P.ID_EQUIPE_VENDA AND EVU2.USERNAME = USER)) ORDER BY P.SEQUENCIAL_PEDIDO DESC";
@@ -144,7 +148,8 @@ const char* const kAgenteValidacao =
 // The lookup dialog's wrapping of a caller's statement.
 QStringList Wrapped(const QString& inner, const QString& where = QString(), const QString& orderBy = QString())
 {
-    QStringList lines{QStringLiteral("SELECT * FROM ("), inner, QStringLiteral(")"), QStringLiteral("/* Clausula WHERE */")};
+    QStringList lines{QStringLiteral("SELECT * FROM ("), inner, QStringLiteral(")"),
+                      QStringLiteral("/* Clausula WHERE */")};
     if (!where.isEmpty())
         lines << where;
     lines << QStringLiteral("/* Clausula ORDER BY */");
@@ -238,7 +243,8 @@ const SelectCase kSelects[] = {
      {}},
     {"agent validation, newest order first",
      {QString::fromUtf8(kAgenteValidacao)},
-     {{QStringLiteral("codigo_representante"), Value::fromDouble(25)}, {QStringLiteral("codigo_empresa"), Value::fromDouble(1)}},
+     {{QStringLiteral("codigo_representante"), Value::fromDouble(25)},
+      {QStringLiteral("codigo_empresa"), Value::fromDouble(1)}},
      {},
      {QStringLiteral("25|João Pé Ltda|4002|101"), QStringLiteral("25|João Pé Ltda|4001|100")}},
     {"commission detail: invoicing and settlement meet; an order invoiced on the end date counts",
@@ -246,7 +252,11 @@ const SelectCase kSelects[] = {
      ReportParams(1, 0, 0),
      {},
      kRelatorioRows},
-    {"commission detail for agent 25 with the team filter on team 10", {kRelatorio}, ReportParams(1, 25, 1), {"10"}, kRelatorioRows},
+    {"commission detail for agent 25 with the team filter on team 10",
+     {kRelatorio},
+     ReportParams(1, 25, 1),
+     {"10"},
+     kRelatorioRows},
     {"commission detail with the team filter on another team", {kRelatorio}, ReportParams(1, 0, 1), {"9"}, {}},
     {"commission detail for another agent", {kRelatorio}, ReportParams(1, 26, 0), {}, {}},
     {"commission summary: largest received first, rate 0 when nothing was received",
@@ -325,7 +335,8 @@ TEST_F(StatementsExec, AfterConnectStatementsReachTheHostFunctions)
     q.SQL().Add(QStringLiteral("BEGIN ORVEX.PKG_ORVEX.SET_EMPRESA(:empresa); END;"));
     q.ParamByName(QStringLiteral("empresa")).setAsFloat(150);
     q.ExecSQL();
-    EXPECT_EQ(run({QStringLiteral("select ORVEX.PKG_ORVEX.Get_Empresa EMPRESA from dual")}), QStringList{QStringLiteral("150")});
+    EXPECT_EQ(run({QStringLiteral("select ORVEX.PKG_ORVEX.Get_Empresa EMPRESA from dual")}),
+              QStringList{QStringLiteral("150")});
 
     q.SQL().Clear();
     q.SQL().Add(QStringLiteral("SET ROLE ORVEX_USER IDENTIFIED BY errada"));
@@ -395,16 +406,19 @@ TEST_F(StatementsExec, ErrorMessageAndInconsistencyBlocks)
     EXPECT_EQ(m.FieldByName(QStringLiteral("mensagem")).AsString(), QStringLiteral("Mensagem: ORA-00001"));
 
     Query grava(QStringLiteral("Data_Base"));
-    grava.SQL().Add(QStringLiteral("BEGIN") + QStringLiteral("  ORVEX_FIS.PKG_INCONSISTENCIA_CONTABIL.grava_inconsistencia;")
+    grava.SQL().Add(QStringLiteral("BEGIN")
+                    + QStringLiteral("  ORVEX_FIS.PKG_INCONSISTENCIA_CONTABIL.grava_inconsistencia;")
                     + QStringLiteral("END;"));
     grava.ExecSQL();
-    const QStringList listed = run({QStringLiteral("select i.*,"), QStringLiteral("       substr(i.descricao_erro, 1, 5) descricao"),
-                                    QStringLiteral("  from orvex_fis.inconsistencia_contabilizacao i"),
-                                    QStringLiteral("order by i.data,"), QStringLiteral("         i.especie"), QStringLiteral(" ")});
+    const QStringList listed =
+        run({QStringLiteral("select i.*,"), QStringLiteral("       substr(i.descricao_erro, 1, 5) descricao"),
+             QStringLiteral("  from orvex_fis.inconsistencia_contabilizacao i"), QStringLiteral("order by i.data,"),
+             QStringLiteral("         i.especie"), QStringLiteral(" ")});
     EXPECT_EQ(listed, QStringList{QStringLiteral("1|02/03/2024|7|NF|500|Conta sem plano|Conta")});
 
     Query zera(QStringLiteral("Data_Base"));
-    zera.SQL().Add(QStringLiteral("BEGIN") + QStringLiteral("  ORVEX_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia;")
+    zera.SQL().Add(QStringLiteral("BEGIN")
+                   + QStringLiteral("  ORVEX_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia;")
                    + QStringLiteral("  DELETE ORVEX_FIS.INCONSISTENCIA_CONTABILIZACAO;") + QStringLiteral("END;"));
     zera.ExecSQL();
     EXPECT_TRUE(run({QStringLiteral("select * from orvex_fis.inconsistencia_contabilizacao")}).isEmpty());

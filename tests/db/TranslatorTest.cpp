@@ -34,9 +34,11 @@ TEST(Translator, RewritesTheOracleDialect)
         {"select c.caracter from orvex.clausula_in c", "SELECT C.CARACTER FROM orvex__clausula_in C"},
         {"select x from outro.tabela", "SELECT X FROM OUTRO.TABELA"},
         // package function without parentheses, pseudo-column, sysdate
-        {"select ORVEX.PKG_ORVEX.Get_Empresa EMPRESA from dual", "SELECT orvex__pkg_orvex__get_empresa() EMPRESA FROM DUAL"},
+        {"select ORVEX.PKG_ORVEX.Get_Empresa EMPRESA from dual",
+         "SELECT orvex__pkg_orvex__get_empresa() EMPRESA FROM DUAL"},
         {"select orvex.pkg_orvex.get_empresa() e from dual", "SELECT orvex__pkg_orvex__get_empresa() E FROM DUAL"},
-        {"select TRIM(USER), t.user, \"USER\" from t", "SELECT TRIM(orvex_user()) AS \"TRIM(USER)\", T.USER, \"USER\" FROM T"},
+        {"select TRIM(USER), t.user, \"USER\" from t",
+         "SELECT TRIM(orvex_user()) AS \"TRIM(USER)\", T.USER, \"USER\" FROM T"},
         {"SELECT SYSDATE Data FROM DUAL", "SELECT orvex_sysdate() DATA FROM DUAL"},
         // a pseudo-column selected as it stands keeps the server's column name
         {"select user, sysdate from dual", "SELECT orvex_user() AS \"USER\", orvex_sysdate() AS \"SYSDATE\" FROM DUAL"},
@@ -44,8 +46,10 @@ TEST(Translator, RewritesTheOracleDialect)
         {"select case when a = 1 then 'x' end, sysdate, (select user from dual) u from t",
          "SELECT CASE WHEN A = 1 THEN 'x' END AS \"CASEWHENA=1THEN'X'END\", orvex_sysdate() AS \"SYSDATE\", "
          "(SELECT orvex_user() AS \"USER\" FROM DUAL) U FROM T"},
-        {"select user as u, user || 'x', decode(a, user, 1) from t where b in (a, user) group by a, user order by a, sysdate",
-         "SELECT orvex_user() AS U, orvex_concat(orvex_user() , 'x') AS \"USER||'X'\", DECODE(A, orvex_user(), 1) AS \"DECODE(A,USER,1)\" "
+        {"select user as u, user || 'x', decode(a, user, 1) from t where b in (a, user) group by a, user order by a, "
+         "sysdate",
+         "SELECT orvex_user() AS U, orvex_concat(orvex_user() , 'x') AS \"USER||'X'\", DECODE(A, orvex_user(), 1) AS "
+         "\"DECODE(A,USER,1)\" "
          "FROM T WHERE B IN (A, orvex_user()) "
          "GROUP BY A, orvex_user() ORDER BY A NULLS LAST, orvex_sysdate() NULLS LAST"},
         {"update t set a = user, b = sysdate", "UPDATE T SET A = orvex_user(), B = orvex_sysdate()"},
@@ -62,19 +66,24 @@ TEST(Translator, RewritesTheOracleDialect)
         {"SET ROLE \"it's\"", "SELECT orvex_set_role('it''s', NULL)"},
         // || with NULL as empty text, over SQLite's own operands
         {"select a||' '||b.c x from t", "SELECT orvex_concat(A,' ',B.C) X FROM T"},
-        {"select '('||to_char(n,'09')||')' from t", "SELECT orvex_concat('(',TO_CHAR(N,'09'),')') AS \"'('||TO_CHAR(N,'09')||')'\" FROM T"},
-        {"select (a)||case when 1=1 then 'a' end from t", "SELECT orvex_concat((A),CASE WHEN 1=1 THEN 'a' END) AS \"(A)||CASEWHEN1=1THEN'A'END\" FROM T"},
+        {"select '('||to_char(n,'09')||')' from t",
+         "SELECT orvex_concat('(',TO_CHAR(N,'09'),')') AS \"'('||TO_CHAR(N,'09')||')'\" FROM T"},
+        {"select (a)||case when 1=1 then 'a' end from t",
+         "SELECT orvex_concat((A),CASE WHEN 1=1 THEN 'a' END) AS \"(A)||CASEWHEN1=1THEN'A'END\" FROM T"},
         // decimal division, empty text as NULL, ^=, nvl, MINUS
         {"select a / b from t where x ^= ''", "SELECT A * 1.0 / B AS \"A/B\" FROM T WHERE X <> NULL"},
-        {"select nvl(a, 0) from t minus select 1 from t", "SELECT coalesce(A, 0) AS \"NVL(A,0)\" FROM T EXCEPT SELECT 1 FROM T"},
+        {"select nvl(a, 0) from t minus select 1 from t",
+         "SELECT coalesce(A, 0) AS \"NVL(A,0)\" FROM T EXCEPT SELECT 1 FROM T"},
         // NULL order as on the server, window ORDER BY included
         {"select a from t order by a, b desc", "SELECT A FROM T ORDER BY A NULLS LAST, B DESC NULLS FIRST"},
         {"select count(*)over(partition by a order by a) from t",
          "SELECT COUNT(*)OVER(PARTITION BY A ORDER BY A NULLS LAST) AS \"COUNT(*)OVER(PARTITIONBYAORDERBYA)\" FROM T"},
         {"select a from t order by a nulls first", "SELECT A FROM T ORDER BY A NULLS FIRST"},
         // comments and markers travel with the text; strings and quoted names untouched
-        {"SELECT * FROM (\n/*PRG #347*/ select 'Tipo ''A''' \"Nome Fantasia\" from t\n)\n/* Clausula WHERE */\n-- fim\nx",
-         "SELECT * FROM (\n/*PRG #347*/ SELECT 'Tipo ''A''' \"Nome Fantasia\" FROM T\n)\n/* Clausula WHERE */\n/* fim*/\nX"},
+        {"SELECT * FROM (\n/*PRG #347*/ select 'Tipo ''A''' \"Nome Fantasia\" from t\n)\n/* Clausula WHERE */\n-- "
+         "fim\nx",
+         "SELECT * FROM (\n/*PRG #347*/ SELECT 'Tipo ''A''' \"Nome Fantasia\" FROM T\n)\n/* Clausula WHERE */\n/* "
+         "fim*/\nX"},
         {"select 1 from dual;", "SELECT 1 FROM DUAL"},
         // ||, + and - share one precedence, left to right, below * and /
         {"select a || b * c x from t", "SELECT orvex_concat(A , B * C) X FROM T"},
@@ -87,7 +96,8 @@ TEST(Translator, RewritesTheOracleDialect)
         // rewritten tokens side by side open no comment
         {"select a//b x from t", "SELECT A* 1.0 / * 1.0 /B X FROM T"},
         // a CASE without END in ORDER BY is left to SQLite to refuse
-        {"select a from t order by case when a = 1 then 2", "SELECT A FROM T ORDER BY CASE WHEN A = 1 THEN 2 NULLS LAST"},
+        {"select a from t order by case when a = 1 then 2",
+         "SELECT A FROM T ORDER BY CASE WHEN A = 1 THEN 2 NULLS LAST"},
         // N'...' is a text like any other
         {"select N'abc' x, n'' y from t", "SELECT 'abc' X, NULL Y FROM T"},
         // a text compared with a column: checked where the column holds numbers
@@ -134,8 +144,8 @@ TEST(Translator, SetRoleBindsThePasswordInsteadOfWritingIt)
 
 TEST(Translator, MapsParametersAcrossTheStatementsOfABlock)
 {
-    const Translation t = TranslateOracle(
-        QStringLiteral("BEGIN ORVEX.A(:x, :Y); ORVEX.B(:y); ORVEX.C(:z, :X); END;"), HostDialect());
+    const Translation t =
+        TranslateOracle(QStringLiteral("BEGIN ORVEX.A(:x, :Y); ORVEX.B(:y); ORVEX.C(:z, :X); END;"), HostDialect());
     EXPECT_EQ(t.parameters, (QStringList{QStringLiteral("x"), QStringLiteral("Y"), QStringLiteral("z")}));
     ASSERT_EQ(t.statements.size(), 3u);
     EXPECT_EQ(t.statements[0].parameterOfSlot, (std::vector<int>{0, 1}));
@@ -198,7 +208,8 @@ TEST(Translator, RefusesWhatItCannotRead)
 TEST(Translator, RefusesANulAnywhereInTheText)
 {
     // SQLite would read up to the NUL only: "delete from t" alone.
-    for (const char* text : {"delete from t<NUL> where 1 = 0", "select '<NUL>' from dual", "select 1 from dual -- <NUL>"}) {
+    for (const char* text :
+         {"delete from t<NUL> where 1 = 0", "select '<NUL>' from dual", "select 1 from dual -- <NUL>"}) {
         const QString withNul = QString::fromUtf8(text).replace(QStringLiteral("<NUL>"), QString(QChar(0)));
         try {
             TranslateOracle(withNul, HostDialect());
@@ -215,21 +226,22 @@ TEST(Translator, ReadsDeepNestingWithoutRecursion)
 {
     const int depth = 40000;
     const QString signs = QStringLiteral("- ").repeated(depth);
-    const Translation minus = TranslateOracle(QStringLiteral("select 'a' || ") + signs + QStringLiteral("1 from dual"),
-                                              HostDialect());
+    const Translation minus =
+        TranslateOracle(QStringLiteral("select 'a' || ") + signs + QStringLiteral("1 from dual"), HostDialect());
     EXPECT_TRUE(minus.text().startsWith(QStringLiteral("SELECT orvex_concat('a' , - - -")));
-    const Translation sums = TranslateOracle(
-        QStringLiteral("select 1") + QStringLiteral(" + 1").repeated(depth) + QStringLiteral(" from dual"), HostDialect());
+    const Translation sums = TranslateOracle(QStringLiteral("select 1") + QStringLiteral(" + 1").repeated(depth)
+                                                 + QStringLiteral(" from dual"),
+                                             HostDialect());
     EXPECT_TRUE(sums.text().startsWith(QStringLiteral("SELECT orvex_add(orvex_add(")));
-    const Translation parens = TranslateOracle(QStringLiteral("select ") + QStringLiteral("(").repeated(depth)
-                                                   + QStringLiteral("1") + QStringLiteral(")").repeated(depth)
-                                                   + QStringLiteral(" || 'x' from dual"),
-                                               HostDialect());
+    const Translation parens =
+        TranslateOracle(QStringLiteral("select ") + QStringLiteral("(").repeated(depth) + QStringLiteral("1")
+                            + QStringLiteral(")").repeated(depth) + QStringLiteral(" || 'x' from dual"),
+                        HostDialect());
     EXPECT_TRUE(parens.text().startsWith(QStringLiteral("SELECT orvex_concat((((")));
-    const Translation cases = TranslateOracle(QStringLiteral("select ") + QStringLiteral("case when 1 = 1 then ").repeated(depth)
-                                                  + QStringLiteral("1") + QStringLiteral(" end").repeated(depth)
-                                                  + QStringLiteral(" - 1 from dual"),
-                                              HostDialect());
+    const Translation cases = TranslateOracle(
+        QStringLiteral("select ") + QStringLiteral("case when 1 = 1 then ").repeated(depth) + QStringLiteral("1")
+            + QStringLiteral(" end").repeated(depth) + QStringLiteral(" - 1 from dual"),
+        HostDialect());
     EXPECT_TRUE(cases.text().startsWith(QStringLiteral("SELECT orvex_sub(CASE WHEN")));
 }
 
@@ -249,10 +261,10 @@ TEST(Tokenizer, CoversTheTextAndKnowsItsTokens)
     for (const Token& t : tokens)
         if (t.kind != TokenKind::Space)
             kinds.push_back(t.kind);
-    const std::vector<TokenKind> expected{TokenKind::Word,      TokenKind::String,   TokenKind::Punct,  TokenKind::Parameter,
-                                          TokenKind::Punct,     TokenKind::Word,     TokenKind::Punct,  TokenKind::QuotedName,
-                                          TokenKind::Operator,  TokenKind::Number,   TokenKind::Comment, TokenKind::Comment,
-                                          TokenKind::Operator,  TokenKind::Number};
+    const std::vector<TokenKind> expected{
+        TokenKind::Word,    TokenKind::String,  TokenKind::Punct,      TokenKind::Parameter, TokenKind::Punct,
+        TokenKind::Word,    TokenKind::Punct,   TokenKind::QuotedName, TokenKind::Operator,  TokenKind::Number,
+        TokenKind::Comment, TokenKind::Comment, TokenKind::Operator,   TokenKind::Number};
     EXPECT_EQ(kinds, expected);
     EXPECT_EQ(TokenValue(text, tokens[2]), QStringLiteral("ação"));
 }

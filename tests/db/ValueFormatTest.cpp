@@ -81,7 +81,8 @@ TEST(DateTime, DayCountsFrom1899AndTheStorageForm)
     EXPECT_DOUBLE_EQ(*DateTimeFromStorageText(QStringLiteral("2024-01-31 12:00:00")), 45322.5);
     EXPECT_DOUBLE_EQ(*DateTimeFromStorageText(QStringLiteral("2024-01-31")), 45322.0);
     EXPECT_DOUBLE_EQ(*DateTimeFromStorageText(QStringLiteral("2024-01-31T06:00:00.500")), 45322.25 + 0.5 / 86400);
-    for (const char* bad : {"2024-13-01 00:00:00", "2024-01-31 24:00:00", "31/01/2024", "2024-01-31 12:00", "2024-01-31x"})
+    for (const char* bad :
+         {"2024-13-01 00:00:00", "2024-01-31 24:00:00", "31/01/2024", "2024-01-31 12:00", "2024-01-31x"})
         EXPECT_FALSE(DateTimeFromStorageText(QString::fromUtf8(bad))) << bad;
 }
 

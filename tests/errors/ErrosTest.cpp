@@ -49,7 +49,8 @@ namespace {
 class ModalSteps : public QObject {
 public:
     using Step = std::function<void(QWidget* modal)>;
-    explicit ModalSteps(std::deque<Step> steps) : m_steps(std::move(steps))
+    explicit ModalSteps(std::deque<Step> steps)
+        : m_steps(std::move(steps))
     {
         QObject::connect(&m_timer, &QTimer::timeout, [this] { Poll(); });
         m_timer.start(5);
@@ -96,8 +97,8 @@ private:
 struct Spy {
     int calls = 0;
     std::string error; // raised when not empty
-    std::string sql;   // run on the connection when called
-    std::string text;  // the result when not empty (else null)
+    std::string sql; // run on the connection when called
+    std::string text; // the result when not empty (else null)
 };
 
 void SpyFunction(sqlite3_context* ctx, int, sqlite3_value**)
@@ -143,15 +144,15 @@ protected:
     void Replace(const char* name, int args, Spy& spy)
     {
         ASSERT_EQ(sqlite3_create_function_v2(host.native(), name, args, SQLITE_UTF8, &spy, &SpyFunction, nullptr,
-                      nullptr, nullptr),
-            SQLITE_OK);
+                                             nullptr, nullptr),
+                  SQLITE_OK);
     }
 
     int Inconsistencias()
     {
         sqlite3_stmt* s = nullptr;
         sqlite3_prepare_v2(host.native(), "SELECT count(*) FROM orvex_fis__inconsistencia_contabilizacao", -1, &s,
-            nullptr);
+                           nullptr);
         sqlite3_step(s);
         const int n = sqlite3_column_int(s, 0);
         sqlite3_finalize(s);
@@ -191,7 +192,8 @@ TEST_F(ErroTest, OrdinaryRoadShowsTheDatabasesMessageAndEnterClosesIt)
     ModalSteps steps({PressEnter(&shown)});
     Raise(QStringLiteral("ORA-00001: unique constraint (ORVEX.PK_X) violated"));
     EXPECT_TRUE(steps.done());
-    EXPECT_EQ(shown,
+    EXPECT_EQ(
+        shown,
         "Registro já cadastrado. Verifique os dados informados: já existe um registro com a mesma identificação.");
     EXPECT_EQ(F_Erro->MensagemTecnica(), "ORA-00001: unique constraint (ORVEX.PK_X) violated");
     EXPECT_FALSE(F_Erro->isVisible()) << "hidden, kept for the next error";
@@ -208,9 +210,9 @@ TEST_F(ErroTest, MarkerChoosesTheRoadCaseSensitivelyAnywhereInTheText)
         const char* text;
         bool accounting;
     };
-    for (const Case& c : {Case{"ORA-20001: ctb_online: lançamento recusado", false},
-             Case{"ORA-20001: Ctb_Online", false}, Case{"CTB_ONLINE", true},
-             Case{"ORA-20001: erro CTB_ONLINE na contabilização\nORA-06512: at line 3", true}}) {
+    for (const Case& c :
+         {Case{"ORA-20001: ctb_online: lançamento recusado", false}, Case{"ORA-20001: Ctb_Online", false},
+          Case{"CTB_ONLINE", true}, Case{"ORA-20001: erro CTB_ONLINE na contabilização\nORA-06512: at line 3", true}}) {
         SCOPED_TRACE(c.text);
         const int before = grava.calls;
         ModalSteps steps(c.accounting ? std::deque<ModalSteps::Step>{} : std::deque<ModalSteps::Step>{PressEnter()});
@@ -240,9 +242,10 @@ TEST_F(ErroTest, TwoErrorsInARowReuseTheWindowWithTheSecondText)
 
 TEST_F(ErroTest, NullMessageShowsAnEmptyWindowAndLineBreaksMakeLines)
 {
-    host.exec("DELETE FROM orvex__mensagem_erro WHERE codigo = '*';"
-              "INSERT INTO orvex__mensagem_erro (codigo, prioridade, mensagem) VALUES "
-              "('ORA-09999', 1, 'Primeira linha.' || char(13) || char(10) || 'Segunda linha.' || char(10) || 'Terceira.')");
+    host.exec(
+        "DELETE FROM orvex__mensagem_erro WHERE codigo = '*';"
+        "INSERT INTO orvex__mensagem_erro (codigo, prioridade, mensagem) VALUES "
+        "('ORA-09999', 1, 'Primeira linha.' || char(13) || char(10) || 'Segunda linha.' || char(10) || 'Terceira.')");
     QString empty, lines;
     ModalSteps steps({PressEnter(&empty), PressEnter(&lines)});
     Raise(QStringLiteral("ORA-00942: table or view does not exist"));
@@ -265,7 +268,7 @@ TEST_F(ErroTest, CopyPutsBothTextsOnTheClipboardWithCrLfLineEnds)
         QCoreApplication::sendEvent(viewport, &event);
         ASSERT_TRUE(F_Erro->PopupMenu1->isVisible());
         QTest::mouseClick(F_Erro->PopupMenu1, Qt::LeftButton, {},
-            F_Erro->PopupMenu1->actionGeometry(F_Erro->Copiarinformaestcnicas1).center());
+                          F_Erro->PopupMenu1->actionGeometry(F_Erro->Copiarinformaestcnicas1).center());
         EXPECT_FALSE(F_Erro->PopupMenu1->isVisible());
         QTest::keyClick(F_Erro->Memo1, Qt::Key_Enter); // Enter of the keypad closes it too
     }});
@@ -275,7 +278,8 @@ TEST_F(ErroTest, CopyPutsBothTextsOnTheClipboardWithCrLfLineEnds)
     const QByteArray expected = "****** Mensagem Exibida ******\r\n"
                                 "N\xc3\xa3o foi poss\xc3\xadvel gravar.\r\nTente de novo.\r\n"
                                 "\r\n"
-                                "****** Mensagem T\xc3\xa9""cnica ******\r\n"
+                                "****** Mensagem T\xc3\xa9"
+                                "cnica ******\r\n"
                                 "ORA-09998: falha\nORA-06512: at \"ORVEX.X\", line 7\r\n";
     EXPECT_EQ(QApplication::clipboard()->text().toUtf8(), expected);
 }
@@ -334,9 +338,9 @@ TEST_F(ErroTest, AFailingLookupThroughTheDispatchShowsTheTechnicalTextOnceWithTh
     EXPECT_TRUE(steps.unexpected.empty());
     EXPECT_EQ(shown, "ORA-03113: end-of-file on communication channel");
     EXPECT_EQ(F_Erro->MensagemTecnica(),
-        "ORA-03113: end-of-file on communication channel\r\n\r\n"
-        "****** Falha ao obter a mensagem ******\r\n"
-        "ORA-00942: table or view does not exist");
+              "ORA-03113: end-of-file on communication channel\r\n\r\n"
+              "****** Falha ao obter a mensagem ******\r\n"
+              "ORA-00942: table or view does not exist");
 }
 
 // Pending postings that fail the checks of grava_inconsistencia.
@@ -359,13 +363,13 @@ TEST_F(ErroTest, AccountingRoadListsTheInconsistenciesThenReleasesTheWindowAndCl
     QString caption;
     QPointer<QWidget> listed;
     ModalSteps steps({PressEnter(), [&](QWidget* modal) {
-        listed = modal;
-        caption = modal->windowTitle();
-        ASSERT_EQ(modal, F_ProcessarContabilizacaoInconsistencia);
-        rows = F_ProcessarContabilizacaoInconsistencia->Q_Inconsistencia.RecordCount();
-        EXPECT_EQ(Inconsistencias(), 3);
-        F_ProcessarContabilizacaoInconsistencia->Close();
-    }});
+                          listed = modal;
+                          caption = modal->windowTitle();
+                          ASSERT_EQ(modal, F_ProcessarContabilizacaoInconsistencia);
+                          rows = F_ProcessarContabilizacaoInconsistencia->Q_Inconsistencia.RecordCount();
+                          EXPECT_EQ(Inconsistencias(), 3);
+                          F_ProcessarContabilizacaoInconsistencia->Close();
+                      }});
     Raise(QStringLiteral("ORA-00001: antes"));
     const QString memo = Memo();
     Raise(QStringLiteral("ORA-20100: CTB_ONLINE - lançamentos inconsistentes"));
@@ -396,8 +400,10 @@ void Record(const HostDatabase& host, const QString& description)
     host.exec(("INSERT INTO orvex_fis__inconsistencia_contabilizacao"
                " (codigo_empresa, data, chave, especie, documento, descricao_erro) VALUES"
                " (1, '2026-03-11 00:00:00', 7, 'NF', 'NF 10', 'Conta débito não informada.'),"
-               " (1, '2026-03-10 00:00:00', 9, 'NF', 'NF 9', '" + description + "'),"
-               " (2, '2026-03-10 00:00:00', 8, 'DUP', 'DUP 3', 'Conta crédito não informada.')")
+               " (1, '2026-03-10 00:00:00', 9, 'NF', 'NF 9', '"
+               + description
+               + "'),"
+                 " (2, '2026-03-10 00:00:00', 8, 'DUP', 'DUP 3', 'Conta crédito não informada.')")
                   .toStdString());
 }
 
@@ -461,7 +467,8 @@ TEST_F(InconsistenciaTest, FooterCountCarriesTheThousandsSeparator)
 
 TEST_F(InconsistenciaTest, HeaderHoldsTheCompanyAndTheServersDateTwice)
 {
-    host.exec("INSERT INTO orvex_fis__empresa (codigo_empresa, razao_social, uf, cidade) VALUES (5, 'Frigorífico Oeste', 'SC', 'Chapecó')");
+    host.exec("INSERT INTO orvex_fis__empresa (codigo_empresa, razao_social, uf, cidade) VALUES (5, 'Frigorífico "
+              "Oeste', 'SC', 'Chapecó')");
     struct Case {
         const char* company; // get_empresa's result; empty: none set
         const char* header;
@@ -532,7 +539,8 @@ TEST_F(InconsistenciaTest, ReportPrintsTheWholeDescriptionWrappedAtWordsWithHead
     EXPECT_EQ(lines[4], "2 | 10/03/2026 | 8 | DUP | DUP 3 | Conta crédito não informada.");
     EXPECT_EQ(lines[5], "1 | 10/03/2026 | 9 | NF | NF 9 | " + memo[0]);
     // The next row starts below the whole description.
-    const int next = int(lines.indexOf(QStringLiteral("1 | 11/03/2026 | 7 | NF | NF 10 | Conta débito não informada.")));
+    const int next =
+        int(lines.indexOf(QStringLiteral("1 | 11/03/2026 | 7 | NF | NF 10 | Conta débito não informada.")));
     ASSERT_GT(next, 5);
     EXPECT_EQ(next, 5 + int(memo.size()));
     EXPECT_EQ(lines.last(), "Orvex - Sistemas Corporativos - RB | Emissão: | 12/03/2026 | Pag.: | 1");
@@ -593,7 +601,8 @@ TEST_F(InconsistenciaTest, ACreateHandlerErrorIsShownAndTheListingGoesOn)
     Raise(QStringLiteral("ORA-20100: CTB_ONLINE"));
     EXPECT_EQ(steps.answered, 2);
     EXPECT_TRUE(steps.unexpected.empty());
-    EXPECT_EQ(shown, "Ocorreu um erro inesperado. Se o problema continuar, copie as informações técnicas e envie ao suporte.");
+    EXPECT_EQ(shown,
+              "Ocorreu um erro inesperado. Se o problema continuar, copie as informações técnicas e envie ao suporte.");
     EXPECT_EQ(F_Erro->MensagemTecnica(), "ORA-04068: existing state of packages has been discarded");
     EXPECT_EQ(header, "") << "the strings not computed when the error struck stay empty";
     EXPECT_EQ(rows, 3);
@@ -629,11 +638,13 @@ TEST_F(InconsistenciaTest, APrintErrorOfTheWindowReachesTheErrorWindowThroughThe
                           QTest::mouseClick(F_ProcessarContabilizacaoInconsistencia->B_Imprime, Qt::LeftButton);
                           F_ProcessarContabilizacaoInconsistencia->Close();
                       },
-        PressEnter(&shown)});
+                      PressEnter(&shown)});
     Raise(QStringLiteral("ORA-20100: CTB_ONLINE"));
     EXPECT_EQ(steps.answered, 2);
-    EXPECT_EQ(shown, "Ocorreu um erro inesperado. Se o problema continuar, copie as informações técnicas e envie ao suporte.");
-    EXPECT_EQ(F_Erro->MensagemTecnica(), "Nenhuma impressora está instalada. Instale uma impressora para imprimir o relatório.");
+    EXPECT_EQ(shown,
+              "Ocorreu um erro inesperado. Se o problema continuar, copie as informações técnicas e envie ao suporte.");
+    EXPECT_EQ(F_Erro->MensagemTecnica(),
+              "Nenhuma impressora está instalada. Instale uma impressora para imprimir o relatório.");
     EXPECT_EQ(Inconsistencias(), 0);
 }
 

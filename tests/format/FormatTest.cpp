@@ -35,7 +35,8 @@ TEST(Format, FloatMasksWithBrazilianSeparators)
         {"", 123456789.125, "123456789,125"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(FormatFloat(QString::fromUtf8(c.mask), c.value, br), QString::fromUtf8(c.text)) << c.mask << " " << c.value;
+        EXPECT_EQ(FormatFloat(QString::fromUtf8(c.mask), c.value, br), QString::fromUtf8(c.text))
+            << c.mask << " " << c.value;
     EXPECT_EQ(FixedDecimal(0.125, 2), QStringLiteral("0.13"));
     EXPECT_EQ(FixedDecimal(9.995, 2), QStringLiteral("10.00"));
     EXPECT_EQ(FixedDecimal(1e-7, 3), QStringLiteral("0.000"));

@@ -33,12 +33,12 @@ public:
 struct Raise {
     const char* name;
     std::function<void()> raise;
-    bool reported;   // reaches the exception event
+    bool reported; // reaches the exception event
     const char* message;
-    bool errorBox;   // shown in an error box instead
+    bool errorBox; // shown in an error box instead
 };
 
-class HandlerExceptions : public ::testing::TestWithParam<Raise> {};
+class HandlerExceptions : public ::testing::TestWithParam<Raise> { };
 
 TEST_P(HandlerExceptions, ClickOnButtonReportsAllButTheSilentAbort)
 {
@@ -70,10 +70,11 @@ TEST_P(HandlerExceptions, ClickOnButtonReportsAllButTheSilentAbort)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, HandlerExceptions,
-    ::testing::Values(Raise{"runtime_error", [] { throw std::runtime_error("ORA-00942"); }, true, "ORA-00942", false},
-        Raise{"silent_abort", [] { Abort(); }, false, "", false},
-        Raise{"not_an_exception", [] { throw 42; }, false, "", true}),
-    [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::Values(Raise{"runtime_error", [] { throw std::runtime_error("ORA-00942"); }, true,
+                                                 "ORA-00942", false},
+                                           Raise{"silent_abort", [] { Abort(); }, false, "", false},
+                                           Raise{"not_an_exception", [] { throw 42; }, false, "", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Dispatch, WithoutExceptionEventTheMessageIsShownInAnErrorBox)
 {

@@ -36,10 +36,10 @@ TEST(MessageBoxes, KindsCaptionsAndAnswersAsShown)
         const char* caption;
         TMsgDlgButtons buttons;
     } expected[] = {{TMsgDlgType::Information, "Information", TMsgDlgButtons::Ok},
-        {TMsgDlgType::Warning, "Warning", TMsgDlgButtons::Ok},
-        {TMsgDlgType::Warning, ".:: Advertência ::.", TMsgDlgButtons::Ok},
-        {TMsgDlgType::Confirmation, ".:: Processo Concluído ::.", TMsgDlgButtons::YesNo},
-        {TMsgDlgType::Warning, "Warning", TMsgDlgButtons::YesNo}};
+                    {TMsgDlgType::Warning, "Warning", TMsgDlgButtons::Ok},
+                    {TMsgDlgType::Warning, ".:: Advertência ::.", TMsgDlgButtons::Ok},
+                    {TMsgDlgType::Confirmation, ".:: Processo Concluído ::.", TMsgDlgButtons::YesNo},
+                    {TMsgDlgType::Warning, "Warning", TMsgDlgButtons::YesNo}};
     for (size_t i = 0; i < shown.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(shown[i].Type, expected[i].type);

@@ -61,8 +61,7 @@ TEST_F(FocusTest, ExitOfTheOldControlThenEnterOfTheNew)
     QTest::keyClick(a, Qt::Key_Tab);
     QTest::mouseClick(c, Qt::LeftButton);
     QTest::keyClick(c, Qt::Key_Backtab, Qt::ShiftModifier);
-    EXPECT_EQ(form->journal,
-        (QStringList{"enter A", "exit A", "enter B", "exit B", "enter C", "exit C", "enter B"}));
+    EXPECT_EQ(form->journal, (QStringList{"enter A", "exit A", "enter B", "exit B", "enter C", "exit C", "enter B"}));
     EXPECT_EQ(form->ActiveControl(), b);
 }
 
@@ -214,7 +213,9 @@ TEST_F(FocusTest, ControlKeysAndCharacters)
     QTest::keyClick(a, Qt::Key_Escape);
     ASSERT_GE(downs.size(), 1u);
     EXPECT_EQ(downs[0], std::make_pair(int(Qt::Key_Home), int(Qt::ControlModifier | Qt::ShiftModifier)));
-    EXPECT_EQ(typed, QString::fromUtf16(u"\u0003" u"7-8\b\u001b"));
+    EXPECT_EQ(typed,
+              QString::fromUtf16(u"\u0003"
+                                 u"7-8\b\u001b"));
     EXPECT_EQ(a->Text(), "7");
 }
 

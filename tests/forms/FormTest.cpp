@@ -59,7 +59,7 @@ struct Ending {
     TModalResult expected;
 };
 
-class ModalEndings : public ::testing::TestWithParam<Ending> {};
+class ModalEndings : public ::testing::TestWithParam<Ending> { };
 
 TEST_P(ModalEndings, ShowModalReturnsTheResult)
 {
@@ -72,11 +72,12 @@ TEST_P(ModalEndings, ShowModalReturnsTheResult)
     form->Free();
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, ModalEndings,
+INSTANTIATE_TEST_SUITE_P(
+    Ways, ModalEndings,
     ::testing::Values(Ending{"button_click", [](DialogForm* f) { QTest::mouseClick(f->ok, Qt::LeftButton); }, mrOk},
-        Ending{"result_from_code", [](DialogForm* f) { f->SetModalResult(mrYes); }, mrYes},
-        Ending{"Close", [](DialogForm* f) { f->Close(); }, mrCancel},
-        Ending{"window_closed", [](DialogForm* f) { f->close(); }, mrCancel}),
+                      Ending{"result_from_code", [](DialogForm* f) { f->SetModalResult(mrYes); }, mrYes},
+                      Ending{"Close", [](DialogForm* f) { f->Close(); }, mrCancel},
+                      Ending{"window_closed", [](DialogForm* f) { f->close(); }, mrCancel}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ShowModal, CloseQueryCanKeepTheFormOpen)

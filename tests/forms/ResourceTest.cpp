@@ -176,8 +176,7 @@ TEST_F(ResourceTest, EventsBindToTheMostDerivedHandlerAndTheTabOrderFollowsTheRe
     QTest::mouseClick(form->B_Dois, Qt::LeftButton);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
     QTest::mouseClick(form->B_Ok, Qt::LeftButton);
-    EXPECT_EQ(form->journal,
-        QStringList({"filho B_Zero", "filho B_Um", "filho B_Dois", "filho Fechar1", "ok"}));
+    EXPECT_EQ(form->journal, QStringList({"filho B_Zero", "filho B_Um", "filho B_Dois", "filho Fechar1", "ok"}));
 
     // tabOrder 0 before 1: the window opens in E_Codigo, Tab goes to E_Nome.
     auto* codigo = form->FindComponent<TEdit>(QStringLiteral("E_Codigo"));
@@ -247,21 +246,21 @@ TEST_F(ResourceTest, ABadResourceGivesAClearErrorAndLeavesNoWindow)
     };
     const Case cases[] = {
         {"TF_SemHandler", R"({"components": [{"kind": "button", "name": "B_Ok", "OnClick": "B_OkClick"}]})",
-            "TF_SemHandler: component B_Ok: OnClick names the handler B_OkClick, which the window does not have"},
+         "TF_SemHandler: component B_Ok: OnClick names the handler B_OkClick, which the window does not have"},
         {"TF_SemAncestral", R"({"inherits": "TF_Inexistente"})",
-            "TF_SemAncestral: the resource TF_SemAncestral names an unknown ancestor TF_Inexistente"},
+         "TF_SemAncestral: the resource TF_SemAncestral names an unknown ancestor TF_Inexistente"},
         {"TF_SemTipo", R"({"components": [{"kind": "knob", "name": "K1"}]})",
-            "TF_SemTipo: component K1: unknown component kind knob"},
+         "TF_SemTipo: component K1: unknown component kind knob"},
         {"TF_Propriedade", R"({"components": [{"kind": "edit", "name": "E1", "capton": "x"}]})",
-            "TF_Propriedade: component E1: unknown property capton"},
+         "TF_Propriedade: component E1: unknown property capton"},
         {"TF_Evento", R"({"components": [{"kind": "label", "name": "L1", "OnClik": "Clicar"}]})",
-            "TF_Evento: component L1: it has no event OnClik"},
+         "TF_Evento: component L1: it has no event OnClik"},
         {"TF_Assinatura", R"({"components": [{"kind": "edit", "name": "E1", "OnChange": "Tecla"}]})",
-            "TF_Assinatura: component E1: the handler Tecla does not fit the event OnChange"},
+         "TF_Assinatura: component E1: the handler Tecla does not fit the event OnChange"},
         {"TF_SemMembro", R"({"components": [{"kind": "label", "name": "E_Nome"}]})",
-            "TF_SemMembro: component E_Nome is not of the type the window expects"},
+         "TF_SemMembro: component E_Nome is not of the type the window expects"},
         {"TF_Duplicado", R"({"inherits": "TF_Exemplo", "components": [{"kind": "edit", "name": "E_Nome"}]})",
-            "TF_Duplicado: component E_Nome is declared twice"},
+         "TF_Duplicado: component E_Nome is declared twice"},
         {"TF_Json", R"({"components": [)", "TF_Json: resource TF_Json is not a JSON object"},
     };
     const qsizetype before = Application().Components().size();

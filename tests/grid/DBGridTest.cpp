@@ -2,11 +2,11 @@
 // fields or of the grid's own, the query following the current row, tick
 // columns in the query's cache, cell colours and the footer count.
 
+#include "platform/grid/DBGrid.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "platform/forms/Application.h"
-#include "platform/grid/DBGrid.h"
 #include "platform/grid/DataSource.h"
 
 #include <QHeaderView>
@@ -57,10 +57,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(grid.get()));
         QCoreApplication::processEvents();
     }
-    QPoint CellCenter(int row, int column)
-    {
-        return grid->visualRect(grid->model()->index(row, column)).center();
-    }
+    QPoint CellCenter(int row, int column) { return grid->visualRect(grid->model()->index(row, column)).center(); }
 
     std::unique_ptr<db::Connection> conn;
     std::unique_ptr<db::Database> database;

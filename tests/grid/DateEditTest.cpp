@@ -30,7 +30,7 @@ TEST(DateEditTest, TypedDatesAndEmptyOnes)
     const Typed cases[] = {
         {"01052024", QDate(2024, 5, 1), "01/05/2024"},
         {"31022024", QDate(), "31/02/2024"}, // no such day
-        {"0105", QDate(), "01/05/____"},     // not a whole date
+        {"0105", QDate(), "01/05/____"}, // not a whole date
         {"", QDate(), ""},
     };
     for (const Typed& c : cases) {

@@ -1,8 +1,8 @@
 // The demo data generator: deterministic, refuses to overwrite, and holds
 // the cases the report needs to show.
 
-#include "host/db/HostSchema.h"
 #include "host/demo/DemoData.h"
+#include "host/db/HostSchema.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -33,9 +33,9 @@ public:
         QStringList values;
         while (sqlite3_step(stmt) == SQLITE_ROW) {
             if (sqlite3_column_type(stmt, 0) == SQLITE_BLOB)
-                values << QString::fromLatin1(QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, 0)),
-                                                         sqlite3_column_bytes(stmt, 0))
-                                                  .toBase64());
+                values << QString::fromLatin1(
+                    QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, 0)), sqlite3_column_bytes(stmt, 0))
+                        .toBase64());
             else
                 values << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
         }
@@ -51,7 +51,8 @@ private:
 QByteArray fileHash(const QString& path)
 {
     QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256) : QByteArray();
+    return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256)
+                                       : QByteArray();
 }
 
 TEST(DemoDataTest, SameSeedSameDatabaseAndNoSilentOverwrite)
@@ -86,7 +87,8 @@ TEST(DemoDataTest, SameSeedSameDatabaseAndNoSilentOverwrite)
     } catch (const orvex::host::HostDatabaseError& e) {
         EXPECT_NE(std::string(e.what()).find("d.db.part already exists"), std::string::npos) << e.what();
     }
-    EXPECT_EQ(fileHash(d + QStringLiteral(".part")), QCryptographicHash::hash("another run", QCryptographicHash::Sha256));
+    EXPECT_EQ(fileHash(d + QStringLiteral(".part")),
+              QCryptographicHash::hash("another run", QCryptographicHash::Sha256));
     EXPECT_FALSE(QFile::exists(d));
     orvex::host::writeDemoDatabase(d, options, true);
     EXPECT_TRUE(QFile::exists(d));
@@ -107,7 +109,8 @@ TEST(DemoDataTest, HoldsWhatTheReportNeedsToShow)
 
     EXPECT_EQ(db.column("select codigo_empresa from orvex_fis__empresa where logotipo is null"), QStringLiteral("3"));
     EXPECT_GE(db.count("select count(*) from orvex_fis__empresa where codigo_empresa > 99"), 1);
-    for (const QString& logo : db.column("select logotipo from orvex_fis__empresa where logotipo is not null").split('|')) {
+    for (const QString& logo :
+         db.column("select logotipo from orvex_fis__empresa where logotipo is not null").split('|')) {
         QImage image;
         ASSERT_TRUE(image.loadFromData(QByteArray::fromBase64(logo.toLatin1()), "BMP"));
         EXPECT_EQ(image.size(), QSize(180, 48));
@@ -120,11 +123,14 @@ TEST(DemoDataTest, HoldsWhatTheReportNeedsToShow)
     EXPECT_GT(db.count("select count(*) from orvex_ven__item_pedido where sequencial_tabela_preco is null"), 0);
     EXPECT_GT(db.count("select count(*) from orvex_ven__item_pedido where sequencial_tabela_preco is not null"), 0);
     EXPECT_EQ(db.column("select distinct situacao from orvex_mat__nota_saida order by 1"), QStringLiteral("C|E|R"));
-    EXPECT_EQ(db.column("select distinct e.operacao from orvex_fin__conta_corrente_agente c join orvex_fin__especie_comissao e"
-                        " using (sequencial_especie_comissao) order by 1"),
-              QStringLiteral("C|D"));
+    EXPECT_EQ(
+        db.column(
+            "select distinct e.operacao from orvex_fin__conta_corrente_agente c join orvex_fin__especie_comissao e"
+            " using (sequencial_especie_comissao) order by 1"),
+        QStringLiteral("C|D"));
     // Dates in the engine's storage form, without a time of day.
-    EXPECT_EQ(db.count("select count(*) from orvex_ven__pedido where data_faturamento not like '____-__-__ 00:00:00'"), 0);
+    EXPECT_EQ(db.count("select count(*) from orvex_ven__pedido where data_faturamento not like '____-__-__ 00:00:00'"),
+              0);
     // Every movement releases a title of its own order.
     EXPECT_EQ(db.count("select count(*) from orvex_fin__conta_corrente_agente c join orvex_fin__titulo_receber t"
                        " on t.sequencial_titulo_receber = c.sequencial_titulo_liberacao"

@@ -53,7 +53,8 @@ private:
 // One prepared connection registered under its own alias.
 struct HostSessionDb {
     HostSessionDb(const QString& path, const QString& user, const QString& alias)
-        : opened(host::openHostDatabase(path, user)), database(alias)
+        : opened(host::openHostDatabase(path, user))
+        , database(alias)
     {
         database.SetHandle(opened.connection.get());
     }

@@ -56,14 +56,16 @@ TEST_F(HostFunctionsTest, MensagemErroTurnsTechnicalTextsIntoUserMessages)
     };
     const Case cases[] = {
         {"ORA-00001: unique constraint (ORVEX_VEN.PK_PEDIDO) violated", "Registro já cadastrado."},
-        {"ORA-01400: cannot insert NULL into (\"ORVEX_VEN\".\"PEDIDO\".\"CODIGO_CLIENTE\")", "Campo obrigatório não informado."},
+        {"ORA-01400: cannot insert NULL into (\"ORVEX_VEN\".\"PEDIDO\".\"CODIGO_CLIENTE\")",
+         "Campo obrigatório não informado."},
         {"ORA-02292: integrity constraint (ORVEX_FIN.FK_CLIENTE) violated - child record found",
          "Este registro não pode ser excluído"},
         {"ORA-01017: invalid username/password; logon denied", "Usuário ou senha inválidos."},
         {"ORA-03114: not connected to ORACLE", "A conexão com o banco de dados foi perdida."},
         {"ORA-03113: end-of-file on communication channel", "A conexão com o banco de dados foi perdida."},
         // The connection message wins over the other code in the same text.
-        {"ORA-00001 after ORA-03113: end-of-file on communication channel", "A conexão com o banco de dados foi perdida."},
+        {"ORA-00001 after ORA-03113: end-of-file on communication channel",
+         "A conexão com o banco de dados foi perdida."},
         {"ORA-00600: internal error code", "Ocorreu um erro inesperado."},
         {"Access violation at address 0040A1B2", "Ocorreu um erro inesperado."},
         {"", "Ocorreu um erro inesperado."},
@@ -73,7 +75,8 @@ TEST_F(HostFunctionsTest, MensagemErroTurnsTechnicalTextsIntoUserMessages)
         q.SQL().Add(QStringLiteral("select orvex.pkg_erro.mensagem_erro(:1) mensagem from dual"));
         q.ParamByName(QStringLiteral("1")).setAsString(QString::fromUtf8(c.technical));
         q.Open();
-        EXPECT_TRUE(q.FieldByName(QStringLiteral("mensagem")).AsString().startsWith(QString::fromUtf8(c.startOfMessage)))
+        EXPECT_TRUE(
+            q.FieldByName(QStringLiteral("mensagem")).AsString().startsWith(QString::fromUtf8(c.startOfMessage)))
             << c.technical << " gave " << q.FieldByName(QStringLiteral("mensagem")).AsString().toStdString();
     }
 }
@@ -136,7 +139,8 @@ TEST_F(RolePasswordTest, PasswordFromTheEnvironment)
     EXPECT_TRUE(setRole(QStringLiteral("SET ROLE ORVEX_USER IDENTIFIED BY \"Carne2024\"")).isEmpty());
     EXPECT_TRUE(db.opened.session->roleEnabled());
 
-    EXPECT_TRUE(setRole(QStringLiteral("SET ROLE OUTRO_PAPEL IDENTIFIED BY \"Carne2024\"")).startsWith(QStringLiteral("ORA-01919")));
+    EXPECT_TRUE(setRole(QStringLiteral("SET ROLE OUTRO_PAPEL IDENTIFIED BY \"Carne2024\""))
+                    .startsWith(QStringLiteral("ORA-01919")));
 }
 
 TEST_F(RolePasswordTest, PasswordFromTheSettingsFile)
@@ -212,7 +216,8 @@ TEST_F(HostFunctionsTest, CompaniesTheUserMaySee)
 {
     HostSessionDb db(file.path(), QStringLiteral("VENDEDOR"), kAlias);
     Query q(kAlias);
-    q.SQL().Add(QStringLiteral("select emp.codigo_empresa, orvex.permissao_empresa(emp.codigo_empresa) p from ORVEX_FIS.EMPRESA emp order by 1"));
+    q.SQL().Add(QStringLiteral("select emp.codigo_empresa, orvex.permissao_empresa(emp.codigo_empresa) p from "
+                               "ORVEX_FIS.EMPRESA emp order by 1"));
     QStringList seen;
     for (q.Open(); !q.Eof(); q.Next())
         seen << q.Fields(0).AsString() + QLatin1Char('=') + q.Fields(1).AsString();
@@ -230,34 +235,38 @@ TEST_F(HostFunctionsTest, InconsistenciesOfAFailedPostingAreRecordedAndCleared)
           (2, 1, '2024-05-09 00:00:00', 502, 'VENDA', 'NF 5002', '1.1.2.01', NULL, 305),
           (3, 1, '2024-05-09 00:00:00', 503, 'COMISSAO', 'NF 5003', '1.1', '9.9.9', 0);
     )sql");
-    exec(kAlias, QStringLiteral("BEGIN") + QStringLiteral("  ORVEX_FIS.PKG_INCONSISTENCIA_CONTABIL.grava_inconsistencia;")
-                     + QStringLiteral("END;"));
+    exec(kAlias,
+         QStringLiteral("BEGIN") + QStringLiteral("  ORVEX_FIS.PKG_INCONSISTENCIA_CONTABIL.grava_inconsistencia;")
+             + QStringLiteral("END;"));
     // The inconsistency window's statement.
     Query q(kAlias);
-    for (const char* line : {"select i.*,", "       substr(i.descricao_erro, 1, 250) descricao",
-                             "  from orvex_fis.inconsistencia_contabilizacao i", "order by i.data,",
-                             "         i.especie", " "})
+    for (const char* line :
+         {"select i.*,", "       substr(i.descricao_erro, 1, 250) descricao",
+          "  from orvex_fis.inconsistencia_contabilizacao i", "order by i.data,", "         i.especie", " "})
         q.SQL().Add(QString::fromUtf8(line));
     QStringList rows;
     for (q.Open(); !q.Eof(); q.Next())
         rows << QStringLiteral("%1|%2|%3|%4")
-                    .arg(q.FieldByName(QStringLiteral("CHAVE")).AsString(), q.FieldByName(QStringLiteral("ESPECIE")).AsString(),
+                    .arg(q.FieldByName(QStringLiteral("CHAVE")).AsString(),
+                         q.FieldByName(QStringLiteral("ESPECIE")).AsString(),
                          q.FieldByName(QStringLiteral("DOCUMENTO")).AsString(),
                          q.FieldByName(QStringLiteral("DESCRICAO")).AsString());
     q.Close();
-    EXPECT_EQ(rows, QStringList({
-                        "503|COMISSAO|NF 5003|Conta crédito 9.9.9 não cadastrada no plano de contas da empresa 1.",
-                        "503|COMISSAO|NF 5003|Conta débito 1.1 é sintética: lançamentos só em contas analíticas.",
-                        "503|COMISSAO|NF 5003|Valor do lançamento deve ser maior que zero.",
-                        "502|VENDA|NF 5002|Conta crédito não informada.",
-                    }));
+    EXPECT_EQ(rows,
+              QStringList({
+                  "503|COMISSAO|NF 5003|Conta crédito 9.9.9 não cadastrada no plano de contas da empresa 1.",
+                  "503|COMISSAO|NF 5003|Conta débito 1.1 é sintética: lançamentos só em contas analíticas.",
+                  "503|COMISSAO|NF 5003|Valor do lançamento deve ser maior que zero.",
+                  "502|VENDA|NF 5002|Conta crédito não informada.",
+              }));
 
     // Another session does not see them; clearing empties the table.
     HostSessionDb other(file.path(), QStringLiteral("GERENTE"), kOther);
     const QString count = QStringLiteral("select count(*) from orvex_fis.inconsistencia_contabilizacao");
     EXPECT_EQ(scalar(kOther, count), QStringLiteral("0"));
-    exec(kAlias, QStringLiteral("BEGIN") + QStringLiteral("  ORVEX_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia;")
-                     + QStringLiteral("  DELETE ORVEX_FIS.INCONSISTENCIA_CONTABILIZACAO;") + QStringLiteral("END;"));
+    exec(kAlias,
+         QStringLiteral("BEGIN") + QStringLiteral("  ORVEX_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia;")
+             + QStringLiteral("  DELETE ORVEX_FIS.INCONSISTENCIA_CONTABILIZACAO;") + QStringLiteral("END;"));
     EXPECT_EQ(scalar(kAlias, count), QStringLiteral("0"));
 }
 

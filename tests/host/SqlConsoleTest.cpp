@@ -36,27 +36,30 @@ protected:
 
 TEST_F(SqlConsoleTest, HeaderAndTabSeparatedRowsWithBoundParameters)
 {
-    const ConsoleRun r = console({"--db", file.path(), "--user", "vendedor", "--company", "105", "--param", "ini=31/05/2024",
-                           "--param", "nome=Bárbara\tGonçalves",
-                           "select pd.sequencial_pedido pedido, pd.usuario_digitacao, :nome texto, user usuario,"
-                           " ORVEX.PKG_ORVEX.GET_EMPRESA empresa, pd.id_equipe_venda"
-                           " from ORVEX_VEN.PEDIDO pd where pd.data_faturamento = :ini order by 1"});
+    const ConsoleRun r = console({"--db", file.path(), "--user", "vendedor", "--company", "105", "--param",
+                                  "ini=31/05/2024", "--param", "nome=Bárbara\tGonçalves",
+                                  "select pd.sequencial_pedido pedido, pd.usuario_digitacao, :nome texto, user usuario,"
+                                  " ORVEX.PKG_ORVEX.GET_EMPRESA empresa, pd.id_equipe_venda"
+                                  " from ORVEX_VEN.PEDIDO pd where pd.data_faturamento = :ini order by 1"});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_EQ(r.out, QStringLiteral("PEDIDO\tUSUARIO_DIGITACAO\tTEXTO\tUSUARIO\tEMPRESA\tID_EQUIPE_VENDA\n"
-                                    "3\tGERENTE\tBárbara\\tGonçalves\tVENDEDOR\t105\t2\n"
-                                    "5\tVENDEDOR\tBárbara\\tGonçalves\tVENDEDOR\t105\t1\n"));
+    EXPECT_EQ(r.out,
+              QStringLiteral("PEDIDO\tUSUARIO_DIGITACAO\tTEXTO\tUSUARIO\tEMPRESA\tID_EQUIPE_VENDA\n"
+                             "3\tGERENTE\tBárbara\\tGonçalves\tVENDEDOR\t105\t2\n"
+                             "5\tVENDEDOR\tBárbara\\tGonçalves\tVENDEDOR\t105\t1\n"));
 }
 
 TEST_F(SqlConsoleTest, NullsAreEmptyFields)
 {
-    const ConsoleRun r = console({"--db", file.path(), "select codigo_empresa, logotipo from ORVEX_FIS.EMPRESA where codigo_empresa = 1"});
+    const ConsoleRun r = console(
+        {"--db", file.path(), "select codigo_empresa, logotipo from ORVEX_FIS.EMPRESA where codigo_empresa = 1"});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, QStringLiteral("CODIGO_EMPRESA\tLOGOTIPO\n1\t\n"));
 }
 
 TEST_F(SqlConsoleTest, ExplainPrintsTheTranslatedText)
 {
-    const ConsoleRun r = console({"--db", file.path(), "--explain", "select razao_social from ORVEX_FIS.EMPRESA where codigo_empresa = :e"});
+    const ConsoleRun r = console(
+        {"--db", file.path(), "--explain", "select razao_social from ORVEX_FIS.EMPRESA where codigo_empresa = :e"});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("orvex_fis__empresa"))) << r.out.toStdString();
     EXPECT_FALSE(r.out.contains(QStringLiteral("RAZAO_SOCIAL\n"))) << "the statement ran";
@@ -64,7 +67,8 @@ TEST_F(SqlConsoleTest, ExplainPrintsTheTranslatedText)
 
 TEST_F(SqlConsoleTest, ExplainNeverShowsARolePassword)
 {
-    for (const char* statement : {"SET ROLE ORVEX_USER IDENTIFIED BY \"Carne2024\"", "set role orvex_user identified by Carne2024"}) {
+    for (const char* statement :
+         {"SET ROLE ORVEX_USER IDENTIFIED BY \"Carne2024\"", "set role orvex_user identified by Carne2024"}) {
         const ConsoleRun r = console({"--db", file.path(), "--explain", statement});
         ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
         EXPECT_TRUE(r.out.contains(QStringLiteral("orvex_set_role"))) << r.out.toStdString();

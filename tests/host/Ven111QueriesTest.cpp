@@ -64,9 +64,12 @@ const QString kEquipe7 = QStringLiteral("Equipe Interior");
 QString agentText(int agent)
 {
     switch (agent) {
-    case 25: return QStringLiteral("25 Álvaro Conceição Representações Ltda.");
-    case 31: return QStringLiteral("31 Bárbara Gonçalves");
-    case 40: return QStringLiteral("40 Cássio Magalhães Comércio Ltda.");
+    case 25:
+        return QStringLiteral("25 Álvaro Conceição Representações Ltda.");
+    case 31:
+        return QStringLiteral("31 Bárbara Gonçalves");
+    case 40:
+        return QStringLiteral("40 Cássio Magalhães Comércio Ltda.");
     }
     return {};
 }
@@ -126,9 +129,9 @@ protected:
         load(q, orvex::reports::ComissoesRelatorioSql(), f);
         q.Open();
         const QStringList expectedColumns = {
-            "CODIGO_EQUIPE_VENDA", "ID_EQUIPE_VENDA", "EQUIPE", "CODIGO_REPRESENTANTE", "AGENTE",
-            "ALIQUOTA_COMISSAO", "SEQUENCIAL_TABELA_PRECO", "NUMERO_TABELA", "QUANTIDADE_FATURADO", "PESO_FATURADO",
-            "VALOR_FATURADO", "QUANTIDADE_RECEBIDO", "PESO_RECEBIDO", "VALOR_RECEBIDO", "VALOR_COMISSAO",
+            "CODIGO_EQUIPE_VENDA", "ID_EQUIPE_VENDA",         "EQUIPE",        "CODIGO_REPRESENTANTE", "AGENTE",
+            "ALIQUOTA_COMISSAO",   "SEQUENCIAL_TABELA_PRECO", "NUMERO_TABELA", "QUANTIDADE_FATURADO",  "PESO_FATURADO",
+            "VALOR_FATURADO",      "QUANTIDADE_RECEBIDO",     "PESO_RECEBIDO", "VALOR_RECEBIDO",       "VALOR_COMISSAO",
             "QUANTIDADE_ALIQUOTAS"};
         EXPECT_EQ(q.FieldNames().join(',').toUpper(), expectedColumns.join(','));
         std::vector<Detail> rows;
@@ -169,7 +172,8 @@ protected:
         // Ordered by team code as a number, agent, table number; rows that
         // differ only in the rate come in the database's order.
         EXPECT_TRUE(std::is_sorted(actual.begin(), actual.end(), [](const Detail& a, const Detail& b) {
-            return std::make_tuple(a.team.toInt(), a.agent, a.table) < std::make_tuple(b.team.toInt(), b.agent, b.table);
+            return std::make_tuple(a.team.toInt(), a.agent, a.table)
+                < std::make_tuple(b.team.toInt(), b.agent, b.table);
         })) << "rows out of order";
         auto bySortKey = [](const Detail& a, const Detail& b) { return sortKey(a) < sortKey(b); };
         std::sort(actual.begin(), actual.end(), bySortKey);
@@ -212,8 +216,9 @@ TEST_F(Ven111QueriesTest, BothStatementsTakeTheFiveNamedParameters)
         QStringList names;
         for (int i = 0; i < q.Params().Count(); ++i)
             names << q.Params()[i].Name();
-        EXPECT_EQ(names, QStringList({"codigo_empresa", "codigo_representante", "data_inicial", "data_final",
-                                      "filtrar_equipe"}));
+        EXPECT_EQ(
+            names,
+            QStringList({"codigo_empresa", "codigo_representante", "data_inicial", "data_final", "filtrar_equipe"}));
     }
 }
 
@@ -273,8 +278,8 @@ TEST_F(Ven111QueriesTest, SameRowsAfterAnalyzeWithoutTheCodeTablesStatistics)
     HostSessionDb session(analysed.path(), QStringLiteral("GERENTE"), QStringLiteral("Ven111Analysed"));
     QStringList tables;
     sqlite3_stmt* stmt = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(session.opened.connection->native(), "SELECT DISTINCT tbl FROM sqlite_stat1 ORDER BY 1",
-                                 -1, &stmt, nullptr),
+    ASSERT_EQ(sqlite3_prepare_v2(session.opened.connection->native(),
+                                 "SELECT DISTINCT tbl FROM sqlite_stat1 ORDER BY 1", -1, &stmt, nullptr),
               SQLITE_OK);
     while (sqlite3_step(stmt) == SQLITE_ROW)
         tables << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));

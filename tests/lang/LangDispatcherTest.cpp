@@ -1,7 +1,7 @@
+#include "platform/lang/LangDispatcher.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Controls.h"
 #include "platform/forms/Form.h"
-#include "platform/lang/LangDispatcher.h"
 
 #include <QPointer>
 #include <gtest/gtest.h>

@@ -11,7 +11,8 @@ namespace orvex::test {
 
 class LoadedLibrary : public host::ReportLibrary {
 public:
-    explicit LoadedLibrary(const char* path) : ReportLibrary(QString::fromLocal8Bit(path))
+    explicit LoadedLibrary(const char* path)
+        : ReportLibrary(QString::fromLocal8Bit(path))
     {
         if (auto get = reinterpret_cast<TVen111TestHooks>(symbol("Ven111_TestHooks")))
             hooks = get();

@@ -8,14 +8,14 @@
 #include "platform/db/DateTime.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTest>
-#include <QApplication>
 #include <QMessageBox>
-#include <QProcess>
 #include <QPlainTextEdit>
+#include <QProcess>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -54,7 +54,7 @@ struct ServerClock {
                 sqlite3_result_text(ctx, self->storageText.constData(), -1, SQLITE_TRANSIENT);
         };
         ASSERT_EQ(sqlite3_create_function_v2(db, "orvex_sysdate", 0, SQLITE_UTF8, this, fn, nullptr, nullptr, nullptr),
-            SQLITE_OK);
+                  SQLITE_OK);
     }
     void set(const QDateTime& at) { storageText = at.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toLatin1(); }
 };
@@ -120,8 +120,8 @@ protected:
 
     void handOver(const std::string& name, const std::string& value, double order)
     {
-        host.exec("INSERT INTO orvex__orvex_session (name, c_value, n_value) VALUES ('" + name + "', '" + value
-            + "', " + std::to_string(order) + ")");
+        host.exec("INSERT INTO orvex__orvex_session (name, c_value, n_value) VALUES ('" + name + "', '" + value + "', "
+                  + std::to_string(order) + ")");
     }
     void sync()
     {
@@ -163,8 +163,9 @@ TEST_F(LibraryTest, HandOverRowsBecomeTheParameterListInOrderAndAreConsumed)
     handOver("*bde*LOWER", "the marker is case-sensitive", 0);
     sync();
 
-    EXPECT_EQ(params(), (QStringList{QStringLiteral("LANGUAGE=2"), QStringLiteral("SERVER NAME=demo.db"),
-                            QStringLiteral("DEFAULT COMPANY=105"), QStringLiteral("USER NAME=MARCIA")}));
+    EXPECT_EQ(params(),
+              (QStringList{QStringLiteral("LANGUAGE=2"), QStringLiteral("SERVER NAME=demo.db"),
+                           QStringLiteral("DEFAULT COMPANY=105"), QStringLiteral("USER NAME=MARCIA")}));
     EXPECT_EQ(rowsLeft(), (QStringList{QStringLiteral("*bde*LOWER"), QStringLiteral("OTHER*BDE*")}));
     EXPECT_EQ(lib->hooks->ActiveLanguage(), 2);
     EXPECT_EQ(hostWindow.windowTitle(), QStringLiteral("Reporte")) << "a registered window follows the language";
@@ -253,7 +254,8 @@ TEST_F(LibraryTest, FieldsShowNumbersWithTheProcesssSeparators)
         {"", ',', '.', "1234,5"},
     };
     for (const auto& c : cases)
-        EXPECT_STREQ(lib->hooks->FieldDisplayText("select 1234.5 valor from dual", c.mask, c.decimal, c.thousand), c.shown)
+        EXPECT_STREQ(lib->hooks->FieldDisplayText("select 1234.5 valor from dual", c.mask, c.decimal, c.thousand),
+                     c.shown)
             << c.mask << " " << c.decimal;
 }
 
@@ -265,7 +267,7 @@ TEST_F(LibraryTest, DBSyncRefusesAHandleItDoesNotKnowAndKeepsTheConnectionItHas)
     const QByteArray dialectText = dialect.toUtf8();
     const QByteArray badDialect = (dialect + QStringLiteral("\nsynonym X Y")).toUtf8();
     const OrvexDbHandle good{sizeof(OrvexDbHandle), ORVEX_DB_HANDLE_VERSION, ORVEX_DB_SQLITE, host.native(),
-        dialectText.constData()};
+                             dialectText.constData()};
     const OrvexDbHandle bigger{good.size + 8, good.version, good.driver, good.native, good.dialect};
     const OrvexDbHandle newer{good.size, ORVEX_DB_HANDLE_VERSION + 1, good.driver, good.native, good.dialect};
     const OrvexDbHandle otherDriver{good.size, good.version, 7, good.native, good.dialect};
@@ -324,7 +326,7 @@ TEST_F(LibraryTest, ModalWindowIsShownOnlyWhenTheClocksAreWithinThreeHours)
         ModalWatcher watcher;
         lib->Ex_F_RComissoesFaturamentoLiquidacao(0, 1);
         EXPECT_EQ(watcher.seen,
-            QStringList{c.shown ? QStringLiteral("window:") + kCaption : QStringLiteral("box:") + kClockWarning})
+                  QStringList{c.shown ? QStringLiteral("window:") + kCaption : QStringLiteral("box:") + kClockWarning})
             << "server ahead by " << c.serverAheadBySeconds << " s";
         // The clock check, then, when the window shows, once for each date.
         EXPECT_EQ(clock.calls, callsBefore + (c.shown ? 3 : 1));
@@ -414,7 +416,8 @@ TEST_F(LibraryTest, HandlerErrorsAreShownBeforeAndAfterDBSyncAndTheSilentAbortIs
     lib->hooks->RunFailingHandler(nullptr);
     QApplication::processEvents();
     // The error window, with the database's message for the error.
-    EXPECT_EQ(watcher.seen,
+    EXPECT_EQ(
+        watcher.seen,
         QStringList{QStringLiteral("window:Mensagem:Ocorreu um erro inesperado. Se o problema continuar, copie as "
                                    "informações técnicas e envie ao suporte.")});
 }
@@ -423,7 +426,8 @@ TEST_F(LibraryTest, HandlerErrorsAreShownBeforeAndAfterDBSyncAndTheSilentAbortIs
 // click on "&Visualiza" reaches the error window through the dispatch.
 TEST_F(LibraryTest, AReportWindowHandlerErrorReachesTheErrorWindow)
 {
-    host.exec("INSERT INTO orvex_fis__empresa (codigo_empresa, razao_social, uf, cidade) VALUES (1, 'Frigorífico', 'SC', 'Chapecó');"
+    host.exec("INSERT INTO orvex_fis__empresa (codigo_empresa, razao_social, uf, cidade) VALUES (1, 'Frigorífico', "
+              "'SC', 'Chapecó');"
               "INSERT INTO orvex_ven__parametros VALUES (1, 0);"
               "INSERT INTO orvex__usuario_empresa VALUES (upper(orvex_user()), 1)");
     host.session->setEmpresa(1);
@@ -437,7 +441,8 @@ TEST_F(LibraryTest, AReportWindowHandlerErrorReachesTheErrorWindow)
     ModalWatcher watcher;
     QTest::mouseClick(visualiza, Qt::LeftButton);
     QApplication::processEvents();
-    EXPECT_EQ(watcher.seen,
+    EXPECT_EQ(
+        watcher.seen,
         QStringList{QStringLiteral("window:Mensagem:Ocorreu um erro inesperado. Se o problema continuar, copie as "
                                    "informações técnicas e envie ao suporte.")});
     janela->close();
@@ -462,15 +467,17 @@ TEST(LibraryReportTest, FiltersTypedVisualizaPreviewPagedAndClosed)
               "'2024-05-09 00:00:00', '2024-05-10 00:00:00' FROM n");
     host.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40) "
               "INSERT INTO orvex_ven__item_pedido SELECT 100 + i, 100 + i, 1, NULL, 3, 1, 1, 10 FROM n");
-    host.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40) "
-              "INSERT INTO orvex_mat__nota_saida SELECT 100 + i, 9000 + i, 1, 100 + i, 1, 'E', '2024-05-10 00:00:00' FROM n");
+    host.exec(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40) "
+        "INSERT INTO orvex_mat__nota_saida SELECT 100 + i, 9000 + i, 1, 100 + i, 1, 'E', '2024-05-10 00:00:00' FROM n");
     host.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40) "
               "INSERT INTO orvex_ven__item_saida_produto SELECT 100 + i, 100 + i, 1, 'U', 1, 1, 10 FROM n");
     host.session->setEmpresa(1);
 
     LoadedLibrary lib(VEN111_LIBRARY);
-    orvex::host::writeHandOver(*host.connection, {{QStringLiteral("LANGUAGE"), QStringLiteral("1")},
-                                                  {QStringLiteral("DEFAULT COMPANY"), QStringLiteral("1")}});
+    orvex::host::writeHandOver(
+        *host.connection,
+        {{QStringLiteral("LANGUAGE"), QStringLiteral("1")}, {QStringLiteral("DEFAULT COMPANY"), QStringLiteral("1")}});
     const orvex::host::LentHandle handle(*host.connection);
     lib.DBSync(0, handle.get(), 0);
     lib.Ex_F_RComissoesFaturamentoLiquidacao(0, 0);
@@ -479,7 +486,8 @@ TEST(LibraryReportTest, FiltersTypedVisualizaPreviewPagedAndClosed)
     janela->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(janela));
 
-    for (const auto& [editor, text] : {std::pair{"edtDataFatIni", "01052024"}, std::pair{"edtDataFatFim", "31052024"}}) {
+    for (const auto& [editor, text] :
+         {std::pair{"edtDataFatIni", "01052024"}, std::pair{"edtDataFatFim", "31052024"}}) {
         auto* w = janela->findChild<QLineEdit*>(QString::fromLatin1(editor));
         ASSERT_NE(w, nullptr) << editor;
         QTest::mouseClick(w, Qt::LeftButton);
@@ -522,7 +530,8 @@ TEST(LibraryReportTest, FiltersTypedVisualizaPreviewPagedAndClosed)
 TEST(LibraryExportsTest, OnlyTheThreeEntryPointsAreExported)
 {
     QProcess nm;
-    nm.start(QStringLiteral("nm"), {QStringLiteral("-D"), QStringLiteral("--defined-only"), QStringLiteral(VEN111_LIBRARY)});
+    nm.start(QStringLiteral("nm"),
+             {QStringLiteral("-D"), QStringLiteral("--defined-only"), QStringLiteral(VEN111_LIBRARY)});
     ASSERT_TRUE(nm.waitForFinished(60000)) << "nm did not run";
     ASSERT_EQ(nm.exitCode(), 0) << nm.readAllStandardError().toStdString();
     QStringList names;
@@ -530,8 +539,9 @@ TEST(LibraryExportsTest, OnlyTheThreeEntryPointsAreExported)
         if (const QList<QByteArray> parts = line.simplified().split(' '); parts.size() == 3)
             names << QString::fromLatin1(parts[2]);
     names.sort();
-    EXPECT_EQ(names, (QStringList{QStringLiteral("DBSync"), QStringLiteral("Ex_F_RComissoesFaturamentoLiquidacao"),
-                         QStringLiteral("LibExit")}));
+    EXPECT_EQ(names,
+              (QStringList{QStringLiteral("DBSync"), QStringLiteral("Ex_F_RComissoesFaturamentoLiquidacao"),
+                           QStringLiteral("LibExit")}));
 }
 
 TEST(LibraryReloadTest, LoadRunExitUnloadTwiceInOneProcess)
@@ -540,7 +550,8 @@ TEST(LibraryReloadTest, LoadRunExitUnloadTwiceInOneProcess)
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         LoadedLibrary lib(VEN111_LIBRARY);
-        orvex::host::writeHandOver(*host.connection,
+        orvex::host::writeHandOver(
+            *host.connection,
             {{QStringLiteral("LANGUAGE"), QStringLiteral("2")}, {QStringLiteral("SERVER NAME"), QStringLiteral("x")}});
         const orvex::host::LentHandle handle(*host.connection);
         lib.DBSync(0, handle.get(), 0);
@@ -561,8 +572,8 @@ TEST(LibraryReloadTest, LoadRunExitUnloadTwiceInOneProcess)
         // The host's connection is still open, and its functions are its
         // own: nothing points into the unloaded library.
         EXPECT_EQ(sqlite3_exec(host.native(), "SELECT upper('ação') || orvex_concat('a', NULL) FROM dual", nullptr,
-                      nullptr, nullptr),
-            SQLITE_OK)
+                               nullptr, nullptr),
+                  SQLITE_OK)
             << sqlite3_errmsg(host.native());
     }
 }

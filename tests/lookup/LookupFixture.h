@@ -24,7 +24,10 @@
 #include <vector>
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '[' << l.join(QStringLiteral("|")).toStdString() << ']'; }
+inline void PrintTo(const QStringList& l, std::ostream* os)
+{
+    *os << '[' << l.join(QStringLiteral("|")).toStdString() << ']';
+}
 
 namespace lookup_test {
 
@@ -36,12 +39,9 @@ protected:
         conn->executeScript(QStringLiteral(
             "create table cliente (codigo number, nome varchar2(60), cidade varchar2(40), ativo number)"));
         const char* rows[] = {
-            "1, 'Açougue Ávila', 'Porto Alegre', 1",
-            "2, 'Carnes do Sul', 'Pelotas', 1",
-            "3, 'Frigorífico D''Oeste', 'Canoas', 0",
-            "4, 'Mercado Central', null, 1",
-            "5, 'Casa de Carnes', 'Porto Alegre', 0",
-            "6, null, 'Pelotas', 1",
+            "1, 'Açougue Ávila', 'Porto Alegre', 1",  "2, 'Carnes do Sul', 'Pelotas', 1",
+            "3, 'Frigorífico D''Oeste', 'Canoas', 0", "4, 'Mercado Central', null, 1",
+            "5, 'Casa de Carnes', 'Porto Alegre', 0", "6, null, 'Pelotas', 1",
         };
         for (const char* r : rows)
             conn->execute(QStringLiteral("insert into cliente values (%1)").arg(QString::fromUtf8(r)));

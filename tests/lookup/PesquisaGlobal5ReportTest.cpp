@@ -16,8 +16,8 @@ const QString Marcaveis = QStringLiteral("select 0 sel, codigo, nome, ativo from
 
 QStringList Wrapped(const QString& sql, const QString& where, const QString& status)
 {
-    return {QStringLiteral("SELECT T.*  FROM ("), sql, QStringLiteral(") T "), orvex::lookup::WhereMarker, where,
-            orvex::lookup::OrderByMarker, status};
+    return {QStringLiteral("SELECT T.*  FROM ("), sql,   QStringLiteral(") T "), orvex::lookup::WhereMarker, where,
+            orvex::lookup::OrderByMarker,         status};
 }
 
 QStringList Ticks(orvex::grid::TDBGrid* grid)
@@ -51,12 +51,14 @@ TEST_F(ReportLookupTest, MarkingButtonsTickInTheCacheAndTheListFollowsTheTicks)
 {
     WhenShown(f, [&] {
         // Shown with the active rows whose search column is not null.
-        EXPECT_EQ(f->Query.SQL().lines(), Wrapped(Marcaveis, QStringLiteral("WHERE Upper(\"NOME\") LIKE '%%' "),
-                                                  QStringLiteral(" AND ATIVO = 1 ")));
+        EXPECT_EQ(
+            f->Query.SQL().lines(),
+            Wrapped(Marcaveis, QStringLiteral("WHERE Upper(\"NOME\") LIKE '%%' "), QStringLiteral(" AND ATIVO = 1 ")));
         EXPECT_EQ(Grid()->RowCount(), 3);
         EXPECT_EQ(f->ComboBox1->Text(), QStringLiteral("NOME"));
         EXPECT_EQ(f->ComboBox1->count(), 2) << "SEL and the status column are not offered";
-        EXPECT_EQ(Grid()->model()->headerData(0, Qt::Horizontal).toString(), QString()) << "the tick column has no title";
+        EXPECT_EQ(Grid()->model()->headerData(0, Qt::Horizontal).toString(), QString())
+            << "the tick column has no title";
         EXPECT_EQ(Grid()->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("CODIGO"));
         Grid()->SetRow(1);
         QTest::mouseClick(f->b_SelecionarTodos, Qt::LeftButton);

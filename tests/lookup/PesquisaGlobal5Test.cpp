@@ -8,7 +8,6 @@
 #include "lookup/Pesquisa.h"
 #include "platform/db/Error.h"
 
-
 using namespace lookup_test;
 using orvex::db::Value;
 
@@ -19,20 +18,18 @@ const QString Clientes = QStringLiteral("select codigo \"Código\", nome \"Nome\
 QStringList Wrapped(const QString& sql, const QStringList& after = {}, const QStringList& order = {})
 {
     return QStringList{QStringLiteral("SELECT * FROM ("), sql, QStringLiteral(")"), orvex::lookup::WhereMarker} + after
-           + QStringList{orvex::lookup::OrderByMarker} + order;
+        + QStringList{orvex::lookup::OrderByMarker} + order;
 }
-
-
 
 struct SearchCase {
     const char* name;
-    int field;         // DefaultField
-    int op;            // DefaultOperator
+    int field; // DefaultField
+    int op; // DefaultOperator
     const char* caixa; // option button clicked
-    const char* text;  // typed, then Enter
+    const char* text; // typed, then Enter
     const char* where; // the WHERE line sent
-    int closesWith;    // code returned, or 0: the dialog stays open
-    int rowsShown;     // while it stays
+    int closesWith; // code returned, or 0: the dialog stays open
+    int rowsShown; // while it stays
 };
 
 TEST_F(LookupTest, SearchSendsItsWhereLineAndOneRowClosesTheDialog)
@@ -96,8 +93,9 @@ TEST_F(LookupTest, TitleSortKeepsTheSearchAndTheStatementsOwnOrderStaysInside)
         Key(Qt::Key_Return);
         EXPECT_EQ(Column(f->DBGrid1, 0), (QStringList{QStringLiteral("5"), QStringLiteral("2")}));
         ClickTitle(f->DBGrid1, 0);
-        EXPECT_EQ(f->Query.SQL().lines(), Wrapped(sql, {QStringLiteral("WHERE Upper(\"Nome\") LIKE '%CARNES%' ")},
-                                                  {QStringLiteral("ORDER BY \"Código\"")}));
+        EXPECT_EQ(f->Query.SQL().lines(),
+                  Wrapped(sql, {QStringLiteral("WHERE Upper(\"Nome\") LIKE '%CARNES%' ")},
+                          {QStringLiteral("ORDER BY \"Código\"")}));
         EXPECT_EQ(Column(f->DBGrid1, 0), (QStringList{QStringLiteral("2"), QStringLiteral("5")}));
         ClickTitle(f->DBGrid1, 0); // always ascending
         EXPECT_EQ(Column(f->DBGrid1, 0), (QStringList{QStringLiteral("2"), QStringLiteral("5")}));
@@ -106,8 +104,8 @@ TEST_F(LookupTest, TitleSortKeepsTheSearchAndTheStatementsOwnOrderStaysInside)
         f->Word_Search->selectAll();
         Type(QStringLiteral("o"));
         Key(Qt::Key_Return);
-        EXPECT_EQ(Column(f->DBGrid1, 0), (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
-                                                      QStringLiteral("4")}));
+        EXPECT_EQ(Column(f->DBGrid1, 0),
+                  (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")}));
         // Enter in the grid accepts its current row.
         f->DBGrid1->setFocus();
         Key(Qt::Key_Down);
@@ -115,8 +113,9 @@ TEST_F(LookupTest, TitleSortKeepsTheSearchAndTheStatementsOwnOrderStaysInside)
     });
     const Value result = f->Open(sql, 2, 2, 3, pgWordSearch, QString());
     EXPECT_EQ(result.toString(), QStringLiteral("Carnes do Sul"));
-    EXPECT_EQ(f->Query.SQL().lines(), Wrapped(sql, {QStringLiteral("WHERE Upper(\"Nome\") LIKE '%O%' ")},
-                                              {QStringLiteral("ORDER BY \"Código\"")}));
+    EXPECT_EQ(
+        f->Query.SQL().lines(),
+        Wrapped(sql, {QStringLiteral("WHERE Upper(\"Nome\") LIKE '%O%' ")}, {QStringLiteral("ORDER BY \"Código\"")}));
 }
 
 TEST_F(LookupTest, RowIdIsHiddenNotOfferedAndMayBeReturned)

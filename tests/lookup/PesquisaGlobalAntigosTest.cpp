@@ -10,13 +10,10 @@
 #include "lookup/Pesquisa.h"
 #include "platform/forms/Dialogs.h"
 
-
 using namespace lookup_test;
 using orvex::db::Value;
 
 namespace {
-
-
 
 TEST_F(LookupTest, EarlierDialogNeverClosesOnASearchAndShowsRowId)
 {
@@ -97,7 +94,8 @@ TEST_F(OldestLookupTest, TitleClicksAlternateTheOrderAndKeepTheCondition)
         Type(QStringLiteral(" ca "));
         Key(Qt::Key_Return);
         EXPECT_EQ(f->Query.ParamByName(QStringLiteral("WordSearch")).AsValue().toString(), QStringLiteral("CA%"));
-        EXPECT_EQ(Column(f->DBGrid1, 1), (QStringList{QStringLiteral("Carnes do Sul"), QStringLiteral("Casa de Carnes")}));
+        EXPECT_EQ(Column(f->DBGrid1, 1),
+                  (QStringList{QStringLiteral("Carnes do Sul"), QStringLiteral("Casa de Carnes")}));
         EXPECT_EQ(QApplication::focusWidget(), f->DBGrid1);
         Key(Qt::Key_Down);
         Key(Qt::Key_Return);

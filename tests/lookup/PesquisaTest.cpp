@@ -44,7 +44,8 @@ TEST(Predicado, EachOperatorWithTheValueTrimmedAndQuotesDoubled)
 
 TEST(WhereLine, CaseOptionsShapeValueAndColumn)
 {
-    EXPECT_EQ(WhereLine(QStringLiteral("Nome Fantasia"), QStringLiteral("Contendo"), QStringLiteral("abc"), TCaixa::Maiusculas),
+    EXPECT_EQ(WhereLine(QStringLiteral("Nome Fantasia"), QStringLiteral("Contendo"), QStringLiteral("abc"),
+                        TCaixa::Maiusculas),
               QStringLiteral("WHERE Upper(\"Nome Fantasia\") LIKE '%ABC%' "));
     EXPECT_EQ(WhereLine(QStringLiteral("NOME"), QStringLiteral("="), QStringLiteral("ÁvIla"), TCaixa::Minusculas),
               QStringLiteral("WHERE Lower(\"NOME\") = 'ávila' "));
@@ -73,9 +74,10 @@ TEST(StatementLines, SearchesAndSortsKeepTheirPlaces)
     PlaceWhereLine(sql, QStringLiteral("WHERE 2"));
     PlaceOrderBy(sql, QStringLiteral("A"));
     PlaceOrderBy(sql, QStringLiteral("A"));
-    EXPECT_EQ(sql.lines(), (QStringList{QStringLiteral("SELECT * FROM ("), QStringLiteral("select a, b from t order by b"),
-                                        QStringLiteral(")"), WhereMarker, QStringLiteral("WHERE 2"), OrderByMarker,
-                                        QStringLiteral("ORDER BY \"A\"")}));
+    EXPECT_EQ(sql.lines(),
+              (QStringList{QStringLiteral("SELECT * FROM ("), QStringLiteral("select a, b from t order by b"),
+                           QStringLiteral(")"), WhereMarker, QStringLiteral("WHERE 2"), OrderByMarker,
+                           QStringLiteral("ORDER BY \"A\"")}));
 
     // A caller's statement that mentions a marker: the last line counts.
     db::SqlLines tricky = Wrapped(QStringLiteral("select 1 x from t /* Clausula WHERE */ /* Clausula ORDER BY */"));

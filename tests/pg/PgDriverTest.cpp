@@ -2,9 +2,9 @@
 // field types, nulls, rows read as they come (also while another statement
 // runs on the connection), and failures in the server's ORA-style words.
 
+#include "platform/db/PgDriver.h"
 #include "PgCluster.h"
 #include "platform/db/DateTime.h"
-#include "platform/db/PgDriver.h"
 
 #include <QDateTime>
 
@@ -50,8 +50,10 @@ TEST_F(PgDriverTest, TypedParametersComeBackWithTheirFieldTypes)
         {"SELECT $1::integer + 1", [](PgStatement& s) { s.bindInt64(1, 41); }, FieldType::Integer, "42"},
         {"SELECT $1 + 1", [](PgStatement& s) { s.bindInt64(1, 9000000000); }, FieldType::LargeInt, "9000000001"},
         {"SELECT $1 * 2", [](PgStatement& s) { s.bindDouble(1, 1.25); }, FieldType::Float, "2.5"},
-        {"SELECT 0.1::numeric + $1", [](PgStatement& s) { s.bindText(1, QStringLiteral("0.2")); }, FieldType::Float, "0.3"},
-        {"SELECT $1", [](PgStatement& s) { s.bindText(1, QStringLiteral("Conceição")); }, FieldType::String, "Conceição"},
+        {"SELECT 0.1::numeric + $1", [](PgStatement& s) { s.bindText(1, QStringLiteral("0.2")); }, FieldType::Float,
+         "0.3"},
+        {"SELECT $1", [](PgStatement& s) { s.bindText(1, QStringLiteral("Conceição")); }, FieldType::String,
+         "Conceição"},
         // A text where a number belongs is read as the number.
         {"SELECT 10 + $1", [](PgStatement& s) { s.bindText(1, QStringLiteral("5")); }, FieldType::Integer, "15"},
         {"SELECT $1", [day](PgStatement& s) { s.bindDateTime(1, day); }, FieldType::DateTime, "2024-05-10 14:30:05"},
@@ -122,7 +124,8 @@ TEST_F(PgDriverTest, RowsAreReadAsTheyComeAlsoWithAnotherStatementBetween)
     EXPECT_EQ(column0(count), QStringList{QStringLiteral("4")});
     // ... and outer goes on where it was.
     EXPECT_EQ(outer.text(0), QStringLiteral("1"));
-    EXPECT_EQ(column0(outer), (QStringList{QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5")}));
+    EXPECT_EQ(column0(outer),
+              (QStringList{QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5")}));
 
     PgStatement after(link, QStringLiteral("SELECT 'ok'"));
     after.execute();
@@ -131,11 +134,11 @@ TEST_F(PgDriverTest, RowsAreReadAsTheyComeAlsoWithAnotherStatementBetween)
 
 TEST_F(PgDriverTest, FailuresReadAsTheServersErrorsAndTheConnectionGoesOn)
 {
-    link.execute(QStringLiteral(
-        "CREATE TABLE pai (id integer PRIMARY KEY);"
-        "CREATE TABLE filho (id integer PRIMARY KEY, nome text NOT NULL, pai integer REFERENCES pai(id),"
-        " qtd integer CHECK (qtd > 0));"
-        "INSERT INTO pai VALUES (1); INSERT INTO filho VALUES (1, 'a', 1, 1);"));
+    link.execute(
+        QStringLiteral("CREATE TABLE pai (id integer PRIMARY KEY);"
+                       "CREATE TABLE filho (id integer PRIMARY KEY, nome text NOT NULL, pai integer REFERENCES pai(id),"
+                       " qtd integer CHECK (qtd > 0));"
+                       "INSERT INTO pai VALUES (1); INSERT INTO filho VALUES (1, 'a', 1, 1);"));
     const struct {
         const char* sql;
         std::function<void(PgStatement&)> bind;
@@ -147,11 +150,14 @@ TEST_F(PgDriverTest, FailuresReadAsTheServersErrorsAndTheConnectionGoesOn)
         {"SELEC 1", {}, "ORA-00900: invalid SQL statement"},
         {"SELECT 1 / 0", {}, "ORA-01476: divisor is equal to zero"},
         {"SELECT 1 FROM pai WHERE id = $1", [](PgStatement& s) { s.bindText(1, QStringLiteral("abc")); },
-            "ORA-01722: invalid number"},
-        {"SELECT $1::integer + $2::integer", [](PgStatement& s) { s.bindInt64(1, 1); }, "ORA-01008: not all variables bound"},
+         "ORA-01722: invalid number"},
+        {"SELECT $1::integer + $2::integer", [](PgStatement& s) { s.bindInt64(1, 1); },
+         "ORA-01008: not all variables bound"},
         {"INSERT INTO filho VALUES (1, 'b', 1, 1)", {}, "ORA-00001: unique constraint violated"},
         {"INSERT INTO filho VALUES (2, NULL, 1, 1)", {}, "ORA-01400: cannot insert NULL"},
-        {"INSERT INTO filho VALUES (2, 'b', 9, 1)", {}, "ORA-02291: integrity constraint violated - parent key not found"},
+        {"INSERT INTO filho VALUES (2, 'b', 9, 1)",
+         {},
+         "ORA-02291: integrity constraint violated - parent key not found"},
         {"DELETE FROM pai", {}, "ORA-02292: integrity constraint violated - child record found"},
         {"INSERT INTO filho VALUES (2, 'b', 1, 0)", {}, "ORA-02290: check constraint violated"},
         {"DO $$ BEGIN RAISE EXCEPTION 'ORA-20001: mensagem da função'; END $$", {}, "ORA-20001: mensagem da função"},
@@ -168,7 +174,8 @@ TEST_F(PgDriverTest, FailuresReadAsTheServersErrorsAndTheConnectionGoesOn)
             }
             ADD_FAILURE() << c.sql << " ran";
         } catch (const DatabaseError& e) {
-            EXPECT_TRUE(e.message().startsWith(QString::fromUtf8(c.message))) << c.sql << ": " << e.message().toStdString();
+            EXPECT_TRUE(e.message().startsWith(QString::fromUtf8(c.message)))
+                << c.sql << ": " << e.message().toStdString();
         }
     }
     EXPECT_THROW(PgStatement(link, QStringLiteral("SELECT 1")).bindDouble(1, std::nan("")), DatabaseError);
@@ -191,7 +198,8 @@ TEST_F(PgDriverTest, ALostConnectionIsReportedAsSuch)
         s.execute();
         ADD_FAILURE() << "ran on a terminated connection";
     } catch (const DatabaseError& e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("ORA-03113")) || e.message().startsWith(QStringLiteral("ORA-03114")))
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("ORA-03113"))
+                    || e.message().startsWith(QStringLiteral("ORA-03114")))
             << e.message().toStdString();
     }
 }

@@ -58,7 +58,7 @@ QStringList sqliteRows(sqlite3* db, const QString& sql)
         QStringList fields;
         for (int i = 0; i < sqlite3_column_count(raw); ++i)
             fields << normalized(reinterpret_cast<const char*>(sqlite3_column_text(raw, i)),
-                sqlite3_column_type(raw, i) == SQLITE_NULL);
+                                 sqlite3_column_type(raw, i) == SQLITE_NULL);
         rows << fields.join(QLatin1Char('|'));
     }
     if (rc != SQLITE_DONE)
@@ -111,7 +111,8 @@ protected:
             PgConnection conn = pgDb.connect();
             pg::prepareSession(conn.get(), user);
             it = sessions.insert(user,
-                std::make_shared<Sessions>(Sessions{orvex::host::openHostDatabase(file.path(), user), std::move(conn)}));
+                                 std::make_shared<Sessions>(
+                                     Sessions{orvex::host::openHostDatabase(file.path(), user), std::move(conn)}));
         }
         return **it;
     }
@@ -131,28 +132,36 @@ TEST_F(BothBackendsTest, HostFunctionsAndViewsGiveTheSameRowsOnBothEngines)
         const char* sql;
         const char* expected;
     } steps[] = {
-        {"gerente", "SELECT orvex__permissao_empresa(1), orvex__permissao_empresa(2), orvex__permissao_empresa(105),"
-                    " orvex__permissao_empresa(NULL)", "1|1|0|0"},
+        {"gerente",
+         "SELECT orvex__permissao_empresa(1), orvex__permissao_empresa(2), orvex__permissao_empresa(105),"
+         " orvex__permissao_empresa(NULL)",
+         "1|1|0|0"},
         {"VENDEDOR", "SELECT orvex__permissao_empresa(1), orvex__permissao_empresa(2)", "1|0"},
         {"GERENTE", "SELECT orvex__pkg_orvex__get_empresa()", "<null>"},
         {"GERENTE", "SELECT 1 FROM (SELECT orvex__pkg_orvex__set_empresa(105)) AS x", "1"},
         {"GERENTE", "SELECT orvex__pkg_orvex__get_empresa()", "105"},
         {"VENDEDOR", "SELECT orvex__pkg_orvex__get_empresa()", "<null>"},
         {"GERENTE", "SELECT substr(orvex__pkg_erro__mensagem_erro('ORA-00001: unique constraint violated'), 1, 23)",
-            "Registro já cadastrado."},
+         "Registro já cadastrado."},
         {"GERENTE", "SELECT substr(orvex__pkg_erro__mensagem_erro('ORA-00001 after ORA-03113: end-of-file'), 1, 24)",
-            "A conexão com o banco de"},
+         "A conexão com o banco de"},
         {"GERENTE", "SELECT substr(orvex__pkg_erro__mensagem_erro(NULL), 1, 18)", "Ocorreu um erro in"},
-        {"GERENTE", "SELECT codigo_empresa, codigo_equipe_venda, codigo_representante, comissao, count(*),"
-                    " sum(quantidade_faturado), sum(peso_faturado), min(data_faturamento), max(data_faturamento)"
-                    "  FROM orvex_ven__v_pedidos_faturados GROUP BY 1, 2, 3, 4 ORDER BY 1, 2, 3, 4", nullptr},
+        {"GERENTE",
+         "SELECT codigo_empresa, codigo_equipe_venda, codigo_representante, comissao, count(*),"
+         " sum(quantidade_faturado), sum(peso_faturado), min(data_faturamento), max(data_faturamento)"
+         "  FROM orvex_ven__v_pedidos_faturados GROUP BY 1, 2, 3, 4 ORDER BY 1, 2, 3, 4",
+         nullptr},
         {"GERENTE", "SELECT id_entidade, nome FROM orvex_ven__v_entidade ORDER BY 1", nullptr},
-        {"GERENTE", "SELECT sequencial_nota_saida, situacao, data_emissao FROM orvex_mat__nota_saida"
-                    " WHERE data_emissao BETWEEN '2024-05-01 00:00:00' AND '2024-05-31 00:00:00' ORDER BY 1", nullptr},
-        {"GERENTE", "SELECT r.codigo_representante, sum(c.valor_base), sum(c.valor) FROM orvex_fin__conta_corrente_agente c"
-                    " JOIN orvex_fin__representante r ON r.codigo_representante = c.codigo_representante"
-                    " JOIN orvex_fin__especie_comissao e ON e.sequencial_especie_comissao = c.sequencial_especie_comissao"
-                    " GROUP BY 1 ORDER BY 1", nullptr},
+        {"GERENTE",
+         "SELECT sequencial_nota_saida, situacao, data_emissao FROM orvex_mat__nota_saida"
+         " WHERE data_emissao BETWEEN '2024-05-01 00:00:00' AND '2024-05-31 00:00:00' ORDER BY 1",
+         nullptr},
+        {"GERENTE",
+         "SELECT r.codigo_representante, sum(c.valor_base), sum(c.valor) FROM orvex_fin__conta_corrente_agente c"
+         " JOIN orvex_fin__representante r ON r.codigo_representante = c.codigo_representante"
+         " JOIN orvex_fin__especie_comissao e ON e.sequencial_especie_comissao = c.sequencial_especie_comissao"
+         " GROUP BY 1 ORDER BY 1",
+         nullptr},
     };
     for (const auto& step : steps) {
         const QString user = QString::fromUtf8(step.user);
@@ -213,9 +222,9 @@ QStringList engineRows(orvex::db::Query& q)
             // Numbers by value: AsString shows the process's separators.
             const bool number = type == orvex::db::FieldType::Float || type == orvex::db::FieldType::Integer
                 || type == orvex::db::FieldType::LargeInt;
-            fields << (f.IsNull() ? QStringLiteral("<null>")
-                    : number      ? QString::number(f.AsFloat(), 'g', 12)
-                                  : normalized(f.AsString().toUtf8().constData(), false));
+            fields << (f.IsNull()   ? QStringLiteral("<null>")
+                           : number ? QString::number(f.AsFloat(), 'g', 12)
+                                    : normalized(f.AsString().toUtf8().constData(), false));
         }
         rows << fields.join(QLatin1Char('|'));
     }
@@ -257,13 +266,14 @@ TEST_F(BothBackendsTest, Ven111StatementsGiveTheSameRowsOnBothEngines)
             insert.SQL().Add(QStringLiteral("insert into orvex.clausula_in (chave, caracter) values (10, :t)"));
             insert.ParamByName(QStringLiteral("t")).setAsString(team);
             insert.ExecSQL();
-            pgExec(s.pg.get(), "INSERT INTO orvex.clausula_in (chave, caracter) VALUES (10, '" + team.toStdString() + "')");
+            pgExec(s.pg.get(),
+                   "INSERT INTO orvex.clausula_in (chave, caracter) VALUES (10, '" + team.toStdString() + "')");
         }
         const int filtrar = c.equipes.isEmpty() ? 0 : 1;
         for (const char* statement : {"detail", "summary"}) {
             orvex::db::Query q(QStringLiteral("Ven111OnBoth"));
             for (const QString& line : std::string(statement) == "detail" ? orvex::reports::ComissoesRelatorioSql()
-                                                                            : orvex::reports::ComissoesResumoSql())
+                                                                          : orvex::reports::ComissoesResumoSql())
                 q.SQL().Add(line);
             q.ParamByName(QStringLiteral("codigo_empresa")).setAsFloat(1);
             q.ParamByName(QStringLiteral("codigo_representante")).setAsFloat(c.agente);
@@ -275,12 +285,13 @@ TEST_F(BothBackendsTest, Ven111StatementsGiveTheSameRowsOnBothEngines)
             q.Open();
             const QStringList onSqlite = engineRows(q);
             q.Close();
-            const QString sql = pgText(statement)
-                                    .replace(QStringLiteral(":'data_inicial'"), c.inicio.toString(QStringLiteral("''yyyy-MM-dd''")))
-                                    .replace(QStringLiteral(":'data_final'"), c.fim.toString(QStringLiteral("''yyyy-MM-dd''")))
-                                    .replace(QStringLiteral(":codigo_empresa"), QStringLiteral("1"))
-                                    .replace(QStringLiteral(":codigo_representante"), QString::number(c.agente))
-                                    .replace(QStringLiteral(":filtrar_equipe"), QString::number(filtrar));
+            const QString sql =
+                pgText(statement)
+                    .replace(QStringLiteral(":'data_inicial'"), c.inicio.toString(QStringLiteral("''yyyy-MM-dd''")))
+                    .replace(QStringLiteral(":'data_final'"), c.fim.toString(QStringLiteral("''yyyy-MM-dd''")))
+                    .replace(QStringLiteral(":codigo_empresa"), QStringLiteral("1"))
+                    .replace(QStringLiteral(":codigo_representante"), QString::number(c.agente))
+                    .replace(QStringLiteral(":filtrar_equipe"), QString::number(filtrar));
             // Compared as sets: both ORDER BYs leave ties (two rates of one
             // agent and table; equal amounts received) in no set order.
             QStringList onPg = pgRows(s.pg.get(), sql);
@@ -316,7 +327,8 @@ TEST(PgCopyTest, ADemoDatabaseCopiedIntoPostgresqlGivesTheSameRows)
         "SELECT codigo_empresa, razao_social, length(logotipo), uf FROM orvex_fis__empresa ORDER BY 1",
         "SELECT count(*), sum(quantidade), sum(peso), sum(valor_unitario), min(sequencial_item_saida)"
         "  FROM orvex_ven__item_saida_produto",
-        "SELECT count(*), sum(valor_base), sum(valor), max(data), count(historico) FROM orvex_fin__conta_corrente_agente",
+        "SELECT count(*), sum(valor_base), sum(valor), max(data), count(historico) FROM "
+        "orvex_fin__conta_corrente_agente",
         "SELECT codigo_empresa, count(*), sum(peso_faturado), max(data_faturamento) FROM orvex_ven__v_pedidos_faturados"
         " GROUP BY 1 ORDER BY 1",
         "SELECT count(*) FROM orvex__mensagem_erro",
@@ -350,10 +362,12 @@ TEST_F(PgSessionsTest, EachSessionSeesAndDeletesOnlyItsOwnHandOverAndFilterRows)
     PgConnection a = prepared("ana");
     PgConnection b = prepared("bruno");
     for (auto [conn, name] : {std::pair{a.get(), "A"}, std::pair{b.get(), "B"}}) {
-        pgExec(conn, std::string("INSERT INTO orvex.orvex_session (name, c_value, n_value) VALUES ('*BDE*LANGUAGE', '")
-            + name + "', 1)");
-        pgExec(conn, std::string("INSERT INTO orvex.clausula_in (chave, numero, caracter) VALUES (10, 7, '") + name
-            + "'), (11, 8, '" + name + "')");
+        pgExec(conn,
+               std::string("INSERT INTO orvex.orvex_session (name, c_value, n_value) VALUES ('*BDE*LANGUAGE', '") + name
+                   + "', 1)");
+        pgExec(conn,
+               std::string("INSERT INTO orvex.clausula_in (chave, numero, caracter) VALUES (10, 7, '") + name
+                   + "'), (11, 8, '" + name + "')");
     }
     const QString handOver = QStringLiteral("SELECT name, c_value FROM orvex.orvex_session ORDER BY n_value");
     const QString teams = QStringLiteral("SELECT chave, numero, caracter FROM orvex.clausula_in ORDER BY chave");
@@ -371,9 +385,9 @@ TEST_F(PgSessionsTest, EachSessionSeesAndDeletesOnlyItsOwnHandOverAndFilterRows)
     // A session's user and company are its own too.
     pgExec(a.get(), "SELECT orvex.pkg_orvex__set_empresa(105)");
     EXPECT_EQ(pgRows(a.get(), QStringLiteral("SELECT orvex.usuario(), orvex.pkg_orvex__get_empresa()")),
-        QStringList{QStringLiteral("ANA|105")});
+              QStringList{QStringLiteral("ANA|105")});
     EXPECT_EQ(pgRows(b.get(), QStringLiteral("SELECT orvex.usuario(), orvex.pkg_orvex__get_empresa()")),
-        QStringList{QStringLiteral("BRUNO|<null>")});
+              QStringList{QStringLiteral("BRUNO|<null>")});
 
     // Rows of a session that ended go when the next session starts.
     b.reset();
@@ -400,8 +414,8 @@ TEST_F(PgSessionsTest, SetRoleTakesTheRoleOnlyWithTheInstallationsPassword)
     const QString currentUser = QStringLiteral("SELECT current_user");
     const QString superuser = pgRows(a.get(), currentUser).value(0);
     EXPECT_EQ(setRole("ORVEX_USER", "segredo"),
-        "ORA-01979: missing or invalid password for role 'ORVEX_USER' (no password is set for the role on this "
-        "installation)");
+              "ORA-01979: missing or invalid password for role 'ORVEX_USER' (no password is set for the role on this "
+              "installation)");
     pg::setRolePassword(a.get(), QStringLiteral("segredo"));
     const struct {
         const char* role;
@@ -422,9 +436,10 @@ TEST_F(PgSessionsTest, SetRoleTakesTheRoleOnlyWithTheInstallationsPassword)
     // The role reads and writes the host's tables and its own session rows,
     // but neither the password nor other sessions' rows.
     pgExec(a.get(), "INSERT INTO orvex.clausula_in (chave, numero) VALUES (10, 1)");
-    EXPECT_EQ(pgRows(a.get(), QStringLiteral("SELECT count(*) FROM orvex.clausula_in")), QStringList{QStringLiteral("1")});
+    EXPECT_EQ(pgRows(a.get(), QStringLiteral("SELECT count(*) FROM orvex.clausula_in")),
+              QStringList{QStringLiteral("1")});
     for (const char* forbidden : {"SELECT * FROM orvex.senha_papel", "SELECT * FROM orvex.sessao_clausula_in",
-             "SELECT orvex.definir_senha_papel('ORVEX_USER', 'outra')"})
+                                  "SELECT orvex.definir_senha_papel('ORVEX_USER', 'outra')"})
         EXPECT_THROW(pgExec(a.get(), forbidden), std::runtime_error) << forbidden;
 }
 
@@ -434,16 +449,17 @@ TEST_F(PgSessionsTest, ALongReportInOneSessionDoesNotHoldUpAnother)
     PgConnection b = prepared("bruno");
     // A: the report's filter rows written in an open transaction, then a
     // long query that holds them.
-    ASSERT_EQ(PQsendQuery(a.get(), "BEGIN; INSERT INTO orvex.clausula_in (chave, numero) VALUES (10, 1), (10, 2);"
-                                   " SELECT pg_sleep(60) FROM orvex.clausula_in WHERE chave = 10"),
-        1)
+    ASSERT_EQ(PQsendQuery(a.get(),
+                          "BEGIN; INSERT INTO orvex.clausula_in (chave, numero) VALUES (10, 1), (10, 2);"
+                          " SELECT pg_sleep(60) FROM orvex.clausula_in WHERE chave = 10"),
+              1)
         << PQerrorMessage(a.get());
     // B runs the same report steps meanwhile; waiting for A would be an error.
     pgExec(b.get(), "SET lock_timeout = '10s'");
     pgExec(b.get(), "DELETE FROM orvex.clausula_in WHERE chave = 10");
     pgExec(b.get(), "INSERT INTO orvex.clausula_in (chave, numero) VALUES (10, 3)");
     EXPECT_EQ(pgRows(b.get(), QStringLiteral("SELECT numero FROM orvex.clausula_in WHERE chave = 10")),
-        QStringList{QStringLiteral("3")});
+              QStringList{QStringLiteral("3")});
     ASSERT_EQ(PQconsumeInput(a.get()), 1);
     EXPECT_EQ(PQisBusy(a.get()), 1) << "A finished first: B did not run beside it";
 

@@ -98,7 +98,8 @@ TEST_F(BothEngines, StatementsGiveTheSameRows)
         std::function<void(Query&)> params;
         QStringList expected;
     } cases[] = {
-        {"select codigo, nome, valor from itens order by codigo", nullptr,
+        {"select codigo, nome, valor from itens order by codigo",
+         nullptr,
          {"CODIGO=1|NOME=Ação|VALOR=10,5", "CODIGO=2|NOME=bola|VALOR=<null>", "CODIGO=3|NOME=Bola|VALOR=1234,25",
           "CODIGO=4|NOME=<null>|VALOR=0"}},
         // LIKE tells capitals from small letters on both.
@@ -109,7 +110,8 @@ TEST_F(BothEngines, StatementsGiveTheSameRows)
          },
          {"CODIGO=2"}},
         // One name used twice takes one value; an empty text is NULL.
-        {"select codigo from itens where valor > :v or codigo = :k or nome = :vazio or valor < :v - 1000 order by codigo",
+        {"select codigo from itens where valor > :v or codigo = :k or nome = :vazio or valor < :v - 1000 order by "
+         "codigo",
          [](Query& q) {
              q.ParamByName(QStringLiteral("v")).setAsFloat(1000.5);
              q.ParamByName(QStringLiteral("k")).setAsFloat(4);
@@ -122,7 +124,8 @@ TEST_F(BothEngines, StatementsGiveTheSameRows)
         {"select count(*) total, max(codigo) maior from itens where valor is not null", nullptr, {"TOTAL=3|MAIOR=4"}},
         {"select codigo from itens where 1 = 0", nullptr, {}},
         // The server's dialect: NVL, || over NULLs, sysdate, dual, accents.
-        {"select nvl(nome, 'sem nome') nome, upper(nome) alto from itens where codigo in (1, 4) order by codigo", nullptr,
+        {"select nvl(nome, 'sem nome') nome, upper(nome) alto from itens where codigo in (1, 4) order by codigo",
+         nullptr,
          {"NOME=Ação|ALTO=AÇÃO", "NOME=sem nome|ALTO=<null>"}},
         {"select 'a' || null || 'b' ab, null || '' nada from dual where sysdate > :d",
          [](Query& q) { q.ParamByName(QStringLiteral("d")).setAsDate(day(2020, 1, 1)); },
@@ -224,7 +227,8 @@ TEST_F(BothEngines, ErrorsCarryTheSameServerTexts)
                 q.Open();
                 ADD_FAILURE() << c.sql << " opened";
             } catch (const DatabaseError& e) {
-                EXPECT_TRUE(e.message().startsWith(QLatin1String(c.code))) << c.sql << ": " << e.message().toStdString();
+                EXPECT_TRUE(e.message().startsWith(QLatin1String(c.code)))
+                    << c.sql << ": " << e.message().toStdString();
             }
             EXPECT_FALSE(q.Active());
         });

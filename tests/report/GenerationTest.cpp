@@ -106,23 +106,24 @@ TEST_F(GenerationTest, GroupFootersSumTheirLinesAndTheEventHidesASingleLineSubto
 
     const auto doc = r->generate();
     ASSERT_EQ(doc->pageCount(), 1);
-    EXPECT_EQ(Lines(*doc, 0), (QStringList{
-                                  QStringLiteral("Relatório | Página 1 de 1"),
-                                  QStringLiteral("Norte | Ana | 10,01"),
-                                  QStringLiteral("5,00"),
-                                  QStringLiteral("Subtotal | 15,01"),
-                                  // Bia has one line: no subtotal; the team total follows.
-                                  QStringLiteral("Bia | 7,50"),
-                                  QStringLiteral("Total equipe | 22,51"),
-                                  // A new team prints its agent again, though Bia did not change.
-                                  QStringLiteral("Sul | Bia | 1,00"),
-                                  QStringLiteral("Caio | 1.234,57"),
-                                  QStringLiteral("-0,46"),
-                                  QStringLiteral("Subtotal | 1.234,11"),
-                                  QStringLiteral("Total equipe | 1.235,11"),
-                                  QStringLiteral("Total geral | 1.257,61"),
-                                  QStringLiteral("Rodapé"),
-                              }));
+    EXPECT_EQ(Lines(*doc, 0),
+              (QStringList{
+                  QStringLiteral("Relatório | Página 1 de 1"),
+                  QStringLiteral("Norte | Ana | 10,01"),
+                  QStringLiteral("5,00"),
+                  QStringLiteral("Subtotal | 15,01"),
+                  // Bia has one line: no subtotal; the team total follows.
+                  QStringLiteral("Bia | 7,50"),
+                  QStringLiteral("Total equipe | 22,51"),
+                  // A new team prints its agent again, though Bia did not change.
+                  QStringLiteral("Sul | Bia | 1,00"),
+                  QStringLiteral("Caio | 1.234,57"),
+                  QStringLiteral("-0,46"),
+                  QStringLiteral("Subtotal | 1.234,11"),
+                  QStringLiteral("Total equipe | 1.235,11"),
+                  QStringLiteral("Total geral | 1.257,61"),
+                  QStringLiteral("Rodapé"),
+              }));
     // The last sums stay readable after the run (handlers of a summary use them).
     EXPECT_NEAR(r->calc(QStringLiteral("total")).Value(), 1257.614, 1e-9);
     EXPECT_EQ(m_headerRuns, 1);
@@ -158,13 +159,13 @@ TEST_F(GenerationTest, RepeatedValuesComeBackAtTheTopOfEachPageAndPagesAreNumber
 struct BreakCase {
     const char* name;
     const char* groupOptions;
-    int before;     // lines of the first team
-    int lines;      // lines of the second team
-    int firstPage;  // page (1-based) of the second team's first line
-    int lastPage;   // page of its last line
+    int before; // lines of the first team
+    int lines; // lines of the second team
+    int firstPage; // page (1-based) of the second team's first line
+    int lastPage; // page of its last line
 };
 
-class PageBreakTest : public GenerationTest, public ::testing::WithParamInterface<BreakCase> {};
+class PageBreakTest : public GenerationTest, public ::testing::WithParamInterface<BreakCase> { };
 
 TEST_P(PageBreakTest, GroupStartsWhereTheLayoutAsks)
 {
@@ -189,20 +190,19 @@ TEST_P(PageBreakTest, GroupStartsWhereTheLayoutAsks)
     EXPECT_EQ(last, c.lastPage);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Groups, PageBreakTest,
-    ::testing::Values(
-        // 13 lines + team footer leave one line: the team's first line would be alone.
-        BreakCase{"OrphanAllowed", "", 13, 3, 1, 2},
-        BreakCase{"OrphanPrevented", R"(, "preventOrphans": true)", 13, 3, 2, 2},
-        // A one-line team whose footer would not follow it stays whole too.
-        BreakCase{"SingleLineWithItsFooter", R"(, "preventOrphans": true)", 13, 1, 2, 2},
-        // 11 lines + footer leave three lines: a four-line team moves whole.
-        BreakCase{"SplitWithoutKeepTogether", "", 11, 4, 1, 2},
-        BreakCase{"KeptTogether", R"(, "keepTogether": true)", 11, 4, 2, 2},
-        // Too long for any page: it starts where it is.
-        BreakCase{"TooLongToKeep", R"(, "keepTogether": true)", 11, 20, 1, 3}),
-    [](const ::testing::TestParamInfo<BreakCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Groups, PageBreakTest,
+                         ::testing::Values(
+                             // 13 lines + team footer leave one line: the team's first line would be alone.
+                             BreakCase{"OrphanAllowed", "", 13, 3, 1, 2},
+                             BreakCase{"OrphanPrevented", R"(, "preventOrphans": true)", 13, 3, 2, 2},
+                             // A one-line team whose footer would not follow it stays whole too.
+                             BreakCase{"SingleLineWithItsFooter", R"(, "preventOrphans": true)", 13, 1, 2, 2},
+                             // 11 lines + footer leave three lines: a four-line team moves whole.
+                             BreakCase{"SplitWithoutKeepTogether", "", 11, 4, 1, 2},
+                             BreakCase{"KeptTogether", R"(, "keepTogether": true)", 11, 4, 2, 2},
+                             // Too long for any page: it starts where it is.
+                             BreakCase{"TooLongToKeep", R"(, "keepTogether": true)", 11, 20, 1, 3}),
+                         [](const ::testing::TestParamInfo<BreakCase>& i) { return std::string(i.param.name); });
 
 TEST_F(GenerationTest, ANameThatIsNotTheBreakFieldPrintsOnlyOnTheFirstLineOfItsGroup)
 {
@@ -222,16 +222,17 @@ TEST_F(GenerationTest, ANameThatIsNotTheBreakFieldPrintsOnlyOnTheFirstLineOfItsG
     auto r = layout(json);
     bindStandard(*r);
     const auto doc = r->generate();
-    EXPECT_EQ(Lines(*doc, 0).mid(1, 8), (QStringList{
-                                            QStringLiteral("Norte | Ana | 1,00"),
-                                            QStringLiteral("2,00"),
-                                            QStringLiteral("Subtotal | 3,00"),
-                                            QStringLiteral("Bia | 3,00"),
-                                            QStringLiteral("Total equipe | 6,00"),
-                                            QStringLiteral("Norte | Caio | 4,00"),
-                                            QStringLiteral("Total equipe | 4,00"),
-                                            QStringLiteral("Total geral | 10,00"),
-                                        }));
+    EXPECT_EQ(Lines(*doc, 0).mid(1, 8),
+              (QStringList{
+                  QStringLiteral("Norte | Ana | 1,00"),
+                  QStringLiteral("2,00"),
+                  QStringLiteral("Subtotal | 3,00"),
+                  QStringLiteral("Bia | 3,00"),
+                  QStringLiteral("Total equipe | 6,00"),
+                  QStringLiteral("Norte | Caio | 4,00"),
+                  QStringLiteral("Total equipe | 4,00"),
+                  QStringLiteral("Total geral | 10,00"),
+              }));
 
     json.replace(QStringLiteral(R"("suppressGroup": "gEquipe")"), QStringLiteral(R"("suppressGroup": "gNada")"));
     EXPECT_THROW(layout(json)->bindHandlers({}), LayoutError);
@@ -246,7 +247,8 @@ TEST_F(GenerationTest, KeepTogetherCountsOnlyTheFootersTheGroupWillPrint)
     addRows(QStringLiteral("Norte"), QStringLiteral("Bia"), 1, {2.0});
     addRows(QStringLiteral("Norte"), QStringLiteral("Caio"), 2, {3.0, 3.0});
     QString json = groupedLayout();
-    json.replace(QStringLiteral(R"("field": "agente"})"), QStringLiteral(R"("field": "agente", "keepTogether": true})"));
+    json.replace(QStringLiteral(R"("field": "agente"})"),
+                 QStringLiteral(R"("field": "agente", "keepTogether": true})"));
     auto r = layout(json);
     bindStandard(*r);
     const auto doc = r->generate();
@@ -255,8 +257,9 @@ TEST_F(GenerationTest, KeepTogetherCountsOnlyTheFootersTheGroupWillPrint)
     EXPECT_EQ(p1.at(15), QStringLiteral("Bia | 2,00")) << AllLines(*doc).join(u'\n').toStdString();
     // Caio's two lines and subtotal do not fit what is left: they move
     // whole, under the team's name again.
-    EXPECT_EQ(p2.mid(1, 3), (QStringList{QStringLiteral("Norte | Caio | 3,00"), QStringLiteral("3,00"),
-                                         QStringLiteral("Subtotal | 6,00")}));
+    EXPECT_EQ(p2.mid(1, 3),
+              (QStringList{QStringLiteral("Norte | Caio | 3,00"), QStringLiteral("3,00"),
+                           QStringLiteral("Subtotal | 6,00")}));
 }
 
 TEST_F(GenerationTest, TheReportsBeforePrintRunsBeforeTheFirstPageHeader)
@@ -268,7 +271,7 @@ TEST_F(GenerationTest, TheReportsBeforePrintRunsBeforeTheFirstPageHeader)
         {"type": "label", "name": "empresa", "caption": "-", "width": 40, "height": 4}]},
       {"type": "detail", "name": "det", "height": 5, "components": [
         {"type": "dbText", "name": "agente", "field": "agente", "width": 30, "height": 4}]}]})")
-                          .arg(QString::fromUtf8(PageSetup)));
+                        .arg(QString::fromUtf8(PageSetup)));
     r->setPipeline(QStringLiteral("dados"), &open(QStringLiteral("select * from linhas order by seq")));
     int calls = 0;
     r->bindHandlers({{QStringLiteral("relatorioAntes"), [&](ReportObject&) {
@@ -292,7 +295,7 @@ TEST_F(GenerationTest, TextsStayInTheirBoxesAndAutoSizedOnesInsideTheMargins)
       {"type": "pageFooter", "name": "rodape", "height": 5, "components": [
         {"type": "systemVariable", "name": "pagina", "variable": "pageNofM", "autoSize": true, "align": "right", "left": 85, "width": 5, "height": 4},
         {"type": "label", "name": "largo", "caption": "Texto que cresce para a direita", "autoSize": true, "left": 80, "width": 5, "height": 4}]}]})")
-                          .arg(QString::fromUtf8(PageSetup)));
+                        .arg(QString::fromUtf8(PageSetup)));
     r->setPipeline(QStringLiteral("dados"), &open(QStringLiteral("select * from linhas order by seq")));
     const auto doc = r->generate();
     std::map<double, TextRun> byLeft;
@@ -335,7 +338,7 @@ TEST_F(GenerationTest, MemoWrapsAtWordsKeepsEmptyLinesAndGrowsItsBand)
         {"type": "dbText", "name": "seq", "field": "seq", "left": 0, "width": 8, "height": 3.5},
         {"type": "dbMemo", "name": "texto", "field": "TEXTO", "left": 10, "width": 40, "height": 3.5},
         {"type": "line", "position": "left", "left": 55, "height": 3.704, "stretchWithBand": true}]}]})")
-                          .arg(QString::fromUtf8(PageSetup)));
+                        .arg(QString::fromUtf8(PageSetup)));
     r->setPipeline(QStringLiteral("erros"), &open(QStringLiteral("select * from erros order by seq")));
     const auto doc = r->generate();
 
@@ -394,26 +397,28 @@ TEST_F(GenerationTest, SubReportInTheSummaryFlowsOntoTheNextPage)
             {"type": "label", "caption": "Total Geral:", "left": 0, "width": 30, "height": 4},
             {"type": "dbCalc", "name": "calcTotal", "field": "valor", "format": "#,0.00", "left": 40, "width": 30, "height": 4, "align": "right"},
             {"type": "variable", "name": "media", "left": 72, "width": 18, "height": 4, "align": "right"}]}]}}]}]})")
-                          .arg(QString::fromUtf8(PageSetup), QString::fromUtf8(PageBands)));
+                        .arg(QString::fromUtf8(PageSetup), QString::fromUtf8(PageBands)));
     r->setPipeline(QStringLiteral("dados"), &open(QStringLiteral("select * from linhas order by seq")));
     r->setPipeline(QStringLiteral("resumo"), &open(QStringLiteral("select * from resumo order by tabela")));
     r->bindHandlers({{QStringLiteral("cabecalhoAntes"), [](ReportObject&) {}},
                      {QStringLiteral("subTotalAntes"), [&r](ReportObject&) {
-                          r->variable(QStringLiteral("media")).Value =
-                              FormatNumber(QStringLiteral("#,##0.00"), r->calc(QStringLiteral("calcTotal")).Value() / 8);
+                          r->variable(QStringLiteral("media")).Value = FormatNumber(
+                              QStringLiteral("#,##0.00"), r->calc(QStringLiteral("calcTotal")).Value() / 8);
                       }}});
     const auto doc = r->generate();
 
     // Ten lines, the title and four summary lines on page 1; the rest after the page break.
     ASSERT_EQ(doc->pageCount(), 2);
     const QStringList p1 = Lines(*doc, 0), p2 = Lines(*doc, 1);
-    EXPECT_EQ(p1.mid(11, 4), (QStringList{QStringLiteral("Resumo"), QStringLiteral("1 | 100,25"),
-                                         QStringLiteral("2 | 200,50"), QStringLiteral("3 | 300,75")}));
+    EXPECT_EQ(p1.mid(11, 4),
+              (QStringList{QStringLiteral("Resumo"), QStringLiteral("1 | 100,25"), QStringLiteral("2 | 200,50"),
+                           QStringLiteral("3 | 300,75")}));
     EXPECT_EQ(p1.size(), 1 + 10 + 1 + 3 + 1);
-    EXPECT_EQ(p2, (QStringList{QStringLiteral("Relatório | Página 2 de 2"), QStringLiteral("4 | 401,00"),
-                               QStringLiteral("5 | 501,25"), QStringLiteral("6 | 601,50"),
-                               QStringLiteral("7 | 701,75"), QStringLiteral("8 | 802,00"),
-                               QStringLiteral("Total Geral: | 3.609,00 | 451,13"), QStringLiteral("Rodapé")}));
+    EXPECT_EQ(p2,
+              (QStringList{QStringLiteral("Relatório | Página 2 de 2"), QStringLiteral("4 | 401,00"),
+                           QStringLiteral("5 | 501,25"), QStringLiteral("6 | 601,50"), QStringLiteral("7 | 701,75"),
+                           QStringLiteral("8 | 802,00"), QStringLiteral("Total Geral: | 3.609,00 | 451,13"),
+                           QStringLiteral("Rodapé")}));
     // Lines continue right under the page header.
     EXPECT_DOUBLE_EQ(TopOf(*doc, 1, QStringLiteral("401,00")), 15.0);
 }
@@ -450,15 +455,16 @@ TEST_F(GenerationTest, AnEmptyQueryStillPrintsHeaderAndSummary)
     auto r = layout(groupedLayout());
     bindStandard(*r);
     const auto doc = r->generate();
-    EXPECT_EQ(AllLines(*doc), (QStringList{QStringLiteral("== page 1"), QStringLiteral("Relatório | Página 1 de 1"),
-                                          QStringLiteral("Total geral | 0,00"), QStringLiteral("Rodapé")}));
+    EXPECT_EQ(AllLines(*doc),
+              (QStringList{QStringLiteral("== page 1"), QStringLiteral("Relatório | Página 1 de 1"),
+                           QStringLiteral("Total geral | 0,00"), QStringLiteral("Rodapé")}));
 }
 
 struct FormatCase {
     double value;
     const char* mask;
     const char* brazil; // comma decimals, point thousands
-    const char* point;  // point decimals, comma thousands
+    const char* point; // point decimals, comma thousands
 };
 
 class NumberFormatTest : public ::testing::TestWithParam<FormatCase> {
@@ -476,18 +482,18 @@ TEST_P(NumberFormatTest, DecimalValueRoundsHalfAwayFromZeroWithTheLocaleSeparato
     EXPECT_EQ(FormatNumber(QString::fromUtf8(c.mask), c.value), QString::fromUtf8(c.point));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Masks, NumberFormatTest,
-    ::testing::Values(FormatCase{1234.565, "#,0.00;-#,0.00", "1.234,57", "1,234.57"},
-                      FormatCase{-0.456, "#,0.00;-#,0.00", "-0,46", "-0.46"},
-                      FormatCase{0.456, "#,0.00;-#,0.00", "0,46", "0.46"},
-                      FormatCase{-1234567.8915, "#,0.000;-#,0.000", "-1.234.567,892", "-1,234,567.892"},
-                      FormatCase{2.675, "#,##0.00", "2,68", "2.68"},
-                      FormatCase{1.005, "#,0.00;-#,0.00", "1,01", "1.01"},
-                      FormatCase{0.0, "#,0.000;-#,0.000", "0,000", "0.000"},
-                      // A sum that cancels out but for binary dust prints as zero.
-                      FormatCase{-2.7755575615628914e-17, "#,0.00;-#,0.00", "0,00", "0.00"},
-                      FormatCase{999.995, "#,0.00;-#,0.00", "1.000,00", "1,000.00"}));
+INSTANTIATE_TEST_SUITE_P(Masks, NumberFormatTest,
+                         ::testing::Values(FormatCase{1234.565, "#,0.00;-#,0.00", "1.234,57", "1,234.57"},
+                                           FormatCase{-0.456, "#,0.00;-#,0.00", "-0,46", "-0.46"},
+                                           FormatCase{0.456, "#,0.00;-#,0.00", "0,46", "0.46"},
+                                           FormatCase{-1234567.8915, "#,0.000;-#,0.000", "-1.234.567,892",
+                                                      "-1,234,567.892"},
+                                           FormatCase{2.675, "#,##0.00", "2,68", "2.68"},
+                                           FormatCase{1.005, "#,0.00;-#,0.00", "1,01", "1.01"},
+                                           FormatCase{0.0, "#,0.000;-#,0.000", "0,000", "0.000"},
+                                           // A sum that cancels out but for binary dust prints as zero.
+                                           FormatCase{-2.7755575615628914e-17, "#,0.00;-#,0.00", "0,00", "0.00"},
+                                           FormatCase{999.995, "#,0.00;-#,0.00", "1.000,00", "1,000.00"}));
 
 TEST(DisplayTextTest, ValuesWithoutMaskPrintAsDelivered)
 {
@@ -495,7 +501,8 @@ TEST(DisplayTextTest, ValuesWithoutMaskPrintAsDelivered)
     EXPECT_EQ(DisplayText(QVariant(qlonglong(12)), QString()), QStringLiteral("12"));
     EXPECT_EQ(DisplayText(QVariant(2.5), QString()), QStringLiteral("2,5"));
     EXPECT_EQ(DisplayText(QVariant(), QStringLiteral("#,0.00")), QString());
-    EXPECT_EQ(DisplayText(QVariant(QDateTime(QDate(2024, 5, 9), QTime(0, 0))), QString()), QStringLiteral("09/05/2024"));
+    EXPECT_EQ(DisplayText(QVariant(QDateTime(QDate(2024, 5, 9), QTime(0, 0))), QString()),
+              QStringLiteral("09/05/2024"));
 }
 
 } // namespace

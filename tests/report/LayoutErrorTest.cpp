@@ -81,11 +81,12 @@ TEST_F(LayoutErrorTest, ReadingTheFileNamesTheFaultyElement)
 TEST_F(LayoutErrorTest, BindingNamesAnEventWithoutHandler)
 {
     auto r = layout(base(okText));
-    EXPECT_THAT(errorOf([&] { r->bindHandlers({{QStringLiteral("outroEvento"), [](ReportObject&) {}}}); }),
+    EXPECT_THAT(errorOf([&] {
+                    r->bindHandlers({{QStringLiteral("outroEvento"), [](ReportObject&) {}}});
+                }),
                 HasSubstr(R"(band det: unknown handler "detalheAntes")"));
     // Handler names match without regard to case, like every name of a layout.
-    EXPECT_EQ(errorOf([&] { r->bindHandlers({{QStringLiteral("DETALHEANTES"), [](ReportObject&) {}}}); }),
-              "no error");
+    EXPECT_EQ(errorOf([&] { r->bindHandlers({{QStringLiteral("DETALHEANTES"), [](ReportObject&) {}}}); }), "no error");
 }
 
 TEST_F(LayoutErrorTest, GeneratingChecksFieldsPipelinesAndHandlersBeforePrinting)
@@ -101,7 +102,9 @@ TEST_F(LayoutErrorTest, GeneratingChecksFieldsPipelinesAndHandlersBeforePrinting
         {base(okText, QString(), QStringLiteral("EQUIPA")), [](LayoutErrorTest& t, Report& r) { t.bindAll(r); },
          R"(group gEquipe: pipeline dados has no field "EQUIPA")"},
         {base(okText),
-         [](LayoutErrorTest&, Report& r) { r.bindHandlers({{QStringLiteral("detalheAntes"), [](ReportObject&) {}}}); },
+         [](LayoutErrorTest&, Report& r) {
+             r.bindHandlers({{QStringLiteral("detalheAntes"), [](ReportObject&) {}}});
+         },
          "pipeline dados has no data source"},
         {base(okText),
          [](LayoutErrorTest& t, Report& r) {
@@ -115,8 +118,7 @@ TEST_F(LayoutErrorTest, GeneratingChecksFieldsPipelinesAndHandlersBeforePrinting
          },
          "Pipeline dados: its query is not open"},
         {base(R"({"type": "dbCalc", "name": "soma", "field": "valor", "resetGroup": "gAgente"})"),
-         [](LayoutErrorTest& t, Report& r) { t.bindAll(r); },
-         R"(component soma: unknown reset group "gAgente")"},
+         [](LayoutErrorTest& t, Report& r) { t.bindAll(r); }, R"(component soma: unknown reset group "gAgente")"},
     };
     for (Case& c : cases) {
         auto r = layout(c.json);

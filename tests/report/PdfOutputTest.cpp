@@ -143,8 +143,9 @@ TEST_F(PdfOutputTest, APageLooksAsOnScreenAndTheFileIsSound)
 
     // Same pixels as the screen draws at 96 dpi, give or take a pixel's shift
     // at the edges.
-    run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-png"),
-                                     QStringLiteral("-singlefile"), file, m_dir.filePath(QStringLiteral("pdf"))});
+    run(QStringLiteral("pdftoppm"),
+        {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-png"), QStringLiteral("-singlefile"), file,
+         m_dir.filePath(QStringLiteral("pdf"))});
     const QImage printed = QImage(m_dir.filePath(QStringLiteral("pdf.png"))).convertToFormat(QImage::Format_RGB32);
     const QImage screen = RenderPage(*doc, 0, 100).convertToFormat(QImage::Format_RGB32);
     ASSERT_FALSE(printed.isNull());

@@ -49,8 +49,7 @@ QStringList Lines(const Document& doc, int page)
         byTop[std::lround(t.Top * 100)].push_back(std::move(t));
     QStringList out;
     for (auto& [top, runs] : byTop) {
-        std::stable_sort(runs.begin(), runs.end(),
-                         [](const TextRun& a, const TextRun& b) { return a.Left < b.Left; });
+        std::stable_sort(runs.begin(), runs.end(), [](const TextRun& a, const TextRun& b) { return a.Left < b.Left; });
         QStringList parts;
         for (const TextRun& r : runs)
             parts << r.Text;

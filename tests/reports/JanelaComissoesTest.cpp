@@ -179,7 +179,8 @@ TEST_F(JanelaComissoesTest, AnAgentOutsideTheUsersTeamsIsRefusedAndResetToAll)
     Digitar(janela->edtRep, QStringLiteral("99"));
     QTest::keyClick(janela->edtRep, Qt::Key_Tab);
     EXPECT_EQ(log.Texts(),
-              QStringList{QStringLiteral("Representante Inválido! Não Cadastrado no Sistema ou não pertence a esta equipe!")});
+              QStringList{
+                  QStringLiteral("Representante Inválido! Não Cadastrado no Sistema ou não pertence a esta equipe!")});
     EXPECT_EQ(double(janela->edtRep->Value()), 0.0);
     EXPECT_EQ(janela->lblRep->Caption(), QString());
 }
@@ -239,10 +240,10 @@ TEST_F(JanelaComissoesTest, TheReportPrintsTheFiltersAsTheEditorsShowThem)
     EXPECT_EQ(Clausulas(), (QStringList{QStringLiteral("12"), QStringLiteral("7")}));
     const auto doc = janela->ppRelatorio->generate();
     const QStringList linhas = orvex::report::test::Lines(*doc, 0);
-    EXPECT_EQ(linhas.mid(1, 4), (QStringList{QStringLiteral("Empresa: | ( 01) Frigorífico Teste Ltda."),
-                                             QStringLiteral("Agente: |  < Todos >"),
-                                             QStringLiteral("Período: | 01/05/2024 a 31/05/2024"),
-                                             QStringLiteral("Equipes: | 12, 7")}));
+    EXPECT_EQ(
+        linhas.mid(1, 4),
+        (QStringList{QStringLiteral("Empresa: | ( 01) Frigorífico Teste Ltda."), QStringLiteral("Agente: |  < Todos >"),
+                     QStringLiteral("Período: | 01/05/2024 a 31/05/2024"), QStringLiteral("Equipes: | 12, 7")}));
     // The scratch rows stay after the run.
     EXPECT_EQ(Clausulas().size(), 2);
 }

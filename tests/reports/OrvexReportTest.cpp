@@ -49,13 +49,14 @@ protected:
 
 orvex::test::HostFile* OrvexReportTest::file_ = nullptr;
 
-const QStringList Maio{QStringLiteral("--user"), QStringLiteral("GERENTE"), QStringLiteral("--from"),
-                       QStringLiteral("01/05/2024"), QStringLiteral("--to"), QStringLiteral("31/05/2024")};
+const QStringList Maio{QStringLiteral("--user"),     QStringLiteral("GERENTE"), QStringLiteral("--from"),
+                       QStringLiteral("01/05/2024"), QStringLiteral("--to"),    QStringLiteral("31/05/2024")};
 
 TEST_F(OrvexReportTest, JsonHoldsEveryColumnOfBothQueriesInOrder)
 {
-    const Execucao r = report(Maio + QStringList{"--teams", "12, 7", "--json", out("r.json"), "--pdf", out("r.pdf"),
-                                                 "--xlsx", out("r.xlsx")});
+    const Execucao r = report(
+        Maio
+        + QStringList{"--teams", "12, 7", "--json", out("r.json"), "--pdf", out("r.pdf"), "--xlsx", out("r.xlsx")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     QFile f(out("r.json"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -71,8 +72,9 @@ TEST_F(OrvexReportTest, JsonHoldsEveryColumnOfBothQueriesInOrder)
     const QJsonArray detail = doc.value("detail").toArray();
     ASSERT_EQ(detail.size(), 6);
     // Columns in the query's order, numbers as numbers, texts as texts.
-    EXPECT_TRUE(text.contains("{\"CODIGO_EQUIPE_VENDA\": \"7\", \"ID_EQUIPE_VENDA\": \"7\", \"EQUIPE\": \"Equipe Interior\", "
-                              "\"CODIGO_REPRESENTANTE\": 40, \"AGENTE\": \"40 Cássio Magalhães Comércio Ltda.\""));
+    EXPECT_TRUE(
+        text.contains("{\"CODIGO_EQUIPE_VENDA\": \"7\", \"ID_EQUIPE_VENDA\": \"7\", \"EQUIPE\": \"Equipe Interior\", "
+                      "\"CODIGO_REPRESENTANTE\": 40, \"AGENTE\": \"40 Cássio Magalhães Comércio Ltda.\""));
     const QJsonObject p1 = detail.at(2).toObject(); // team 12, agent 25, table 10
     EXPECT_EQ(p1.value("CODIGO_EQUIPE_VENDA").toString(), QStringLiteral("12"));
     EXPECT_EQ(p1.value("CODIGO_REPRESENTANTE").toDouble(), 25.0);
@@ -106,11 +108,14 @@ TEST_F(OrvexReportTest, BadInputGetsTheWindowsMessageAndWritesNothing)
     } cases[] = {
         {{"--user", "GERENTE", "--to", "31/05/2024"}, "Informe a Data do Faturamento!", 1},
         {{"--user", "GERENTE", "--from", "10/05/2024", "--to", "09/05/2024"},
-         "Data Inicial do Faturamento não pode ser maior que a final!", 1},
+         "Data Inicial do Faturamento não pode ser maior que a final!",
+         1},
         {{"--user", "GERENTE", "--from", "01/01/2023", "--to", "31/01/2023"}, "Não Existe Dados para Exibição", 1},
         // Unknown, and one VENDEDOR may not see.
         {Maio + QStringList{"--company", "99"}, "Informe a Empresa!", 1},
-        {{"--user", "VENDEDOR", "--company", "2", "--from", "01/05/2024", "--to", "31/05/2024"}, "Informe a Empresa!", 1},
+        {{"--user", "VENDEDOR", "--company", "2", "--from", "01/05/2024", "--to", "31/05/2024"},
+         "Informe a Empresa!",
+         1},
         {Maio + QStringList{"--agent", "99"},
          "Representante Inválido! Não Cadastrado no Sistema ou não pertence a esta equipe!", 1},
         {Maio + QStringList{"--pdf", "/nonexistent-folder/r.pdf"}, "Não foi possível gravar o arquivo", 1},

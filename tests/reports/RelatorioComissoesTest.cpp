@@ -2,11 +2,11 @@
 // rows worked out in tests/host/Ven111QueriesTest.cpp), asserted on the
 // generated pages.
 
+#include "reports/RelatorioComissoes.h"
 #include "host/HostFixture.h"
 #include "platform/db/DateTime.h"
 #include "platform/format/Format.h"
 #include "report/ReportFixture.h"
-#include "reports/RelatorioComissoes.h"
 
 #include <QDate>
 
@@ -16,10 +16,7 @@ using orvex::reports::RelatorioComissoes;
 
 namespace {
 
-double dia(int y, int m, int d)
-{
-    return orvex::db::DateTimeFromQDateTime(QDateTime(QDate(y, m, d), QTime(0, 0)));
-}
+double dia(int y, int m, int d) { return orvex::db::DateTimeFromQDateTime(QDateTime(QDate(y, m, d), QTime(0, 0))); }
 
 class RelatorioComissoesTest : public ::testing::Test {
 protected:
@@ -35,7 +32,8 @@ protected:
     static QStringList Corpo(const orvex::report::Document& doc, int page)
     {
         const QStringList all = Lines(doc, page);
-        return all.mid(all.indexOf(QStringLiteral("Equipe | Agente | Qtde | Peso | Valor | Qtde | Peso | Valor | % | Valor")) + 1);
+        return all.mid(
+            all.indexOf(QStringLiteral("Equipe | Agente | Qtde | Peso | Valor | Qtde | Peso | Valor | % | Valor")) + 1);
     }
 
     std::shared_ptr<orvex::report::Document> Gerar(const QString& usuario, ParametrosComissoes p)
@@ -71,25 +69,28 @@ TEST_F(RelatorioComissoesTest, TeamsAgentsSubtotalsTotalsAndSummary)
     ASSERT_EQ(doc->pageCount(), 1);
     const QStringList linhas = Lines(*doc, 0);
     // The header prints the texts it was given, as given.
-    EXPECT_EQ(linhas.mid(0, 7), (QStringList{QStringLiteral("Relatório Análise Comissões Faturamento x Liquidação"),
-                                             QStringLiteral("Empresa: |  (01) Frigorífico Teste Ltda."),
-                                             QStringLiteral("Agente: |  < Todos >"),
-                                             QStringLiteral("Período: | 01/05/2024 a 31/05/2024"),
-                                             QStringLiteral("Equipes: | < Todas >"), QStringLiteral("VEN111"),
-                                             QStringLiteral("Faturado | Recebido | Comissão")}));
+    EXPECT_EQ(
+        linhas.mid(0, 7),
+        (QStringList{QStringLiteral("Relatório Análise Comissões Faturamento x Liquidação"),
+                     QStringLiteral("Empresa: |  (01) Frigorífico Teste Ltda."), QStringLiteral("Agente: |  < Todos >"),
+                     QStringLiteral("Período: | 01/05/2024 a 31/05/2024"), QStringLiteral("Equipes: | < Todas >"),
+                     QStringLiteral("VEN111"), QStringLiteral("Faturado | Recebido | Comissão")}));
     EXPECT_EQ(Corpo(*doc, 0),
               (QStringList{
                   // Team 7 before team 12 (codes as numbers); agent 40 has two
                   // rates: both lines, his subtotal, then the team total.
-                  QStringLiteral("Equipe Interior | 40 Cássio Magalhães Comércio Ltda. | 0,000 | 0,00 | 0,00 | 5,000 | 25,00 | 110,00 | 10 | 2,00 | 2,20"),
+                  QStringLiteral("Equipe Interior | 40 Cássio Magalhães Comércio Ltda. | 0,000 | 0,00 | 0,00 | 5,000 | "
+                                 "25,00 | 110,00 | 10 | 2,00 | 2,20"),
                   QStringLiteral("1,000 | 12,25 | 490,00 | 0,000 | 0,00 | 0,00 | 10 | 3,00 | 0,00"),
                   QStringLiteral("1,000 | 12,25 | 490,00 | 5,000 | 25,00 | 110,00 | 2,20"),
                   QStringLiteral("1,000 | 12,25 | 490,00 | 5,000 | 25,00 | 110,00 | 2,20"),
                   // The team's name only on its first line, not again for its second agent.
-                  QStringLiteral("Equipe Capital | 25 Álvaro Conceição Representações Ltda. | 10,000 | 50,00 | 200,00 | 10,000 | 50,00 | 150,00 | 10 | 3,00 | 4,50"),
+                  QStringLiteral("Equipe Capital | 25 Álvaro Conceição Representações Ltda. | 10,000 | 50,00 | 200,00 "
+                                 "| 10,000 | 50,00 | 150,00 | 10 | 3,00 | 4,50"),
                   QStringLiteral("2,000 | 30,50 | 305,00 | 0,000 | 0,00 | 0,00 | 30 | 3,00 | 0,00"),
                   QStringLiteral("12,000 | 80,50 | 505,00 | 10,000 | 50,00 | 150,00 | 4,50"),
-                  QStringLiteral("31 Bárbara Gonçalves | 2,000 | 18,00 | 720,00 | 2,000 | 18,00 | 720,00 | 10 | 2,50 | 18,00"),
+                  QStringLiteral(
+                      "31 Bárbara Gonçalves | 2,000 | 18,00 | 720,00 | 2,000 | 18,00 | 720,00 | 10 | 2,50 | 18,00"),
                   QStringLiteral("9,000 | 55,00 | 90,00 | 0,000 | 0,00 | 0,00 | 20 | 2,50 | 0,00"),
                   QStringLiteral("11,000 | 73,00 | 810,00 | 2,000 | 18,00 | 720,00 | 18,00"),
                   QStringLiteral("23,000 | 153,50 | 1.315,00 | 12,000 | 68,00 | 870,00 | 22,50"),
@@ -109,16 +110,19 @@ TEST_F(RelatorioComissoesTest, AgentsWithOneLineGetNoSubtotal)
     // VENDEDOR sees only his own order P5 but every settlement: agents 40
     // and 25 have one line each, 31 has two.
     const auto doc = Gerar(QStringLiteral("VENDEDOR"), Maio);
-    EXPECT_EQ(Corpo(*doc, 0).mid(0, 7),
-              (QStringList{
-                  QStringLiteral("Equipe Interior | 40 Cássio Magalhães Comércio Ltda. | 0,000 | 0,00 | 0,00 | 5,000 | 25,00 | 110,00 | 10 | 2,00 | 2,20"),
-                  QStringLiteral("0,000 | 0,00 | 0,00 | 5,000 | 25,00 | 110,00 | 2,20"),
-                  QStringLiteral("Equipe Capital | 25 Álvaro Conceição Representações Ltda. | 0,000 | 0,00 | 0,00 | 10,000 | 50,00 | 150,00 | 10 | 3,00 | 4,50"),
-                  QStringLiteral("31 Bárbara Gonçalves | 0,000 | 0,00 | 0,00 | 2,000 | 18,00 | 720,00 | 10 | 2,50 | 18,00"),
-                  QStringLiteral("9,000 | 55,00 | 90,00 | 0,000 | 0,00 | 0,00 | 20 | 2,50 | 0,00"),
-                  QStringLiteral("9,000 | 55,00 | 90,00 | 2,000 | 18,00 | 720,00 | 18,00"),
-                  QStringLiteral("9,000 | 55,00 | 90,00 | 12,000 | 68,00 | 870,00 | 22,50"),
-              }));
+    EXPECT_EQ(
+        Corpo(*doc, 0).mid(0, 7),
+        (QStringList{
+            QStringLiteral("Equipe Interior | 40 Cássio Magalhães Comércio Ltda. | 0,000 | 0,00 | 0,00 | 5,000 | 25,00 "
+                           "| 110,00 | 10 | 2,00 | 2,20"),
+            QStringLiteral("0,000 | 0,00 | 0,00 | 5,000 | 25,00 | 110,00 | 2,20"),
+            QStringLiteral("Equipe Capital | 25 Álvaro Conceição Representações Ltda. | 0,000 | 0,00 | 0,00 | 10,000 | "
+                           "50,00 | 150,00 | 10 | 3,00 | 4,50"),
+            QStringLiteral("31 Bárbara Gonçalves | 0,000 | 0,00 | 0,00 | 2,000 | 18,00 | 720,00 | 10 | 2,50 | 18,00"),
+            QStringLiteral("9,000 | 55,00 | 90,00 | 0,000 | 0,00 | 0,00 | 20 | 2,50 | 0,00"),
+            QStringLiteral("9,000 | 55,00 | 90,00 | 2,000 | 18,00 | 720,00 | 18,00"),
+            QStringLiteral("9,000 | 55,00 | 90,00 | 12,000 | 68,00 | 870,00 | 22,50"),
+        }));
 }
 
 TEST_F(RelatorioComissoesTest, NoRowsForAnotherPeriod)
@@ -136,7 +140,7 @@ struct AliquotaCase {
     const char* texto;
 };
 
-class AliquotaComissaoGeralTest : public ::testing::TestWithParam<AliquotaCase> {};
+class AliquotaComissaoGeralTest : public ::testing::TestWithParam<AliquotaCase> { };
 
 TEST_P(AliquotaComissaoGeralTest, RoundedToTheCentHalvesAwayFromZero)
 {
@@ -145,14 +149,13 @@ TEST_P(AliquotaComissaoGeralTest, RoundedToTheCentHalvesAwayFromZero)
     EXPECT_EQ(RelatorioComissoes::AliquotaComissaoGeral(c.comissao, c.recebido), QString::fromUtf8(c.texto));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Casos, AliquotaComissaoGeralTest,
-    ::testing::Values(AliquotaCase{1234.565, 100000, "1,23"},
-                      // Exactly halfway: up, although 1.005 is a little less in binary.
-                      AliquotaCase{1.005, 100, "1,01"}, AliquotaCase{0.456, 100, "0,46"},
-                      AliquotaCase{-0.456, 100, "-0,46"},
-                      // Returns exceeding credits: a negative received total.
-                      AliquotaCase{12, -400, "-3,00"}, AliquotaCase{5, 0, "0,00"},
-                      AliquotaCase{24.7, 980, "2,52"}));
+INSTANTIATE_TEST_SUITE_P(Casos, AliquotaComissaoGeralTest,
+                         ::testing::Values(AliquotaCase{1234.565, 100000, "1,23"},
+                                           // Exactly halfway: up, although 1.005 is a little less in binary.
+                                           AliquotaCase{1.005, 100, "1,01"}, AliquotaCase{0.456, 100, "0,46"},
+                                           AliquotaCase{-0.456, 100, "-0,46"},
+                                           // Returns exceeding credits: a negative received total.
+                                           AliquotaCase{12, -400, "-3,00"}, AliquotaCase{5, 0, "0,00"},
+                                           AliquotaCase{24.7, 980, "2,52"}));
 
 } // namespace

@@ -17,7 +17,11 @@ namespace orvex::test {
 
 class FakePrograms {
 public:
-    FakePrograms() : m_path(qgetenv("PATH")) { qputenv("PATH", QFile::encodeName(m_bin.path())); }
+    FakePrograms()
+        : m_path(qgetenv("PATH"))
+    {
+        qputenv("PATH", QFile::encodeName(m_bin.path()));
+    }
     ~FakePrograms() { qputenv("PATH", m_path); }
     FakePrograms(const FakePrograms&) = delete;
     FakePrograms& operator=(const FakePrograms&) = delete;

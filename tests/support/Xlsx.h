@@ -23,8 +23,9 @@ struct XlsxCell {
     {
         if (Type == QLatin1String("null"))
             return Type;
-        QString v = Value.isString() ? Value.toString() : Value.isDouble() ? QString::number(Value.toDouble(), 'g', 15)
-                                                                           : QString::number(Value.toBool());
+        QString v = Value.isString() ? Value.toString()
+            : Value.isDouble()       ? QString::number(Value.toDouble(), 'g', 15)
+                                     : QString::number(Value.toBool());
         return Type + QLatin1Char(':') + v;
     }
 };
@@ -50,8 +51,8 @@ struct XlsxSheet {
 inline std::vector<XlsxSheet> ReadXlsx(const QString& path)
 {
     QProcess p;
-    const QString script = QString::fromLocal8Bit(std::getenv("ORVEX_SOURCE_DIR")) +
-                           QStringLiteral("/tests/support/read_xlsx.py");
+    const QString script =
+        QString::fromLocal8Bit(std::getenv("ORVEX_SOURCE_DIR")) + QStringLiteral("/tests/support/read_xlsx.py");
     p.start(QStringLiteral("/usr/bin/python3"), {script, path});
     if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         throw std::runtime_error("read_xlsx.py failed: " + p.readAllStandardError().toStdString());

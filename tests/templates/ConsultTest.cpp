@@ -86,12 +86,12 @@ protected:
 TEST_F(ConsultTemplate, ATitleClickReplacesEverythingFromTheLastOrderByMarkerOn)
 {
     Open({QStringLiteral("select codigo, nome from item"), QStringLiteral("/* Clausula WHERE */"),
-        QStringLiteral("/* Clausula ORDER BY */ -- an earlier one"), QStringLiteral("/* Clausula ORDER BY */"),
-        QStringLiteral("ORDER BY codigo"), QStringLiteral("-- trailing")});
+          QStringLiteral("/* Clausula ORDER BY */ -- an earlier one"), QStringLiteral("/* Clausula ORDER BY */"),
+          QStringLiteral("ORDER BY codigo"), QStringLiteral("-- trailing")});
     ClickTitle(1);
     const QStringList sorted{QStringLiteral("select codigo, nome from item"), QStringLiteral("/* Clausula WHERE */"),
-        QStringLiteral("/* Clausula ORDER BY */ -- an earlier one"), QStringLiteral("/* Clausula ORDER BY */"),
-        QStringLiteral("ORDER BY \"NOME\"")};
+                             QStringLiteral("/* Clausula ORDER BY */ -- an earlier one"),
+                             QStringLiteral("/* Clausula ORDER BY */"), QStringLiteral("ORDER BY \"NOME\"")};
     EXPECT_EQ(Lines(), sorted);
     ASSERT_TRUE(query.Active());
     EXPECT_EQ(form->Grade->CellText(0, 1), QStringLiteral("a"));
@@ -103,14 +103,15 @@ TEST_F(ConsultTemplate, ATitleClickReplacesEverythingFromTheLastOrderByMarkerOn)
 TEST_F(ConsultTemplate, WithoutAMarkerOrWithOneOnlyOnTheFirstLineTheMarkersAreAppended)
 {
     for (const QString& first : {QStringLiteral("select codigo, \"co\"\"r\" from item"),
-             QStringLiteral("/* Clausula ORDER BY */ select codigo, \"co\"\"r\" from item")}) {
+                                 QStringLiteral("/* Clausula ORDER BY */ select codigo, \"co\"\"r\" from item")}) {
         Open({first});
         const QString field = form->Grade->Columns(1).FieldName();
         ASSERT_EQ(field.compare(QStringLiteral("co\"r"), Qt::CaseInsensitive), 0);
         ClickTitle(1); // the field name holds a double quote: doubled
-        EXPECT_EQ(Lines(), QStringList({first, QStringLiteral("/* Clausula WHERE */"),
-                               QStringLiteral("/* Clausula ORDER BY */"),
-                               QStringLiteral("ORDER BY \"") + field.left(2) + QStringLiteral("\"\"") + field.right(1) + QLatin1Char('"')}));
+        EXPECT_EQ(Lines(),
+                  QStringList({first, QStringLiteral("/* Clausula WHERE */"), QStringLiteral("/* Clausula ORDER BY */"),
+                               QStringLiteral("ORDER BY \"") + field.left(2) + QStringLiteral("\"\"") + field.right(1)
+                                   + QLatin1Char('"')}));
         ASSERT_TRUE(query.Active());
         EXPECT_EQ(form->Grade->CellText(0, 0), QStringLiteral("3"));
     }

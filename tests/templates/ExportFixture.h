@@ -67,7 +67,8 @@ protected:
     orvex::db::Query& query(const QString& where = QString())
     {
         m_query = std::make_unique<orvex::db::Query>(QStringLiteral("Export_Test"));
-        m_query->SQL().Add(QStringLiteral("select codigo, nome, valor, quantidade, emissao, ativo, total from itens ") + where);
+        m_query->SQL().Add(QStringLiteral("select codigo, nome, valor, quantidade, emissao, ativo, total from itens ")
+                           + where);
         m_query->Open();
         return *m_query;
     }

@@ -59,12 +59,15 @@ TEST_F(ExportTest, Excel2WritesTypedCellsUnderTheDisplayNames)
     // format) stay texts; numbers, 32-bit integers and dates are typed;
     // nulls are 0, the zero date-time (read back as midnight) and an empty
     // cell.
-    EXPECT_THAT(sheets[0].lines(),
-                ElementsAre(QStringLiteral("s:CODIGO | s:Razão Social | s:VALOR | s:QUANTIDADE | s:EMISSAO | s:ATIVO | s:TOTAL"),
-                            QStringLiteral("s:00123 | s:Açougue São João | n:1234.565 | n:42 | d:2024-01-31T00:00:00 | s:True | s:9.000.000.000"),
-                            QStringLiteral("s:31/01/2024 | s:Frigorífico Ávila & Irmãos Comércio de Carnes | n:-0.5 | n:-7 | "
-                                           "d:2024-02-01T18:30:00 | s:False | s:-1"),
-                            QStringLiteral("null | null | n:0 | n:0 | d:00:00:00 | null | null")));
+    EXPECT_THAT(
+        sheets[0].lines(),
+        ElementsAre(
+            QStringLiteral("s:CODIGO | s:Razão Social | s:VALOR | s:QUANTIDADE | s:EMISSAO | s:ATIVO | s:TOTAL"),
+            QStringLiteral(
+                "s:00123 | s:Açougue São João | n:1234.565 | n:42 | d:2024-01-31T00:00:00 | s:True | s:9.000.000.000"),
+            QStringLiteral("s:31/01/2024 | s:Frigorífico Ávila & Irmãos Comércio de Carnes | n:-0.5 | n:-7 | "
+                           "d:2024-02-01T18:30:00 | s:False | s:-1"),
+            QStringLiteral("null | null | n:0 | n:0 | d:00:00:00 | null | null")));
     EXPECT_EQ(sheets[0].Rows[1][4].Format, QStringLiteral("dd/mm/yyyy"));
     EXPECT_EQ(sheets[0].Rows[2][4].Format, QStringLiteral("dd/mm/yyyy hh:mm:ss"));
 }
@@ -113,8 +116,9 @@ TEST_F(ExportTest, AnsweringYesOpensTheWorkbookInCalcElseTheDesktopOpenerElseWar
     form->exportar_excel2(&query(), file);
     ASSERT_EQ(m_boxes.Shown().size(), 2u);
     EXPECT_EQ(m_boxes.Shown()[1].Caption, QStringLiteral(".:: Advertência ::."));
-    EXPECT_EQ(m_boxes.Shown()[1].Text, QStringLiteral("Não foi possível iniciar o Microsoft Excel ou o OpenOffice.\r\n"
-                                                      "Verifique se algum destes softwares estão instalado!"));
+    EXPECT_EQ(m_boxes.Shown()[1].Text,
+              QStringLiteral("Não foi possível iniciar o Microsoft Excel ou o OpenOffice.\r\n"
+                             "Verifique se algum destes softwares estão instalado!"));
     EXPECT_EQ(m_boxes.Shown()[1].Type, TMsgDlgType::Warning);
     EXPECT_TRUE(QFileInfo::exists(file));
 
@@ -140,22 +144,26 @@ TEST_F(ExportTest, ExcelTypesCellsFromTheirTextsAndWidensColumns)
 
     const auto sheets = ReadXlsx(path(QStringLiteral("app.xlsx")));
     ASSERT_EQ(sheets.size(), 1u);
-    EXPECT_THAT(sheets[0].lines(),
-                ElementsAre(QStringLiteral("s:CODIGO | s:NOME | s:VALOR | s:Quantidade vendida no mês | s:EMISSAO | s:ATIVO | s:TOTAL"),
-                            QStringLiteral("n:123 | s:Açougue São João | n:1234.565 | n:42 | d:2024-01-31T00:00:00 | s:True | n:9000000000"),
-                            QStringLiteral("d:2024-01-31T00:00:00 | s:Frigorífico Ávila & Irmãos Comércio de Carnes | n:-0.5 | n:-7 | "
-                                           "d:2024-02-01T18:30:00 | s:False | n:-1")));
+    EXPECT_THAT(
+        sheets[0].lines(),
+        ElementsAre(
+            QStringLiteral("s:CODIGO | s:NOME | s:VALOR | s:Quantidade vendida no mês | s:EMISSAO | s:ATIVO | s:TOTAL"),
+            QStringLiteral(
+                "n:123 | s:Açougue São João | n:1234.565 | n:42 | d:2024-01-31T00:00:00 | s:True | n:9000000000"),
+            QStringLiteral("d:2024-01-31T00:00:00 | s:Frigorífico Ávila & Irmãos Comércio de Carnes | n:-0.5 | n:-7 | "
+                           "d:2024-02-01T18:30:00 | s:False | n:-1")));
     // The record of nulls leaves empty cells: no row at all in the file.
     // Widths: a header longer than the default width gets its length + 3, a
     // longer value its length + 10; short columns keep the default.
     const QJsonObject w = sheets[0].Widths;
-    EXPECT_EQ(w.keys(), (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("D"), QStringLiteral("E"),
-                                     QStringLiteral("G")}));
-    EXPECT_NEAR(w[QLatin1String("A")].toDouble(), 10 + 10, 1);   // "31/01/2024"
-    EXPECT_NEAR(w[QLatin1String("B")].toDouble(), 45 + 10, 1);   // the long name
-    EXPECT_NEAR(w[QLatin1String("D")].toDouble(), 25 + 3, 1);    // the long header
-    EXPECT_NEAR(w[QLatin1String("E")].toDouble(), 10 + 10, 1);   // "31/01/2024"; the longer date-time fits
-    EXPECT_NEAR(w[QLatin1String("G")].toDouble(), 10 + 10, 1);   // "9000000000"
+    EXPECT_EQ(w.keys(),
+              (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("D"), QStringLiteral("E"),
+                           QStringLiteral("G")}));
+    EXPECT_NEAR(w[QLatin1String("A")].toDouble(), 10 + 10, 1); // "31/01/2024"
+    EXPECT_NEAR(w[QLatin1String("B")].toDouble(), 45 + 10, 1); // the long name
+    EXPECT_NEAR(w[QLatin1String("D")].toDouble(), 25 + 3, 1); // the long header
+    EXPECT_NEAR(w[QLatin1String("E")].toDouble(), 10 + 10, 1); // "31/01/2024"; the longer date-time fits
+    EXPECT_NEAR(w[QLatin1String("G")].toDouble(), 10 + 10, 1); // "9000000000"
 }
 
 TEST_F(ExportTest, ExcelWithAColumnCountAndAnEmptyQuery)

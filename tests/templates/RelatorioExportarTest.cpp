@@ -123,11 +123,11 @@ TEST_F(RelatorioExportarTest, EachFormatWritesWhereThePathSays)
         const char* written;
         QString message;
     } cases[] = {
-        {"", "itens", "itens", Concluida},                    // as typed, no extension added
-        {"PDF", "itens", "itens.pdf", Sucesso},               // ".pdf" appended
-        {"PDF", "duas.pdf", "duas.pdf.pdf", Sucesso},         // ... also after ".pdf"
-        {"Planilha", "outro", "outro.pdf", Sucesso},          // no item: PDF
-        {"", "   ", "   ", Concluida},                        // blanks are a path
+        {"", "itens", "itens", Concluida}, // as typed, no extension added
+        {"PDF", "itens", "itens.pdf", Sucesso}, // ".pdf" appended
+        {"PDF", "duas.pdf", "duas.pdf.pdf", Sucesso}, // ... also after ".pdf"
+        {"Planilha", "outro", "outro.pdf", Sucesso}, // no item: PDF
+        {"", "   ", "   ", Concluida}, // blanks are a path
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -140,7 +140,8 @@ TEST_F(RelatorioExportarTest, EachFormatWritesWhereThePathSays)
             // Still open, format and path unchanged.
             EXPECT_TRUE(d.isVisible());
             EXPECT_EQ(d.caminho->text(), QString::fromLatin1(c.path));
-            EXPECT_EQ(d.cxComboFormaExportar->Text(), *c.format ? QString::fromLatin1(c.format) : QStringLiteral("Excel"));
+            EXPECT_EQ(d.cxComboFormaExportar->Text(),
+                      *c.format ? QString::fromLatin1(c.format) : QStringLiteral("Excel"));
         });
         EXPECT_EQ(m_boxes.Texts().mid(before), QStringList{c.message});
         EXPECT_TRUE(QFileInfo::exists(path(QString::fromLatin1(c.written)))) << files().join(u',').toStdString();

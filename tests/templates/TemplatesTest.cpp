@@ -12,9 +12,9 @@
 #include "platform/report/Devices.h"
 #include "platform/report/Report.h"
 #include "platform/report/RowSource.h"
-#include "templates/U_Preview.h"
 #include "templates/C_Consult_Form5.h"
 #include "templates/C_Print_Form5.h"
+#include "templates/U_Preview.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -52,14 +52,30 @@ TEST(Templates, EachTemplateHasItsToolbarSizesAndCaptions)
         QStringList buttons;
     };
     const Case cases[] = {
-        {"global", [] { return Application().CreateForm<TF_Global_Form5>(nullptr); }, "<Inserir um Título>",
-            {398, 210}, true, {}},
-        {"single", [] { return Application().CreateForm<TF_Single_Form5>(nullptr); }, "<Inserir um Título>",
-            {398, 210}, false, {"&Sair"}},
-        {"consult", [] { return Application().CreateForm<TF_Consult_Form5>(nullptr); }, "F_Consult_Form5",
-            {398, 210}, false, {"&Sair", "&Localizar", "&Detalhes", "&Imprime"}},
-        {"print", [] { return Application().CreateForm<TF_Print_Form5>(nullptr); }, "Relatorio", {481, 199}, true,
-            {"&Visualiza", "&Imprime", "&Sair"}},
+        {"global",
+         [] { return Application().CreateForm<TF_Global_Form5>(nullptr); },
+         "<Inserir um Título>",
+         {398, 210},
+         true,
+         {}},
+        {"single",
+         [] { return Application().CreateForm<TF_Single_Form5>(nullptr); },
+         "<Inserir um Título>",
+         {398, 210},
+         false,
+         {"&Sair"}},
+        {"consult",
+         [] { return Application().CreateForm<TF_Consult_Form5>(nullptr); },
+         "F_Consult_Form5",
+         {398, 210},
+         false,
+         {"&Sair", "&Localizar", "&Detalhes", "&Imprime"}},
+        {"print",
+         [] { return Application().CreateForm<TF_Print_Form5>(nullptr); },
+         "Relatorio",
+         {481, 199},
+         true,
+         {"&Visualiza", "&Imprime", "&Sair"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -284,18 +300,23 @@ TEST(PrintTemplateTexts, TheThreeLanguages)
     struct Case {
         int language;
         QStringList captions; // window, Visualiza, Imprime, Envia, Sair, Exportar
-        QStringList hints;    // Visualiza, Imprime, Envia, Sair
-        QStringList dialogs;  // Warning, Information, Yes, Cancel, Ignore, YesToAll, Help
+        QStringList hints; // Visualiza, Imprime, Envia, Sair
+        QStringList dialogs; // Warning, Information, Yes, Cancel, Ignore, YesToAll, Help
     };
     const QStringList english{"Warning", "Information", "&Yes", "Cancel", "&Ignore", "Yes to &All", "&Help"};
     const Case cases[] = {
-        {Spanish, {"Reporte", "&Ver", "&Imprime", "&Envia", "&Salir", "E&xportar"},
-            {"Vea el informe en video", "Imprimir el informe", "Enviar correo", "Cierre la ventana"},
-            {"Advertencia", "Información", "&Sí", "Cancelar", "&Pasar por alto", "Sí &a todo", "&Ayudar"}},
-        {English, {"Report", "&View", "&Print", "&Send", "E&xit", "E&xportar"},
-            {"View the report on video", "Print the report", "Send E-mail", "Close the window"}, english},
-        {Portuguese, {"Relatorio", "&Visualiza", "&Imprime", "&Envia", "&Sair", "E&xportar"},
-            {"Exibir o relatório em vídeo", "Imprimir o relatório", "Enviar E-mail", "Fechar a janela"}, english},
+        {Spanish,
+         {"Reporte", "&Ver", "&Imprime", "&Envia", "&Salir", "E&xportar"},
+         {"Vea el informe en video", "Imprimir el informe", "Enviar correo", "Cierre la ventana"},
+         {"Advertencia", "Información", "&Sí", "Cancelar", "&Pasar por alto", "Sí &a todo", "&Ayudar"}},
+        {English,
+         {"Report", "&View", "&Print", "&Send", "E&xit", "E&xportar"},
+         {"View the report on video", "Print the report", "Send E-mail", "Close the window"},
+         english},
+        {Portuguese,
+         {"Relatorio", "&Visualiza", "&Imprime", "&Envia", "&Sair", "E&xportar"},
+         {"Exibir o relatório em vídeo", "Imprimir o relatório", "Enviar E-mail", "Fechar a janela"},
+         english},
     };
     TLangDispatcher dispatcher;
     auto* form = Application().CreateForm<TF_Print_Form5>(nullptr);
@@ -303,11 +324,11 @@ TEST(PrintTemplateTexts, TheThreeLanguages)
     for (const Case& c : cases) {
         dispatcher.SetActiveLanguage(c.language);
         EXPECT_EQ(QStringList({form->Caption(), form->B_Visualiza->Caption(), form->B_Imprime->Caption(),
-                      form->B_Envia->Caption(), form->B_Sair->Caption(), form->B_Exportar->Caption()}),
-            c.captions);
+                               form->B_Envia->Caption(), form->B_Sair->Caption(), form->B_Exportar->Caption()}),
+                  c.captions);
         EXPECT_EQ(QStringList({form->B_Visualiza->Hint(), form->B_Imprime->Hint(), form->B_Envia->Hint(),
-                      form->B_Sair->Hint()}),
-            c.hints);
+                               form->B_Sair->Hint()}),
+                  c.hints);
         const TMessageDlgTexts& d = MessageDlgTexts();
         EXPECT_EQ(QStringList({d.Warning, d.Information, d.Yes, d.Cancel, d.Ignore, d.YesToAll, d.Help}), c.dialogs);
     }
@@ -341,7 +362,8 @@ TEST_F(PrintTemplate, PreviewShowsTheReportInAPreviewOwnedByTheApplicationAndRel
 {
     orvex::report::MemoryRowSource rows(QStringList{QStringLiteral("N")});
     rows.addRow({QVariant(qlonglong(7))});
-    auto report = orvex::report::Report::fromJson(QByteArray(R"({"name": "r", "page": {"paper": "A4", "margins": 10}, "pipeline": "dados", "bands": [
+    auto report = orvex::report::Report::fromJson(
+        QByteArray(R"({"name": "r", "page": {"paper": "A4", "margins": 10}, "pipeline": "dados", "bands": [
         {"type": "detail", "name": "det", "height": 5, "components": [
         {"type": "dbText", "name": "n", "field": "n", "width": 30, "height": 4}]}]})"),
         QStringLiteral("r"));

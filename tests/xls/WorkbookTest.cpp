@@ -126,8 +126,8 @@ TEST_F(WorkbookTest, RefusesWhatItCannotWrite)
     book.writeNumber(1, 0, 0, 9); // another sheet keeps its own order
     book.save();
     const auto sheets = ReadXlsx(path(QStringLiteral("ordem.xlsx")));
-    EXPECT_THAT(sheets[0].lines(), ElementsAre(QStringLiteral("null | null | null | null"),
-                                              QStringLiteral("n:2 | null | null | n:1")));
+    EXPECT_THAT(sheets[0].lines(),
+                ElementsAre(QStringLiteral("null | null | null | null"), QStringLiteral("n:2 | null | null | n:1")));
     EXPECT_THAT(sheets[1].lines(), ElementsAre(QStringLiteral("n:9")));
 
     book.setFileName(path(QStringLiteral("falta/pasta.xlsx")));

@@ -26,7 +26,10 @@ public:
 
 private:
     ExternalApplication(QString program, QStringList arguments)
-        : m_program(std::move(program)), m_arguments(std::move(arguments)) {}
+        : m_program(std::move(program))
+        , m_arguments(std::move(arguments))
+    {
+    }
     QString m_program;
     QStringList m_arguments;
 };

@@ -42,15 +42,9 @@ void Worksheet::setValue(int row, int column, const QString& text)
         put(row, column, {Cell::Text, 0, text});
 }
 
-void Worksheet::setNumber(int row, int column, double value)
-{
-    put(row, column, {Cell::Number, value, {}});
-}
+void Worksheet::setNumber(int row, int column, double value) { put(row, column, {Cell::Number, value, {}}); }
 
-void Worksheet::setText(int row, int column, const QString& text)
-{
-    put(row, column, {Cell::Text, 0, text});
-}
+void Worksheet::setText(int row, int column, const QString& text) { put(row, column, {Cell::Text, 0, text}); }
 
 double Worksheet::columnWidth(int column) const
 {
@@ -67,7 +61,8 @@ void Worksheet::setColumnWidth(int column, double width)
     m_widths[column] = width;
 }
 
-SpreadsheetWorkbook::SpreadsheetWorkbook(int sheets, const RegionalSettings& settings) : m_settings(settings)
+SpreadsheetWorkbook::SpreadsheetWorkbook(int sheets, const RegionalSettings& settings)
+    : m_settings(settings)
 {
     for (int i = 1; i <= sheets; ++i)
         m_sheets.push_back(std::unique_ptr<Worksheet>(new Worksheet(QStringLiteral("Sheet%1").arg(i), settings)));
@@ -114,7 +109,10 @@ void SpreadsheetWorkbook::saveAs(const QString& fileName)
     }
 }
 
-SpreadsheetApplication::SpreadsheetApplication(const RegionalSettings& settings) : m_settings(settings) {}
+SpreadsheetApplication::SpreadsheetApplication(const RegionalSettings& settings)
+    : m_settings(settings)
+{
+}
 
 SpreadsheetApplication::~SpreadsheetApplication() = default;
 
@@ -132,9 +130,6 @@ SpreadsheetWorkbook& SpreadsheetApplication::workbook(int index)
     return *m_books[std::size_t(index - 1)];
 }
 
-void SpreadsheetApplication::quit()
-{
-    m_books.clear();
-}
+void SpreadsheetApplication::quit() { m_books.clear(); }
 
 } // namespace orvex::automation

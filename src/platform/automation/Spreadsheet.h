@@ -40,7 +40,11 @@ private:
         double number;
         QString text;
     };
-    Worksheet(QString name, const RegionalSettings& settings) : m_name(std::move(name)), m_settings(settings) {}
+    Worksheet(QString name, const RegionalSettings& settings)
+        : m_name(std::move(name))
+        , m_settings(settings)
+    {
+    }
     void put(int row, int column, Cell cell);
 
     QString m_name;

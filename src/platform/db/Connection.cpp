@@ -40,7 +40,8 @@ DatabaseError errorFor(sqlite3* db, int rc, StatementKind kind)
     case SQLITE_ERROR:
         if (detail.startsWith(QLatin1String("no such table")) || detail.startsWith(QLatin1String("no such view")))
             return DatabaseError(QStringLiteral("ORA-00942: table or view does not exist"));
-        if (detail.startsWith(QLatin1String("no such column")) || detail.startsWith(QLatin1String("no such function"))) {
+        if (detail.startsWith(QLatin1String("no such column"))
+            || detail.startsWith(QLatin1String("no such function"))) {
             const QString name = detail.section(QLatin1String(": "), 1).toUpper();
             return DatabaseError(QStringLiteral("ORA-00904: \"%1\": invalid identifier").arg(name));
         }
@@ -106,7 +107,8 @@ sqlite3_stmt* prepareStatement(Driver& driver, sqlite3* db, const TranslatedStat
     return stmt;
 }
 
-BlockSavepoint::BlockSavepoint(sqlite3* db) : m_db(db)
+BlockSavepoint::BlockSavepoint(sqlite3* db)
+    : m_db(db)
 {
     if (db) {
         const int rc = sqlite3_exec(db, "SAVEPOINT orvex_block", nullptr, nullptr, nullptr);
@@ -168,20 +170,18 @@ void configure(sqlite3* db)
     sqlite3_busy_timeout(db, 5000);
     // LIKE compares case-sensitively, as on the server. Set before the
     // functions: the pragma drops a user like().
-    check(db, sqlite3_exec(db,
-                           "PRAGMA case_sensitive_like = ON;"
-                           "PRAGMA foreign_keys = ON;"
-                           "CREATE TEMP VIEW IF NOT EXISTS dual AS SELECT 'X' AS DUMMY;",
-                           nullptr, nullptr, nullptr));
+    check(db,
+          sqlite3_exec(db,
+                       "PRAGMA case_sensitive_like = ON;"
+                       "PRAGMA foreign_keys = ON;"
+                       "CREATE TEMP VIEW IF NOT EXISTS dual AS SELECT 'X' AS DUMMY;",
+                       nullptr, nullptr, nullptr));
     engine::registerOracleFunctions(db);
 }
 
 } // namespace
 
-std::unique_ptr<Connection> Connection::open(const QString& path)
-{
-    return open(path, std::make_shared<Driver>());
-}
+std::unique_ptr<Connection> Connection::open(const QString& path) { return open(path, std::make_shared<Driver>()); }
 
 std::unique_ptr<Connection> Connection::open(const QString& path, std::shared_ptr<Driver> driver)
 {
@@ -200,7 +200,8 @@ std::unique_ptr<Connection> Connection::open(const QString& path, std::shared_pt
         throw unresolved;
     sqlite3* db = nullptr;
     const QByteArray file = path.toUtf8();
-    const int rc = sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0), nullptr);
+    const int rc =
+        sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0), nullptr);
     if (rc != SQLITE_OK) {
         const DatabaseError e = create ? engine::errorFor(db, rc) : unresolved;
         sqlite3_close_v2(db);
@@ -244,7 +245,7 @@ std::unique_ptr<Connection> Connection::adopt(sqlite3* native, std::shared_ptr<D
         throw DatabaseError(QStringLiteral("ORA-03114: not connected to ORACLE"));
     const char* file = sqlite3_db_filename(native, "main");
     return std::unique_ptr<Connection>(new Connection(native, file ? QString::fromUtf8(file) : QString(),
-        driver ? std::move(driver) : std::make_shared<Driver>(), false));
+                                                      driver ? std::move(driver) : std::make_shared<Driver>(), false));
 }
 
 std::unique_ptr<Connection> Connection::adopt(PGconn* native)
@@ -258,7 +259,11 @@ std::unique_ptr<Connection> Connection::adopt(PGconn* native)
 }
 
 Connection::Connection(sqlite3* db, QString path, std::shared_ptr<Driver> driver, bool owned)
-    : m_db(db), m_owned(owned), m_path(std::move(path)), m_driver(std::move(driver)), m_alive(std::make_shared<int>(0))
+    : m_db(db)
+    , m_owned(owned)
+    , m_path(std::move(path))
+    , m_driver(std::move(driver))
+    , m_alive(std::make_shared<int>(0))
 {
 }
 

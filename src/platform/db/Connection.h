@@ -96,7 +96,11 @@ public:
     // statements that come from outside.
     class TrustedSetUp {
     public:
-        explicit TrustedSetUp(Connection& connection) : m_connection(connection) { ++m_connection.m_trusted; }
+        explicit TrustedSetUp(Connection& connection)
+            : m_connection(connection)
+        {
+            ++m_connection.m_trusted;
+        }
         ~TrustedSetUp() { --m_connection.m_trusted; }
         TrustedSetUp(const TrustedSetUp&) = delete;
         TrustedSetUp& operator=(const TrustedSetUp&) = delete;

@@ -51,7 +51,8 @@ void Session::remove(Database* db)
 
 // ----------------------------------------------------------------- Database
 
-Database::Database(const QString& alias, Session& session) : m_session(session)
+Database::Database(const QString& alias, Session& session)
+    : m_session(session)
 {
     setDatabaseName(alias);
 }
@@ -160,6 +161,9 @@ void Database::attach(Query* q)
         m_dataSets.push_back(q);
 }
 
-void Database::detach(Query* q) { m_dataSets.erase(std::remove(m_dataSets.begin(), m_dataSets.end(), q), m_dataSets.end()); }
+void Database::detach(Query* q)
+{
+    m_dataSets.erase(std::remove(m_dataSets.begin(), m_dataSets.end(), q), m_dataSets.end());
+}
 
 } // namespace orvex::db

@@ -3,7 +3,8 @@
 namespace orvex::db {
 
 DatabaseError::DatabaseError(const QString& message)
-    : std::runtime_error(message.toStdString()), m_message(message)
+    : std::runtime_error(message.toStdString())
+    , m_message(message)
 {
 }
 

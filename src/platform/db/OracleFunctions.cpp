@@ -421,7 +421,9 @@ std::optional<QString> formatDateMask(double dayCount, const QString& mask, QStr
     const QString up = mask.toUpper();
     QString out;
     bool fm = false;
-    auto num = [&](int v, int w) { return fm ? QString::number(v) : QString::number(v).rightJustified(w, QLatin1Char('0')); };
+    auto num = [&](int v, int w) {
+        return fm ? QString::number(v) : QString::number(v).rightJustified(w, QLatin1Char('0'));
+    };
     for (int i = 0; i < up.size();) {
         auto at = [&](const char* k) { return up.mid(i, qsizetype(std::strlen(k))) == QLatin1String(k); };
         const QChar c = up[i];
@@ -433,24 +435,58 @@ std::optional<QString> formatDateMask(double dayCount, const QString& mask, QStr
             }
             out += mask.mid(i + 1, close - i - 1);
             i = close + 1;
-        } else if (at("FM")) { fm = !fm; i += 2; }
-        else if (at("YYYY") || at("RRRR")) { out += num(d.year(), 4); i += 4; }
-        else if (at("YY") || at("RR")) { out += num(d.year() % 100, 2); i += 2; }
-        else if (at("MONTH")) { out += dateMaskNames(d.month(), true, false); i += 5; }
-        else if (at("MON")) { out += dateMaskNames(d.month(), true, true); i += 3; }
-        else if (at("MM")) { out += num(d.month(), 2); i += 2; }
-        else if (at("MI")) { out += num(t.minute(), 2); i += 2; }
-        else if (at("DDD")) { out += num(d.dayOfYear(), 3); i += 3; }
-        else if (at("DD")) { out += num(d.day(), 2); i += 2; }
-        else if (at("DAY")) { out += dateMaskNames(d.dayOfWeek(), false, false); i += 3; }
-        else if (at("DY")) { out += dateMaskNames(d.dayOfWeek(), false, true); i += 2; }
-        else if (at("D")) { out += QString::number(d.dayOfWeek() % 7 + 1); i += 1; }
-        else if (at("HH24")) { out += num(t.hour(), 2); i += 4; }
-        else if (at("HH12") || at("HH")) { out += num(t.hour() % 12 == 0 ? 12 : t.hour() % 12, 2); i += at("HH12") ? 4 : 2; }
-        else if (at("SS")) { out += num(t.second(), 2); i += 2; }
-        else if (at("AM") || at("PM")) { out += t.hour() < 12 ? QStringLiteral("AM") : QStringLiteral("PM"); i += 2; }
-        else if (!c.isLetterOrNumber()) { out += mask[i]; ++i; }
-        else {
+        } else if (at("FM")) {
+            fm = !fm;
+            i += 2;
+        } else if (at("YYYY") || at("RRRR")) {
+            out += num(d.year(), 4);
+            i += 4;
+        } else if (at("YY") || at("RR")) {
+            out += num(d.year() % 100, 2);
+            i += 2;
+        } else if (at("MONTH")) {
+            out += dateMaskNames(d.month(), true, false);
+            i += 5;
+        } else if (at("MON")) {
+            out += dateMaskNames(d.month(), true, true);
+            i += 3;
+        } else if (at("MM")) {
+            out += num(d.month(), 2);
+            i += 2;
+        } else if (at("MI")) {
+            out += num(t.minute(), 2);
+            i += 2;
+        } else if (at("DDD")) {
+            out += num(d.dayOfYear(), 3);
+            i += 3;
+        } else if (at("DD")) {
+            out += num(d.day(), 2);
+            i += 2;
+        } else if (at("DAY")) {
+            out += dateMaskNames(d.dayOfWeek(), false, false);
+            i += 3;
+        } else if (at("DY")) {
+            out += dateMaskNames(d.dayOfWeek(), false, true);
+            i += 2;
+        } else if (at("D")) {
+            out += QString::number(d.dayOfWeek() % 7 + 1);
+            i += 1;
+        } else if (at("HH24")) {
+            out += num(t.hour(), 2);
+            i += 4;
+        } else if (at("HH12") || at("HH")) {
+            out += num(t.hour() % 12 == 0 ? 12 : t.hour() % 12, 2);
+            i += at("HH12") ? 4 : 2;
+        } else if (at("SS")) {
+            out += num(t.second(), 2);
+            i += 2;
+        } else if (at("AM") || at("PM")) {
+            out += t.hour() < 12 ? QStringLiteral("AM") : QStringLiteral("PM");
+            i += 2;
+        } else if (!c.isLetterOrNumber()) {
+            out += mask[i];
+            ++i;
+        } else {
             *error = QStringLiteral("ORA-01821: date format not recognized");
             return std::nullopt;
         }
@@ -531,15 +567,32 @@ std::optional<double> parseDateMask(const QString& text, const QString& maskIn)
     for (int i = 0; i < mask.size();) {
         auto at = [&](const char* k) { return mask.mid(i, qsizetype(std::strlen(k))) == QLatin1String(k); };
         bool ok = true;
-        if (at("YYYY") || at("RRRR")) { ok = readNum(4, y); i += 4; }
-        else if (at("YY") || at("RR")) { ok = readNum(2, y); y += y < 50 ? 2000 : 1900; i += 2; }
-        else if (at("MM")) { ok = readNum(2, mo); i += 2; }
-        else if (at("MI")) { ok = readNum(2, mi); i += 2; }
-        else if (at("DD")) { ok = readNum(2, d); i += 2; }
-        else if (at("HH24")) { ok = readNum(2, h); i += 4; }
-        else if (at("HH12") || at("HH")) { ok = readNum(2, h); i += at("HH12") ? 4 : 2; }
-        else if (at("SS")) { ok = readNum(2, s); i += 2; }
-        else {
+        if (at("YYYY") || at("RRRR")) {
+            ok = readNum(4, y);
+            i += 4;
+        } else if (at("YY") || at("RR")) {
+            ok = readNum(2, y);
+            y += y < 50 ? 2000 : 1900;
+            i += 2;
+        } else if (at("MM")) {
+            ok = readNum(2, mo);
+            i += 2;
+        } else if (at("MI")) {
+            ok = readNum(2, mi);
+            i += 2;
+        } else if (at("DD")) {
+            ok = readNum(2, d);
+            i += 2;
+        } else if (at("HH24")) {
+            ok = readNum(2, h);
+            i += 4;
+        } else if (at("HH12") || at("HH")) {
+            ok = readNum(2, h);
+            i += at("HH12") ? 4 : 2;
+        } else if (at("SS")) {
+            ok = readNum(2, s);
+            i += 2;
+        } else {
             // Punctuation matches any punctuation or blank.
             if (ti < text.size() && !text[ti].isLetterOrNumber())
                 ++ti;

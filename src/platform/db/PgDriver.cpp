@@ -15,26 +15,45 @@ namespace {
 
 // Type numbers of the server's built-in types (pg_type.oid).
 enum Oid : unsigned {
-    BoolOid = 16, ByteaOid = 17, NameOid = 19, Int8Oid = 20, Int2Oid = 21, Int4Oid = 23, TextOid = 25,
-    Float4Oid = 700, Float8Oid = 701, BpcharOid = 1042, VarcharOid = 1043, DateOid = 1082, TimestampOid = 1114,
-    TimestampTzOid = 1184, NumericOid = 1700,
+    BoolOid = 16,
+    ByteaOid = 17,
+    NameOid = 19,
+    Int8Oid = 20,
+    Int2Oid = 21,
+    Int4Oid = 23,
+    TextOid = 25,
+    Float4Oid = 700,
+    Float8Oid = 701,
+    BpcharOid = 1042,
+    VarcharOid = 1043,
+    DateOid = 1082,
+    TimestampOid = 1114,
+    TimestampTzOid = 1184,
+    NumericOid = 1700,
 };
 
 FieldType fieldTypeOf(unsigned oid)
 {
     switch (oid) {
     case Int2Oid:
-    case Int4Oid: return FieldType::Integer;
-    case Int8Oid: return FieldType::LargeInt;
+    case Int4Oid:
+        return FieldType::Integer;
+    case Int8Oid:
+        return FieldType::LargeInt;
     case Float4Oid:
     case Float8Oid:
-    case NumericOid: return FieldType::Float;
+    case NumericOid:
+        return FieldType::Float;
     case DateOid:
     case TimestampOid:
-    case TimestampTzOid: return FieldType::DateTime;
-    case BoolOid: return FieldType::Boolean;
-    case ByteaOid: return FieldType::Blob;
-    default: return FieldType::String;
+    case TimestampTzOid:
+        return FieldType::DateTime;
+    case BoolOid:
+        return FieldType::Boolean;
+    case ByteaOid:
+        return FieldType::Blob;
+    default:
+        return FieldType::String;
     }
 }
 
@@ -80,8 +99,8 @@ DatabaseError errorFor(PGconn* conn, const PGresult* result)
         return DatabaseError(QStringLiteral("ORA-01400: cannot insert NULL (%1)").arg(detail));
     if (code == QLatin1String("23503"))
         return DatabaseError(detail.startsWith(QLatin1String("update or delete"))
-                ? QStringLiteral("ORA-02292: integrity constraint violated - child record found")
-                : QStringLiteral("ORA-02291: integrity constraint violated - parent key not found"));
+                                 ? QStringLiteral("ORA-02292: integrity constraint violated - child record found")
+                                 : QStringLiteral("ORA-02291: integrity constraint violated - parent key not found"));
     if (code == QLatin1String("23514"))
         return DatabaseError(QStringLiteral("ORA-02290: check constraint violated (%1)").arg(detail));
     if (code == QLatin1String("42P01"))
@@ -116,7 +135,8 @@ DatabaseError errorFor(PGconn* conn, const PGresult* result)
 
 // ------------------------------------------------------------------ PgLink
 
-PgLink::PgLink(PGconn* conn) : m_conn(conn)
+PgLink::PgLink(PGconn* conn)
+    : m_conn(conn)
 {
     if (!conn || PQstatus(conn) != CONNECTION_OK)
         throw notConnected;
@@ -195,7 +215,9 @@ void PgBlock::release()
 // ------------------------------------------------------------- PgStatement
 
 PgStatement::PgStatement(PgLink& link, const QString& sql)
-    : m_link(link), m_sql(sql.toUtf8()), m_row(nullptr, &PQclear)
+    : m_link(link)
+    , m_sql(sql.toUtf8())
+    , m_row(nullptr, &PQclear)
 {
 }
 
@@ -265,7 +287,7 @@ void PgStatement::prepare()
     }
     m_name = m_link.nextName();
     const Result r = own(PQprepare(conn, m_name.constData(), m_sql.constData(), int(types.size()),
-        reinterpret_cast<const unsigned*>(types.data())));
+                                   reinterpret_cast<const unsigned*>(types.data())));
     if (failed(r.get()))
         throw errorFor(conn, r.get());
     m_prepared = true;

@@ -26,7 +26,11 @@ namespace {
 // Frees a statement on every path unless released.
 class StatementGuard {
 public:
-    StatementGuard(Driver& driver, sqlite3_stmt* stmt) : m_driver(driver), m_stmt(stmt) {}
+    StatementGuard(Driver& driver, sqlite3_stmt* stmt)
+        : m_driver(driver)
+        , m_stmt(stmt)
+    {
+    }
     ~StatementGuard()
     {
         if (m_stmt)
@@ -50,7 +54,7 @@ private:
 engine::StatementKind kindOf(const QString& sql)
 {
     return sql.trimmed().startsWith(QLatin1String("DELETE"), Qt::CaseInsensitive) ? engine::StatementKind::Delete
-                                                                                   : engine::StatementKind::Other;
+                                                                                  : engine::StatementKind::Other;
 }
 
 FieldType declaredType(const char* decl)
@@ -87,7 +91,8 @@ std::optional<double> valueDate(sqlite3_value* v)
 
 [[noreturn]] void notAValue(const QString& text, const QString& field, const char* kind)
 {
-    throw DatabaseError(QStringLiteral("'%1' is not a valid %2 value for field '%3'").arg(text, QLatin1String(kind), field));
+    throw DatabaseError(
+        QStringLiteral("'%1' is not a valid %2 value for field '%3'").arg(text, QLatin1String(kind), field));
 }
 
 double textToFloat(const QString& text, const QString& field)
@@ -236,7 +241,8 @@ void Param::setAsBoolean(bool v)
 void Param::setValue(const Value& v)
 {
     if (v.type() == VarType::Array)
-        throw DatabaseError(QStringLiteral("ORA-01484: arrays can only be bound to PL/SQL statements (%1)").arg(m_name));
+        throw DatabaseError(
+            QStringLiteral("ORA-01484: arrays can only be bound to PL/SQL statements (%1)").arg(m_name));
     m_type = ParamType::Value;
     m_value = v;
 }
@@ -606,7 +612,11 @@ bool Field::HasCachedValue() const { return cached() != nullptr; }
 
 // --------------------------------------------------------------------- Query
 
-Query::Query(const QString& databaseName) : m_alias(databaseName) { m_sql.m_owner = this; }
+Query::Query(const QString& databaseName)
+    : m_alias(databaseName)
+{
+    m_sql.m_owner = this;
+}
 
 Query::~Query()
 {
@@ -690,7 +700,8 @@ const Value& Query::slotValue(const TranslatedStatement& ts, size_t slot)
     // NaN and infinity are no value of the server's: refused, never
     // stored as NULL or as a number the engine makes up.
     if ((v.isNumeric() || v.type() == VarType::Date) && !v.isClear() && !std::isfinite(v.toDouble()))
-        throw DatabaseError(QStringLiteral("ORA-01722: invalid number (%1 = %2)").arg(name, QString::number(v.toDouble())));
+        throw DatabaseError(
+            QStringLiteral("ORA-01722: invalid number (%1 = %2)").arg(name, QString::number(v.toDouble())));
     return v;
 }
 
@@ -794,7 +805,8 @@ void Query::checkAlive() const
 void Query::checkActive(const char* what) const
 {
     if (!m_active)
-        throw DatabaseError(QStringLiteral("Cannot perform this operation on a closed dataset (%1)").arg(QLatin1String(what)));
+        throw DatabaseError(
+            QStringLiteral("Cannot perform this operation on a closed dataset (%1)").arg(QLatin1String(what)));
 }
 
 void Query::buildFields()
@@ -820,7 +832,8 @@ void Query::buildFields()
             name = rawName ? QString::fromUtf8(rawName) : QString();
             // A table column selected without an alias is named as the server
             // names it: in capitals.
-            if (const char* origin = sqlite3_column_origin_name(m_stmt, i); origin && rawName && std::strcmp(origin, rawName) == 0)
+            if (const char* origin = sqlite3_column_origin_name(m_stmt, i);
+                origin && rawName && std::strcmp(origin, rawName) == 0)
                 name = name.toUpper();
             declared = declaredType(sqlite3_column_decltype(m_stmt, i));
         }
@@ -1210,9 +1223,6 @@ QStringList Query::FieldNames() const
     return out;
 }
 
-QString Query::translatedText()
-{
-    return connection().translate(m_sql.Text())->text();
-}
+QString Query::translatedText() { return connection().translate(m_sql.Text())->text(); }
 
 } // namespace orvex::db

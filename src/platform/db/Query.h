@@ -88,7 +88,10 @@ public:
 private:
     friend class Query;
     friend class ParamList;
-    explicit Param(QString name) : m_name(std::move(name)) {}
+    explicit Param(QString name)
+        : m_name(std::move(name))
+    {
+    }
     QString m_name;
     ParamType m_type = ParamType::Unknown;
     Value m_value;
@@ -148,7 +151,12 @@ public:
 private:
     friend class Query;
     Field(Query* q, int index, QString name, FieldType declared)
-        : m_query(q), m_index(index), m_name(std::move(name)), m_type(declared) {}
+        : m_query(q)
+        , m_index(index)
+        , m_name(std::move(name))
+        , m_type(declared)
+    {
+    }
     const Value* cached() const;
     sqlite3_value* current() const;
     Value pgValue() const; // on PostgreSQL: the current row's value

@@ -12,20 +12,20 @@
 namespace orvex::db {
 
 enum class TokenKind {
-    Space,            // blanks and line breaks
-    Comment,          // -- to end of line, /* ... */
-    Word,             // identifier or keyword: letter or _ then letters, digits, _ $ #
-    QuotedName,       // "Name" ("" inside stands for ")
-    String,           // 'text' ('' inside stands for '), also N'text'
-    Number,           // 12, 1.5, .5, 1e-3
-    Parameter,        // :name or :1
-    Operator,         // || <= >= <> != ^= and one-character operators
-    Punct             // ( ) , ; .
+    Space, // blanks and line breaks
+    Comment, // -- to end of line, /* ... */
+    Word, // identifier or keyword: letter or _ then letters, digits, _ $ #
+    QuotedName, // "Name" ("" inside stands for ")
+    String, // 'text' ('' inside stands for '), also N'text'
+    Number, // 12, 1.5, .5, 1e-3
+    Parameter, // :name or :1
+    Operator, // || <= >= <> != ^= and one-character operators
+    Punct // ( ) , ; .
 };
 
 struct Token {
     TokenKind kind;
-    int begin;  // offset in the text
+    int begin; // offset in the text
     int length;
 };
 

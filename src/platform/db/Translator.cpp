@@ -44,12 +44,12 @@ QString sqlLiteral(const QString& v)
 bool isKeywordText(QStringView w)
 {
     static const char16_t* const keywords[] = {
-        u"SELECT", u"FROM",   u"WHERE",    u"AND",       u"OR",     u"NOT",    u"IN",     u"IS",    u"LIKE",
-        u"BETWEEN", u"THEN",  u"ELSE",     u"WHEN",      u"AS",     u"ON",     u"JOIN",   u"GROUP", u"ORDER",
-        u"BY",     u"HAVING", u"UNION",    u"ALL",       u"DISTINCT", u"ESCAPE", u"CASE", u"END",   u"SET",
-        u"VALUES", u"INTERSECT", u"MINUS", u"EXCEPT",    u"PRIOR",  u"UNIQUE", u"INTO",   u"USING", u"WITH",
-        u"OVER",   u"EXISTS", u"ANY",      u"SOME",      u"PARTITION", u"INNER", u"LEFT",  u"RIGHT", u"FULL",
-        u"OUTER",  u"CROSS",  u"ASC",      u"DESC",      u"NULLS",  u"FIRST",  u"LAST",   u"RETURN"};
+        u"SELECT",  u"FROM",      u"WHERE", u"AND",    u"OR",        u"NOT",    u"IN",   u"IS",    u"LIKE",
+        u"BETWEEN", u"THEN",      u"ELSE",  u"WHEN",   u"AS",        u"ON",     u"JOIN", u"GROUP", u"ORDER",
+        u"BY",      u"HAVING",    u"UNION", u"ALL",    u"DISTINCT",  u"ESCAPE", u"CASE", u"END",   u"SET",
+        u"VALUES",  u"INTERSECT", u"MINUS", u"EXCEPT", u"PRIOR",     u"UNIQUE", u"INTO", u"USING", u"WITH",
+        u"OVER",    u"EXISTS",    u"ANY",   u"SOME",   u"PARTITION", u"INNER",  u"LEFT", u"RIGHT", u"FULL",
+        u"OUTER",   u"CROSS",     u"ASC",   u"DESC",   u"NULLS",     u"FIRST",  u"LAST", u"RETURN"};
     for (const char16_t* k : keywords)
         if (w.compare(QStringView(k), Qt::CaseInsensitive) == 0)
             return true;
@@ -60,7 +60,10 @@ bool isKeywordText(QStringView w)
 // statements of a block), found by name without regard to case.
 class ParameterNames {
 public:
-    explicit ParameterNames(QStringList& names) : m_names(names) {}
+    explicit ParameterNames(QStringList& names)
+        : m_names(names)
+    {
+    }
     int indexOf(const QString& name)
     {
         const QString key = name.toLower();
@@ -89,7 +92,10 @@ class StatementWriter {
 public:
     StatementWriter(QStringView text, const std::vector<Token>& tokens, const Dialect& dialect,
                     ParameterNames& parameters)
-        : m_text(text), m_tokens(tokens), m_dialect(dialect), m_parameters(parameters)
+        : m_text(text)
+        , m_tokens(tokens)
+        , m_dialect(dialect)
+        , m_parameters(parameters)
     {
     }
 
@@ -161,7 +167,7 @@ private:
     // names ([x]) or literals.
     void checkCharacters() const
     {
-        static const char16_t* const operators[] = {u"+",  u"-",  u"*",  u"/",  u"=",  u"<",  u">",  u"||",
+        static const char16_t* const operators[] = {u"+",  u"-",  u"*",  u"/",  u"=",  u"<",  u">", u"||",
                                                     u"<=", u">=", u"<>", u"!=", u"^=", u"=>", u":="};
         for (size_t k = 0; k < m_sig.size(); ++k) {
             const Token& t = tok(k);
@@ -194,7 +200,8 @@ private:
             if (t.kind == TokenKind::Comment) {
                 QString c = TokenText(m_text, t).toString();
                 if (c.startsWith(QLatin1String("--")))
-                    c = QStringLiteral("/*") + c.mid(2).replace(QLatin1String("*/"), QLatin1String("* /")) + QStringLiteral("*/");
+                    c = QStringLiteral("/*") + c.mid(2).replace(QLatin1String("*/"), QLatin1String("* /"))
+                        + QStringLiteral("*/");
                 g += c;
             } else {
                 g += TokenText(m_text, t).contains(u'\n') ? QStringLiteral("\n") : QStringLiteral(" ");
@@ -469,9 +476,9 @@ private:
                         break;
                     at = size_t(last) + 1;
                 }
-                opened.prepend(concat ? QStringLiteral("orvex_concat(")
-                               : txt(at) == u"+" ? QStringLiteral("orvex_add(")
-                                                 : QStringLiteral("orvex_sub("));
+                opened.prepend(concat                ? QStringLiteral("orvex_concat(")
+                                   : txt(at) == u"+" ? QStringLiteral("orvex_add(")
+                                                     : QStringLiteral("orvex_sub("));
                 m_out[size_t(last)].append(QLatin1Char(')'));
                 if (!additive(size_t(last) + 1))
                     break;
@@ -510,7 +517,7 @@ private:
         // Outside the comparison on that side: no operator that binds tighter.
         auto alone = [&](int k) {
             return k < 0 || k >= int(m_sig.size())
-                   || !(tok(size_t(k)).kind == TokenKind::Operator || punct(size_t(k), u'.') || punct(size_t(k), u'('));
+                || !(tok(size_t(k)).kind == TokenKind::Operator || punct(size_t(k), u'.') || punct(size_t(k), u'('));
         };
         const std::vector<bool> assigns = setLists();
         for (size_t k = 1; k + 1 < m_sig.size(); ++k) {
@@ -593,8 +600,8 @@ private:
                         for (size_t i = itemStart; i < j; ++i)
                             hasNulls = hasNulls || word(i, u"NULLS");
                         if (!hasNulls)
-                            m_out[j - 1] += word(j - 1, u"DESC") ? QStringLiteral(" NULLS FIRST")
-                                                                  : QStringLiteral(" NULLS LAST");
+                            m_out[j - 1] +=
+                                word(j - 1, u"DESC") ? QStringLiteral(" NULLS FIRST") : QStringLiteral(" NULLS LAST");
                     }
                     itemStart = j + 1;
                 }
@@ -621,9 +628,8 @@ private:
             size_t itemStart = j;
             for (;;) {
                 const bool listEnd = j >= m_sig.size() || punct(j, u')') || word(j, u"FROM") || word(j, u"INTO")
-                                     || word(j, u"UNION") || word(j, u"INTERSECT") || word(j, u"MINUS")
-                                     || word(j, u"EXCEPT") || word(j, u"WHERE") || word(j, u"ORDER")
-                                     || word(j, u"GROUP") || word(j, u"HAVING");
+                    || word(j, u"UNION") || word(j, u"INTERSECT") || word(j, u"MINUS") || word(j, u"EXCEPT")
+                    || word(j, u"WHERE") || word(j, u"ORDER") || word(j, u"GROUP") || word(j, u"HAVING");
                 if (listEnd || punct(j, u',')) {
                     if (j > itemStart)
                         nameItem(itemStart, j);
@@ -672,7 +678,7 @@ private:
         if (name == sqliteName)
             return; // SQLite names it so already ("COUNT(*)", "1")
         m_out[last] += QStringLiteral(" AS \"") + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\""))
-                       + QLatin1Char('"');
+            + QLatin1Char('"');
     }
 
     QStringView m_text;
@@ -751,10 +757,10 @@ Translation TranslateOracle(const QString& oracleText, const Dialect& dialect)
             const bool isNull = piece.size() == 1 && isWord(text, head, u"NULL");
             if (!isNull) {
                 if (isWord(text, head, u"SELECT") || isWord(text, head, u"WITH"))
-                    throw DatabaseError(QStringLiteral(
-                        "ORA-06550: PLS-00428: an INTO clause is expected in this SELECT statement"));
-                const bool command = isWord(text, head, u"DELETE") || isWord(text, head, u"INSERT")
-                                     || isWord(text, head, u"UPDATE");
+                    throw DatabaseError(
+                        QStringLiteral("ORA-06550: PLS-00428: an INTO clause is expected in this SELECT statement"));
+                const bool command =
+                    isWord(text, head, u"DELETE") || isWord(text, head, u"INSERT") || isWord(text, head, u"UPDATE");
                 StatementWriter w(text, tokens, dialect, names);
                 tr.statements.push_back(w.write(piece, command ? Mode::Plain : Mode::Procedure));
             }
@@ -799,9 +805,9 @@ Translation TranslateOracle(const QString& oracleText, const Dialect& dialect)
 
     // The server's statements only: SQLite's own (PRAGMA, ATTACH, VACUUM,
     // REPLACE, EXPLAIN, ...) are no statements of the dialect.
-    static const char16_t* const statements[] = {u"SELECT", u"WITH",     u"INSERT", u"UPDATE", u"DELETE",  u"MERGE",
-                                                 u"VALUES", u"COMMIT",   u"ROLLBACK", u"SAVEPOINT", u"CREATE",
-                                                 u"ALTER",  u"DROP",     u"TRUNCATE", u"GRANT",  u"REVOKE", u"LOCK"};
+    static const char16_t* const statements[] = {u"SELECT", u"WITH",     u"INSERT",   u"UPDATE",    u"DELETE", u"MERGE",
+                                                 u"VALUES", u"COMMIT",   u"ROLLBACK", u"SAVEPOINT", u"CREATE", u"ALTER",
+                                                 u"DROP",   u"TRUNCATE", u"GRANT",    u"REVOKE",    u"LOCK"};
     if (!sigPunct(0, u'(')
         && std::none_of(std::begin(statements), std::end(statements), [&](const char16_t* w) { return sigWord(0, w); }))
         throw DatabaseError(QStringLiteral("ORA-00900: invalid SQL statement"));
@@ -822,7 +828,10 @@ namespace {
 // seconds; "FROM dual" goes (PostgreSQL selects without a table).
 class PostgresWriter {
 public:
-    explicit PostgresWriter(const Dialect& dialect) : m_dialect(dialect) {}
+    explicit PostgresWriter(const Dialect& dialect)
+        : m_dialect(dialect)
+    {
+    }
 
     QString write(QStringView sql)
     {
@@ -858,8 +867,9 @@ public:
                     if (lower == u"orvex_concat")
                         out += QStringLiteral("nullif(concat(%1), '')").arg(args.join(QStringLiteral(", ")));
                     else
-                        out += QLatin1Char('(') + args.join(lower == u"orvex_add" ? QStringLiteral(" + ") : QStringLiteral(" - "))
-                               + QLatin1Char(')');
+                        out += QLatin1Char('(')
+                            + args.join(lower == u"orvex_add" ? QStringLiteral(" + ") : QStringLiteral(" - "))
+                            + QLatin1Char(')');
                     i = close + 1;
                     continue;
                 }

@@ -3,8 +3,8 @@
 // (and what the host registered about its database) to SQLite text and
 // the map of its named parameters. Built on Tokenizer.h.
 
-#include <QSet>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 

@@ -10,24 +10,42 @@ namespace orvex::db {
 QString VarTypeName(VarType type)
 {
     switch (type) {
-    case VarType::Empty: return QStringLiteral("Empty");
-    case VarType::Null: return QStringLiteral("Null");
-    case VarType::SmallInt: return QStringLiteral("SmallInt");
-    case VarType::Integer: return QStringLiteral("Integer");
-    case VarType::Single: return QStringLiteral("Single");
-    case VarType::Double: return QStringLiteral("Double");
-    case VarType::Currency: return QStringLiteral("Currency");
-    case VarType::Date: return QStringLiteral("Date");
-    case VarType::OleStr: return QStringLiteral("OleStr");
-    case VarType::Boolean: return QStringLiteral("Boolean");
-    case VarType::ShortInt: return QStringLiteral("ShortInt");
-    case VarType::Byte: return QStringLiteral("Byte");
-    case VarType::Word: return QStringLiteral("Word");
-    case VarType::LongWord: return QStringLiteral("LongWord");
-    case VarType::Int64: return QStringLiteral("Int64");
-    case VarType::String: return QStringLiteral("String");
-    case VarType::UString: return QStringLiteral("UnicodeString");
-    case VarType::Array: return QStringLiteral("Array");
+    case VarType::Empty:
+        return QStringLiteral("Empty");
+    case VarType::Null:
+        return QStringLiteral("Null");
+    case VarType::SmallInt:
+        return QStringLiteral("SmallInt");
+    case VarType::Integer:
+        return QStringLiteral("Integer");
+    case VarType::Single:
+        return QStringLiteral("Single");
+    case VarType::Double:
+        return QStringLiteral("Double");
+    case VarType::Currency:
+        return QStringLiteral("Currency");
+    case VarType::Date:
+        return QStringLiteral("Date");
+    case VarType::OleStr:
+        return QStringLiteral("OleStr");
+    case VarType::Boolean:
+        return QStringLiteral("Boolean");
+    case VarType::ShortInt:
+        return QStringLiteral("ShortInt");
+    case VarType::Byte:
+        return QStringLiteral("Byte");
+    case VarType::Word:
+        return QStringLiteral("Word");
+    case VarType::LongWord:
+        return QStringLiteral("LongWord");
+    case VarType::Int64:
+        return QStringLiteral("Int64");
+    case VarType::String:
+        return QStringLiteral("String");
+    case VarType::UString:
+        return QStringLiteral("UnicodeString");
+    case VarType::Array:
+        return QStringLiteral("Array");
     }
     return QStringLiteral("Unknown");
 }
@@ -43,13 +61,13 @@ namespace {
 
 } // namespace
 
-#define ORVEX_VALUE_INT(name, ctype, tag)                                                                    \
-    Value Value::name(ctype v)                                                                               \
-    {                                                                                                        \
-        Value r;                                                                                             \
-        r.m_type = VarType::tag;                                                                             \
-        r.m_num.i = std::int64_t(v);                                                                         \
-        return r;                                                                                            \
+#define ORVEX_VALUE_INT(name, ctype, tag)                                                                              \
+    Value Value::name(ctype v)                                                                                         \
+    {                                                                                                                  \
+        Value r;                                                                                                       \
+        r.m_type = VarType::tag;                                                                                       \
+        r.m_num.i = std::int64_t(v);                                                                                   \
+        return r;                                                                                                      \
     }
 
 ORVEX_VALUE_INT(fromSmallInt, std::int16_t, SmallInt)
@@ -108,13 +126,13 @@ Value Value::fromBool(bool v)
     return r;
 }
 
-#define ORVEX_VALUE_TEXT(name, tag)                                                                          \
-    Value Value::name(const QString& v)                                                                      \
-    {                                                                                                        \
-        Value r;                                                                                             \
-        r.m_type = VarType::tag;                                                                             \
-        r.m_text = v;                                                                                        \
-        return r;                                                                                            \
+#define ORVEX_VALUE_TEXT(name, tag)                                                                                    \
+    Value Value::name(const QString& v)                                                                                \
+    {                                                                                                                  \
+        Value r;                                                                                                       \
+        r.m_type = VarType::tag;                                                                                       \
+        r.m_text = v;                                                                                                  \
+        return r;                                                                                                      \
     }
 ORVEX_VALUE_TEXT(fromString, String)
 ORVEX_VALUE_TEXT(fromUString, UString)

@@ -17,19 +17,19 @@ enum class VarType {
     Empty,
     Null,
     SmallInt, // 16-bit signed
-    Integer,  // 32-bit signed
+    Integer, // 32-bit signed
     Single,
     Double,
     Currency, // fixed point, 4 decimals
-    Date,     // day count since 30/12/1899, fraction = time of day
+    Date, // day count since 30/12/1899, fraction = time of day
     OleStr,
     Boolean,
     ShortInt, // 8-bit signed
-    Byte,     // 8-bit unsigned
-    Word,     // 16-bit unsigned
+    Byte, // 8-bit unsigned
+    Word, // 16-bit unsigned
     LongWord, // 32-bit unsigned
     Int64,
-    String,  // 8-bit text
+    String, // 8-bit text
     UString, // UTF-16 text
     Array
 };
@@ -74,9 +74,9 @@ public:
     bool isEmpty() const { return m_type == VarType::Empty; }
     // Null or Empty.
     bool isClear() const { return m_type == VarType::Null || m_type == VarType::Empty; }
-    bool isNumeric() const;   // integer, floating-point and currency kinds
-    bool isInteger() const;   // the integer kinds (8 to 64 bits)
-    bool isText() const;      // String, UString, OleStr
+    bool isNumeric() const; // integer, floating-point and currency kinds
+    bool isInteger() const; // the integer kinds (8 to 64 bits)
+    bool isText() const; // String, UString, OleStr
 
     // Conversions. Empty reads as 0 / "" / false; Null raises ValueError
     // except in toString() (""). Text converts when it holds a number

@@ -74,7 +74,7 @@ DecimalDigits RoundDecimal(long double a, int decimals, int precision)
     const long long integerCount = static_cast<long long>(exponent) + 1;
     auto digitAt = [&](long long position) -> char {
         return position >= 0 && position < static_cast<long long>(digits.size()) ? digits[static_cast<size_t>(position)]
-                                                                                  : '0';
+                                                                                 : '0';
     };
     DecimalDigits out;
     for (long long i = 0; i < integerCount; ++i)
@@ -183,8 +183,10 @@ FloatMask parseFloatMask(const QString& section)
             continue;
         }
         const bool placeholder = c == u'0' || c == u'#';
-        if (!afterDigits && (placeholder || ((c == u'.' || c == u',') && (inDigits || (i + 1 < section.size()
-                                                                   && (section[i + 1] == u'0' || section[i + 1] == u'#')))))) {
+        if (!afterDigits
+            && (placeholder
+                || ((c == u'.' || c == u',')
+                    && (inDigits || (i + 1 < section.size() && (section[i + 1] == u'0' || section[i + 1] == u'#')))))) {
             inDigits = true;
             m.hasDigits = true;
             if (c == u',') {
@@ -304,18 +306,26 @@ QString FormatDateTime(const QString& mask, const QDateTime& when, const Setting
         }
         auto num = [](int v, int width) { return QString::number(v).rightJustified(width, QLatin1Char('0')); };
         if (lc == u'd') {
-            if (run == 1) out += QString::number(d.day());
-            else if (run == 2) out += num(d.day(), 2);
-            else if (run == 3) out += locale.dayName(d.dayOfWeek(), QLocale::ShortFormat);
-            else out += locale.dayName(d.dayOfWeek(), QLocale::LongFormat);
+            if (run == 1)
+                out += QString::number(d.day());
+            else if (run == 2)
+                out += num(d.day(), 2);
+            else if (run == 3)
+                out += locale.dayName(d.dayOfWeek(), QLocale::ShortFormat);
+            else
+                out += locale.dayName(d.dayOfWeek(), QLocale::LongFormat);
             lastWasHour = false;
         } else if (lc == u'm') {
             if (lastWasHour && run <= 2) {
                 out += run == 1 ? QString::number(t.minute()) : num(t.minute(), 2);
-            } else if (run == 1) out += QString::number(d.month());
-            else if (run == 2) out += num(d.month(), 2);
-            else if (run == 3) out += locale.monthName(d.month(), QLocale::ShortFormat);
-            else out += locale.monthName(d.month(), QLocale::LongFormat);
+            } else if (run == 1)
+                out += QString::number(d.month());
+            else if (run == 2)
+                out += num(d.month(), 2);
+            else if (run == 3)
+                out += locale.monthName(d.month(), QLocale::ShortFormat);
+            else
+                out += locale.monthName(d.month(), QLocale::LongFormat);
             lastWasHour = false;
         } else if (lc == u'y') {
             out += run <= 2 ? num(d.year() % 100, 2) : num(d.year(), 4);

@@ -105,7 +105,8 @@ void TApplication::HandleException(QObject* Sender, const std::exception& E) noe
     }
 }
 
-void TApplication::ExceptionEventFailed(QObject* Sender, const std::exception& E, const std::exception& Failure) noexcept
+void TApplication::ExceptionEventFailed(QObject* Sender, const std::exception& E,
+                                        const std::exception& Failure) noexcept
 {
     try {
         if (OnExceptionEventFailed) {

@@ -9,35 +9,17 @@ namespace orvex::forms {
 
 TControl* AsControl(QObject* object) { return dynamic_cast<TControl*>(object); }
 
-void TControl::Click()
-{
-    forms::Fire(OnClick, Widget());
-}
+void TControl::Click() { forms::Fire(OnClick, Widget()); }
 
-void TControl::DoEnter()
-{
-    forms::Fire(OnEnter, Widget());
-}
+void TControl::DoEnter() { forms::Fire(OnEnter, Widget()); }
 
-void TControl::DoExit()
-{
-    forms::Fire(OnExit, Widget());
-}
+void TControl::DoExit() { forms::Fire(OnExit, Widget()); }
 
-void TControl::DoKeyDown(int& Key, Qt::KeyboardModifiers Shift)
-{
-    forms::Fire(OnKeyDown, Widget(), Key, Shift);
-}
+void TControl::DoKeyDown(int& Key, Qt::KeyboardModifiers Shift) { forms::Fire(OnKeyDown, Widget(), Key, Shift); }
 
-void TControl::DoKeyPress(QChar& Key)
-{
-    forms::Fire(OnKeyPress, Widget(), Key);
-}
+void TControl::DoKeyPress(QChar& Key) { forms::Fire(OnKeyPress, Widget(), Key); }
 
-void TControl::DoChange()
-{
-    forms::Fire(OnChange, Widget());
-}
+void TControl::DoChange() { forms::Fire(OnChange, Widget()); }
 
 void TControl::Run(void (TControl::*f)())
 {
@@ -192,11 +174,20 @@ void TBevel::paintEvent(QPaintEvent*)
         EtchedLine(p, this, QPoint(0, b), QPoint(r, b), m_raised);
         EtchedLine(p, this, QPoint(r, 0), QPoint(r, b), m_raised);
         break;
-    case TShape::TopLine: EtchedLine(p, this, QPoint(0, 0), QPoint(width() - 1, 0), m_raised); break;
-    case TShape::BottomLine: EtchedLine(p, this, QPoint(0, b), QPoint(width() - 1, b), m_raised); break;
-    case TShape::LeftLine: EtchedLine(p, this, QPoint(0, 0), QPoint(0, height() - 1), m_raised); break;
-    case TShape::RightLine: EtchedLine(p, this, QPoint(r, 0), QPoint(r, height() - 1), m_raised); break;
-    case TShape::Spacer: break;
+    case TShape::TopLine:
+        EtchedLine(p, this, QPoint(0, 0), QPoint(width() - 1, 0), m_raised);
+        break;
+    case TShape::BottomLine:
+        EtchedLine(p, this, QPoint(0, b), QPoint(width() - 1, b), m_raised);
+        break;
+    case TShape::LeftLine:
+        EtchedLine(p, this, QPoint(0, 0), QPoint(0, height() - 1), m_raised);
+        break;
+    case TShape::RightLine:
+        EtchedLine(p, this, QPoint(r, 0), QPoint(r, height() - 1), m_raised);
+        break;
+    case TShape::Spacer:
+        break;
     }
 }
 
@@ -213,9 +204,6 @@ TImage::TImage(QWidget* Parent)
 
 void TImage::SetPicture(const QPixmap& Picture) { setPixmap(Picture); }
 
-void TToolBar::AddDivider(int Width)
-{
-    m_layout->insertSpacing(m_layout->count() - 1, Width);
-}
+void TToolBar::AddDivider(int Width) { m_layout->insertSpacing(m_layout->count() - 1, Width); }
 
 } // namespace orvex::forms

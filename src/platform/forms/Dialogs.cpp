@@ -48,7 +48,7 @@ TModalResult ShowMessageBox(const TMessageBoxRequest& request)
 {
     const TMessageDlgTexts& texts = MessageDlgTexts();
     QMessageBox box(KindIcon(request.Type), request.Caption, request.Text, QMessageBox::NoButton,
-        QApplication::activeWindow());
+                    QApplication::activeWindow());
     box.setWindowModality(Qt::ApplicationModal);
     if (request.Buttons == TMsgDlgButtons::YesNo) {
         QPushButton* yes = box.addButton(texts.Yes, QMessageBox::YesRole);

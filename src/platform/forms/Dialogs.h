@@ -52,14 +52,12 @@ TMessageDlgTexts& MessageDlgTexts();
 // Shows a modal message box and returns the button chosen (mrOk, mrYes,
 // mrNo; closing a Yes/No box without a choice gives mrNo). An empty
 // caption takes the kind's caption.
-TModalResult MessageDlg(const QString& Text, TMsgDlgType Type, TMsgDlgButtons Buttons,
-    const QString& Caption = {});
+TModalResult MessageDlg(const QString& Text, TMsgDlgType Type, TMsgDlgButtons Buttons, const QString& Caption = {});
 
 void ShowInformation(const QString& Text, const QString& Caption = {});
 void ShowWarning(const QString& Text, const QString& Caption = {});
 // True for Yes.
-bool AskYesNo(const QString& Text, const QString& Caption = {},
-    TMsgDlgType Type = TMsgDlgType::Confirmation);
+bool AskYesNo(const QString& Text, const QString& Caption = {}, TMsgDlgType Type = TMsgDlgType::Confirmation);
 
 // Replaces the real message box; an empty function restores it.
 using TMessageBoxHandler = std::function<TModalResult(const TMessageBoxRequest&)>;

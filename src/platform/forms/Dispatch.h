@@ -11,8 +11,8 @@ class QObject;
 namespace orvex::forms {
 
 using TExceptionEvent = std::function<void(QObject* Sender, const std::exception& E)>;
-using TExceptionEventFailedEvent
-    = std::function<void(QObject* Sender, const std::exception& E, const std::exception& Failure)>;
+using TExceptionEventFailedEvent =
+    std::function<void(QObject* Sender, const std::exception& E, const std::exception& Failure)>;
 
 // The application's exception event. With none installed, the message is
 // written to the Qt warning log.

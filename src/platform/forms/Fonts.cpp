@@ -10,12 +10,8 @@ namespace {
 // Arial and Times New Roman have metric-compatible stand-ins; the two
 // Windows interface fonts take Liberation Sans, about as wide as they are.
 constexpr std::pair<const char*, const char*> Substitutes[] = {
-    {"Arial", "Liberation Sans"},
-    {"Helvetica", "Liberation Sans"},
-    {"Times New Roman", "Liberation Serif"},
-    {"Courier New", "Liberation Mono"},
-    {"MS Sans Serif", "Liberation Sans"},
-    {"Tahoma", "Liberation Sans"},
+    {"Arial", "Liberation Sans"},       {"Helvetica", "Liberation Sans"},     {"Times New Roman", "Liberation Serif"},
+    {"Courier New", "Liberation Mono"}, {"MS Sans Serif", "Liberation Sans"}, {"Tahoma", "Liberation Sans"},
 };
 } // namespace
 

@@ -15,16 +15,10 @@
 namespace orvex::forms {
 
 namespace {
-QWidget* OwnerWidget(QObject* owner)
-{
-    return owner && owner->isWidgetType() ? static_cast<QWidget*>(owner) : nullptr;
-}
+QWidget* OwnerWidget(QObject* owner) { return owner && owner->isWidgetType() ? static_cast<QWidget*>(owner) : nullptr; }
 } // namespace
 
-TForm* FormOf(const QWidget* widget)
-{
-    return widget ? qobject_cast<TForm*>(widget->window()) : nullptr;
-}
+TForm* FormOf(const QWidget* widget) { return widget ? qobject_cast<TForm*>(widget->window()) : nullptr; }
 
 TForm::TForm(QObject* Owner)
     : QWidget(OwnerWidget(Owner), Qt::Window)
@@ -49,11 +43,11 @@ TForm::~TForm()
     }
 }
 
-void TForm::FormCreate(QObject*) {}
-void TForm::FormShow(QObject*) {}
-void TForm::FormDestroy(QObject*) {}
+void TForm::FormCreate(QObject*) { }
+void TForm::FormShow(QObject*) { }
+void TForm::FormDestroy(QObject*) { }
 
-void TForm::Declare(TFormDeclaration&) {}
+void TForm::Declare(TFormDeclaration&) { }
 
 void TForm::DoCreate()
 {
@@ -262,8 +256,7 @@ void TForm::SelectNext(bool Forward) { focusNextPrevChild(Forward); }
 
 QWidget* FocusTarget(QWidget* widget)
 {
-    while (widget && !widget->isWindow() && widget->parentWidget()
-        && widget->parentWidget()->focusProxy() == widget)
+    while (widget && !widget->isWindow() && widget->parentWidget() && widget->parentWidget()->focusProxy() == widget)
         widget = widget->parentWidget();
     return widget;
 }

@@ -25,8 +25,8 @@ QKeyCombination NormalizedKey(QKeyCombination Key)
         key = Qt::Key_Return;
     if (key == Qt::Key_Backtab)
         key = Qt::Key_Tab;
-    const auto mods = Key.keyboardModifiers()
-        & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    const auto mods =
+        Key.keyboardModifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     return QKeyCombination(mods, key);
 }
 
@@ -58,10 +58,7 @@ void TMenuItem::UpdateText()
                                  : m_caption + QLatin1Char('\t') + m_shortCut.toString(QKeySequence::NativeText));
 }
 
-void TMenuItem::Click()
-{
-    Fire(OnClick, this);
-}
+void TMenuItem::Click() { Fire(OnClick, this); }
 
 TPopupMenu::TPopupMenu(QWidget* Owner)
     : QMenu(Owner)

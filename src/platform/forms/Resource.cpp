@@ -28,7 +28,10 @@ TProps::TProps(QJsonObject Values, QString Where)
 {
 }
 
-void TProps::Fail(const QString& Message) const { throw EResourceError((m_where + QStringLiteral(": ") + Message).toStdString()); }
+void TProps::Fail(const QString& Message) const
+{
+    throw EResourceError((m_where + QStringLiteral(": ") + Message).toStdString());
+}
 
 QJsonValue TProps::Take(const char* Key)
 {
@@ -157,9 +160,12 @@ void ApplyCaption(QObject* c, TProps& p)
 Qt::Alignment TextAlignment(TProps& p)
 {
     switch (p.Choice("alignment", {QStringLiteral("left"), QStringLiteral("right"), QStringLiteral("center")})) {
-    case 1: return Qt::AlignRight | Qt::AlignVCenter;
-    case 2: return Qt::AlignHCenter | Qt::AlignVCenter;
-    default: return Qt::AlignLeft | Qt::AlignVCenter;
+    case 1:
+        return Qt::AlignRight | Qt::AlignVCenter;
+    case 2:
+        return Qt::AlignHCenter | Qt::AlignVCenter;
+    default:
+        return Qt::AlignLeft | Qt::AlignVCenter;
     }
 }
 
@@ -168,9 +174,15 @@ void ApplyPanel(QObject* c, TProps& p)
     auto* f = static_cast<QFrame*>(c);
     // A panel is raised unless told otherwise, as the suite draws them.
     switch (p.Choice("bevelOuter", {QStringLiteral("raised"), QStringLiteral("lowered"), QStringLiteral("none")})) {
-    case 0: f->setFrameStyle(QFrame::Panel | QFrame::Raised); break;
-    case 1: f->setFrameStyle(QFrame::Panel | QFrame::Sunken); break;
-    default: f->setFrameStyle(QFrame::NoFrame); break;
+    case 0:
+        f->setFrameStyle(QFrame::Panel | QFrame::Raised);
+        break;
+    case 1:
+        f->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        break;
+    default:
+        f->setFrameStyle(QFrame::NoFrame);
+        break;
     }
     ApplyCaption(c, p);
 }
@@ -179,158 +191,185 @@ void RegisterBuiltInKinds()
 {
     auto& k = Kinds();
     k.insert(QStringLiteral("panel"), {Make<TPanel>(), ApplyPanel, {}, {}});
-    k.insert(QStringLiteral("label"), {Make<TLabel>(),
-        [](QObject* c, TProps& p) {
-            auto* l = static_cast<TLabel*>(c);
-            ApplyCaption(c, p);
-            if (p.Has("alignment"))
-                l->setAlignment(TextAlignment(p));
-            l->setWordWrap(p.Bool("wordWrap"));
-            if (p.Has("focusControl"))
-                p.String("focusControl"); // resolved by the loader
-        },
-        {}, {}});
-    k.insert(QStringLiteral("edit"), {Make<TEdit>(),
-        [](QObject* c, TProps& p) {
-            auto* e = static_cast<TEdit*>(c);
-            e->SetText(p.String("text"));
-            e->setReadOnly(p.Bool("readOnly"));
-            if (p.Has("maxLength"))
-                e->setMaxLength(p.Int("maxLength"));
-            if (p.Has("alignment"))
-                e->setAlignment(TextAlignment(p));
-            if (p.Bool("password"))
-                e->setEchoMode(QLineEdit::Password);
-        },
-        {}, {}});
-    k.insert(QStringLiteral("memo"), {Make<TMemo>(),
-        [](QObject* c, TProps& p) {
-            auto* m = static_cast<TMemo*>(c);
-            m->SetText(p.Strings("lines").join(QLatin1Char('\n')));
-            m->setReadOnly(p.Bool("readOnly"));
-            m->setLineWrapMode(p.Bool("wordWrap", true) ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
-            if (p.Choice("borderStyle", {QStringLiteral("single"), QStringLiteral("none")}) == 1)
-                m->setFrameShape(QFrame::NoFrame);
-        },
-        {}, {}});
-    k.insert(QStringLiteral("button"), {Make<TButton>(),
-        [](QObject* c, TProps& p) {
-            ApplyCaption(c, p);
-            static_cast<TButton*>(c)->setDefault(p.Bool("default"));
-        },
-        {}, {}});
-    k.insert(QStringLiteral("speedButton"), {Make<TSpeedButton>(),
-        [](QObject* c, TProps& p) {
-            auto* b = static_cast<TSpeedButton*>(c);
-            ApplyCaption(c, p);
-            b->setAutoRaise(p.Bool("flat", true));
-            if (p.Choice("cursor", {QStringLiteral("default"), QStringLiteral("handPoint")}) == 1)
-                b->setCursor(Qt::PointingHandCursor);
-            if (p.Has("picture"))
-                b->setIcon(QIcon(p.String("picture")));
-            if (p.String("layout", QStringLiteral("glyphTop")) == QLatin1String("glyphLeft"))
-                b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        },
-        {}, {}});
-    k.insert(QStringLiteral("toolBar"), {Make<TToolBar>(),
-        [](QObject* c, TProps& p) {
-            auto* t = static_cast<TToolBar*>(c);
-            for (const QString& edge : p.Strings("edgeBorders")) {
-                if (edge != QLatin1String("bottom"))
-                    p.Fail(QStringLiteral("edgeBorders takes only \"bottom\""));
-                t->SetEdgeBottom(true);
-            }
-            p.Int("buttonWidth"); // sizes of its own buttons: ours carry their own
-            p.Int("buttonHeight");
-            p.Bool("flat");
-        },
-        [](QObject* container, QObject* child, int index) {
-            if (child->isWidgetType())
-                static_cast<TToolBar*>(container)->Add(static_cast<QWidget*>(child), index);
-        },
-        {}});
+    k.insert(QStringLiteral("label"),
+             {Make<TLabel>(),
+              [](QObject* c, TProps& p) {
+                  auto* l = static_cast<TLabel*>(c);
+                  ApplyCaption(c, p);
+                  if (p.Has("alignment"))
+                      l->setAlignment(TextAlignment(p));
+                  l->setWordWrap(p.Bool("wordWrap"));
+                  if (p.Has("focusControl"))
+                      p.String("focusControl"); // resolved by the loader
+              },
+              {},
+              {}});
+    k.insert(QStringLiteral("edit"),
+             {Make<TEdit>(),
+              [](QObject* c, TProps& p) {
+                  auto* e = static_cast<TEdit*>(c);
+                  e->SetText(p.String("text"));
+                  e->setReadOnly(p.Bool("readOnly"));
+                  if (p.Has("maxLength"))
+                      e->setMaxLength(p.Int("maxLength"));
+                  if (p.Has("alignment"))
+                      e->setAlignment(TextAlignment(p));
+                  if (p.Bool("password"))
+                      e->setEchoMode(QLineEdit::Password);
+              },
+              {},
+              {}});
+    k.insert(QStringLiteral("memo"),
+             {Make<TMemo>(),
+              [](QObject* c, TProps& p) {
+                  auto* m = static_cast<TMemo*>(c);
+                  m->SetText(p.Strings("lines").join(QLatin1Char('\n')));
+                  m->setReadOnly(p.Bool("readOnly"));
+                  m->setLineWrapMode(p.Bool("wordWrap", true) ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+                  if (p.Choice("borderStyle", {QStringLiteral("single"), QStringLiteral("none")}) == 1)
+                      m->setFrameShape(QFrame::NoFrame);
+              },
+              {},
+              {}});
+    k.insert(QStringLiteral("button"),
+             {Make<TButton>(),
+              [](QObject* c, TProps& p) {
+                  ApplyCaption(c, p);
+                  static_cast<TButton*>(c)->setDefault(p.Bool("default"));
+              },
+              {},
+              {}});
+    k.insert(QStringLiteral("speedButton"),
+             {Make<TSpeedButton>(),
+              [](QObject* c, TProps& p) {
+                  auto* b = static_cast<TSpeedButton*>(c);
+                  ApplyCaption(c, p);
+                  b->setAutoRaise(p.Bool("flat", true));
+                  if (p.Choice("cursor", {QStringLiteral("default"), QStringLiteral("handPoint")}) == 1)
+                      b->setCursor(Qt::PointingHandCursor);
+                  if (p.Has("picture"))
+                      b->setIcon(QIcon(p.String("picture")));
+                  if (p.String("layout", QStringLiteral("glyphTop")) == QLatin1String("glyphLeft"))
+                      b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+              },
+              {},
+              {}});
+    k.insert(QStringLiteral("toolBar"),
+             {Make<TToolBar>(),
+              [](QObject* c, TProps& p) {
+                  auto* t = static_cast<TToolBar*>(c);
+                  for (const QString& edge : p.Strings("edgeBorders")) {
+                      if (edge != QLatin1String("bottom"))
+                          p.Fail(QStringLiteral("edgeBorders takes only \"bottom\""));
+                      t->SetEdgeBottom(true);
+                  }
+                  p.Int("buttonWidth"); // sizes of its own buttons: ours carry their own
+                  p.Int("buttonHeight");
+                  p.Bool("flat");
+              },
+              [](QObject* container, QObject* child, int index) {
+                  if (child->isWidgetType())
+                      static_cast<TToolBar*>(container)->Add(static_cast<QWidget*>(child), index);
+              },
+              {}});
     k.insert(QStringLiteral("divider"), {Make<TToolDivider>(), {}, {}, {}});
-    k.insert(QStringLiteral("checkBox"), {Make<TCheckBox>(),
-        [](QObject* c, TProps& p) {
-            ApplyCaption(c, p);
-            static_cast<TCheckBox*>(c)->SetChecked(p.Bool("checked"));
-        },
-        {}, {}});
-    k.insert(QStringLiteral("radioButton"), {Make<TRadioButton>(),
-        [](QObject* c, TProps& p) {
-            ApplyCaption(c, p);
-            static_cast<TRadioButton*>(c)->SetChecked(p.Bool("checked"));
-        },
-        {}, {}});
-    k.insert(QStringLiteral("comboBox"), {Make<TComboBox>(),
-        [](QObject* c, TProps& p) {
-            auto* b = static_cast<TComboBox*>(c);
-            if (p.Bool("editable")) {
-                b->setEditable(true);
-                b->setInsertPolicy(QComboBox::NoInsert);
-            }
-            b->addItems(p.Strings("items"));
-            b->SetItemIndex(p.Int("itemIndex", b->count() > 0 ? 0 : -1));
-            // Never narrower than its longest item in the font it shows.
-            if (p.Bool("fitItems")) {
-                b->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-                const int w = std::max(b->width(), b->sizeHint().width());
-                b->resize(w, b->height());
-                if (b->minimumWidth() == b->maximumWidth())
-                    b->setFixedWidth(w);
-            }
-        },
-        {}, {}});
-    k.insert(QStringLiteral("groupBox"), {Make<TGroupBox>(), [](QObject* c, TProps& p) { ApplyCaption(c, p); }, {}, {}});
-    k.insert(QStringLiteral("bevel"), {Make<TBevel>(),
-        [](QObject* c, TProps& p) {
-            auto* b = static_cast<TBevel*>(c);
-            b->SetShape(TBevel::TShape(p.Choice("shape",
-                {QStringLiteral("box"), QStringLiteral("frame"), QStringLiteral("topLine"), QStringLiteral("bottomLine"),
-                    QStringLiteral("leftLine"), QStringLiteral("rightLine"), QStringLiteral("spacer")})));
-            b->SetRaised(p.String("style", QStringLiteral("lowered")) == QLatin1String("raised"));
-        },
-        {}, {}});
-    k.insert(QStringLiteral("image"), {Make<TImage>(),
-        [](QObject* c, TProps& p) {
-            auto* i = static_cast<TImage*>(c);
-            if (p.Has("picture")) {
-                const QString path = p.String("picture");
-                const QPixmap picture(path);
-                if (picture.isNull())
-                    p.Fail(QStringLiteral("picture %1 cannot be read").arg(path));
-                i->SetPicture(picture);
-            }
-            i->SetStretch(p.Bool("stretch"));
-            i->SetCenter(p.Bool("center"));
-        },
-        {}, {}});
-    k.insert(QStringLiteral("popupMenu"), {[](QObject* parent) -> QObject* { return new TPopupMenu(ParentWidget(parent)); },
-        {},
-        [](QObject* container, QObject* child, int index) {
-            auto* menu = static_cast<TPopupMenu*>(container);
-            auto* item = qobject_cast<TMenuItem*>(child);
-            const QList<QAction*> actions = menu->actions();
-            if (item)
-                menu->insertAction(index >= 0 && index < actions.size() ? actions.at(index) : nullptr, item);
-        },
-        {}});
-    k.insert(QStringLiteral("menuItem"), {[](QObject* parent) -> QObject* { return new TMenuItem(QString(), parent); },
-        [](QObject* c, TProps& p) {
-            auto* item = static_cast<TMenuItem*>(c);
-            item->SetCaption(p.String("caption"));
-            if (p.Has("shortCut")) {
-                const QString text = p.String("shortCut");
-                const QKeySequence key = QKeySequence::fromString(text, QKeySequence::PortableText);
-                if (key.isEmpty() || key.count() != 1)
-                    p.Fail(QStringLiteral("%1 is not a shortcut").arg(text));
-                item->SetShortCut(key);
-            }
-            item->setVisible(p.Bool("visible", true));
-            item->setEnabled(p.Bool("enabled", true));
-            item->setToolTip(p.String("hint"));
-        },
-        {}, {}});
+    k.insert(QStringLiteral("checkBox"),
+             {Make<TCheckBox>(),
+              [](QObject* c, TProps& p) {
+                  ApplyCaption(c, p);
+                  static_cast<TCheckBox*>(c)->SetChecked(p.Bool("checked"));
+              },
+              {},
+              {}});
+    k.insert(QStringLiteral("radioButton"),
+             {Make<TRadioButton>(),
+              [](QObject* c, TProps& p) {
+                  ApplyCaption(c, p);
+                  static_cast<TRadioButton*>(c)->SetChecked(p.Bool("checked"));
+              },
+              {},
+              {}});
+    k.insert(QStringLiteral("comboBox"),
+             {Make<TComboBox>(),
+              [](QObject* c, TProps& p) {
+                  auto* b = static_cast<TComboBox*>(c);
+                  if (p.Bool("editable")) {
+                      b->setEditable(true);
+                      b->setInsertPolicy(QComboBox::NoInsert);
+                  }
+                  b->addItems(p.Strings("items"));
+                  b->SetItemIndex(p.Int("itemIndex", b->count() > 0 ? 0 : -1));
+                  // Never narrower than its longest item in the font it shows.
+                  if (p.Bool("fitItems")) {
+                      b->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+                      const int w = std::max(b->width(), b->sizeHint().width());
+                      b->resize(w, b->height());
+                      if (b->minimumWidth() == b->maximumWidth())
+                          b->setFixedWidth(w);
+                  }
+              },
+              {},
+              {}});
+    k.insert(QStringLiteral("groupBox"),
+             {Make<TGroupBox>(), [](QObject* c, TProps& p) { ApplyCaption(c, p); }, {}, {}});
+    k.insert(QStringLiteral("bevel"),
+             {Make<TBevel>(),
+              [](QObject* c, TProps& p) {
+                  auto* b = static_cast<TBevel*>(c);
+                  b->SetShape(TBevel::TShape(
+                      p.Choice("shape",
+                               {QStringLiteral("box"), QStringLiteral("frame"), QStringLiteral("topLine"),
+                                QStringLiteral("bottomLine"), QStringLiteral("leftLine"), QStringLiteral("rightLine"),
+                                QStringLiteral("spacer")})));
+                  b->SetRaised(p.String("style", QStringLiteral("lowered")) == QLatin1String("raised"));
+              },
+              {},
+              {}});
+    k.insert(QStringLiteral("image"),
+             {Make<TImage>(),
+              [](QObject* c, TProps& p) {
+                  auto* i = static_cast<TImage*>(c);
+                  if (p.Has("picture")) {
+                      const QString path = p.String("picture");
+                      const QPixmap picture(path);
+                      if (picture.isNull())
+                          p.Fail(QStringLiteral("picture %1 cannot be read").arg(path));
+                      i->SetPicture(picture);
+                  }
+                  i->SetStretch(p.Bool("stretch"));
+                  i->SetCenter(p.Bool("center"));
+              },
+              {},
+              {}});
+    k.insert(QStringLiteral("popupMenu"),
+             {[](QObject* parent) -> QObject* { return new TPopupMenu(ParentWidget(parent)); },
+              {},
+              [](QObject* container, QObject* child, int index) {
+                  auto* menu = static_cast<TPopupMenu*>(container);
+                  auto* item = qobject_cast<TMenuItem*>(child);
+                  const QList<QAction*> actions = menu->actions();
+                  if (item)
+                      menu->insertAction(index >= 0 && index < actions.size() ? actions.at(index) : nullptr, item);
+              },
+              {}});
+    k.insert(QStringLiteral("menuItem"),
+             {[](QObject* parent) -> QObject* { return new TMenuItem(QString(), parent); },
+              [](QObject* c, TProps& p) {
+                  auto* item = static_cast<TMenuItem*>(c);
+                  item->SetCaption(p.String("caption"));
+                  if (p.Has("shortCut")) {
+                      const QString text = p.String("shortCut");
+                      const QKeySequence key = QKeySequence::fromString(text, QKeySequence::PortableText);
+                      if (key.isEmpty() || key.count() != 1)
+                          p.Fail(QStringLiteral("%1 is not a shortcut").arg(text));
+                      item->SetShortCut(key);
+                  }
+                  item->setVisible(p.Bool("visible", true));
+                  item->setEnabled(p.Bool("enabled", true));
+                  item->setToolTip(p.String("hint"));
+              },
+              {},
+              {}});
 }
 
 } // namespace
@@ -428,7 +467,9 @@ public:
                     w->setGeometry(rest.right() + 1 - w->width(), rest.top(), w->width(), rest.height());
                     rest.setRight(rest.right() - w->width());
                     break;
-                default: w->setGeometry(rest); break;
+                default:
+                    w->setGeometry(rest);
+                    break;
                 }
             }
         }
@@ -703,7 +744,8 @@ private:
             m_form.SetCaption(p.String("caption"));
         const int w = p.Int("clientWidth", m_form.width()), h = p.Int("clientHeight", m_form.height());
         m_form.resize(w, h);
-        const int border = p.Choice("border",
+        const int border = p.Choice(
+            "border",
             {QStringLiteral("sizeable"), QStringLiteral("single"), QStringLiteral("dialog"), QStringLiteral("none")});
         Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
         if (border == 3)
@@ -726,8 +768,8 @@ private:
         m_form.setWindowFlags(flags);
         if (border == 1 || border == 2)
             m_form.setFixedSize(w, h);
-        m_form.Position = TPosition(p.Choice("position",
-            {QStringLiteral("designed"), QStringLiteral("screenCenter"), QStringLiteral("ownerCenter")}));
+        m_form.Position = TPosition(p.Choice(
+            "position", {QStringLiteral("designed"), QStringLiteral("screenCenter"), QStringLiteral("ownerCenter")}));
         if (p.Choice("windowState", {QStringLiteral("normal"), QStringLiteral("maximized")}) == 1)
             m_form.setWindowState(m_form.windowState() | Qt::WindowMaximized);
         m_form.KeyPreview = p.Bool("keyPreview", m_form.KeyPreview);
@@ -752,9 +794,10 @@ private:
         if (c->isWidgetType()) {
             auto* w = static_cast<QWidget*>(c);
             tabOrder = p.Int("tabOrder", -1);
-            const auto align = TAlign(p.Choice("align",
-                {QStringLiteral("none"), QStringLiteral("top"), QStringLiteral("bottom"), QStringLiteral("left"),
-                    QStringLiteral("right"), QStringLiteral("client")}));
+            const auto align =
+                TAlign(p.Choice("align",
+                                {QStringLiteral("none"), QStringLiteral("top"), QStringLiteral("bottom"),
+                                 QStringLiteral("left"), QStringLiteral("right"), QStringLiteral("client")}));
             const int anchors = Anchors(p);
             if (parentKind && parentKind->Adopt) {
                 // A row that places its controls itself keeps their designed size.
@@ -764,7 +807,8 @@ private:
                     w->setFixedHeight(w->height());
                 parentKind->Adopt(parent, c, -1);
             } else if (align != TAlign::None || anchors != (akLeft | akTop)) {
-                if (TAlignLayout* layout = parent->isWidgetType() ? AlignLayoutOf(static_cast<QWidget*>(parent)) : nullptr)
+                if (TAlignLayout* layout =
+                        parent->isWidgetType() ? AlignLayoutOf(static_cast<QWidget*>(parent)) : nullptr)
                     layout->Add(w, align, anchors);
                 else
                     p.Fail(QStringLiteral("its parent places it itself: align and anchors do not apply"));
@@ -784,7 +828,8 @@ private:
         if (!p.Has("anchors"))
             return akLeft | akTop;
         int anchors = 0;
-        const QStringList names{QStringLiteral("left"), QStringLiteral("top"), QStringLiteral("right"), QStringLiteral("bottom")};
+        const QStringList names{QStringLiteral("left"), QStringLiteral("top"), QStringLiteral("right"),
+                                QStringLiteral("bottom")};
         for (const QString& a : p.Strings("anchors")) {
             const int i = names.indexOf(a);
             if (i < 0)
@@ -798,7 +843,7 @@ private:
     {
         if (p.Has("left") || p.Has("top") || p.Has("width") || p.Has("height")) {
             const QRect g(p.Int("left", w->x()), p.Int("top", w->y()), p.Int("width", w->width()),
-                p.Int("height", w->height()));
+                          p.Int("height", w->height()));
             w->setGeometry(g);
         }
         w->setEnabled(p.Bool("enabled", true));
@@ -922,7 +967,8 @@ private:
             if (!c)
                 Fail(QStringLiteral("%1: component %2 is missing from the resource").arg(m_resource.className, name));
             if (!fill(c))
-                Fail(QStringLiteral("%1: component %2 is not of the type the window expects").arg(m_resource.className, name));
+                Fail(QStringLiteral("%1: component %2 is not of the type the window expects")
+                         .arg(m_resource.className, name));
         }
     }
 

@@ -176,7 +176,10 @@ void RegisterFormResource(const QString& Name, const QByteArray& Json);
 // What a window class declares about itself (see the top of this file).
 class TFormDeclaration {
 public:
-    explicit TFormDeclaration(TForm& Form) : m_form(Form) {}
+    explicit TFormDeclaration(TForm& Form)
+        : m_form(Form)
+    {
+    }
 
     // The window's resource; the most-derived class's call wins.
     void Resource(const QString& Name) { m_resource = Name; }
@@ -189,9 +192,8 @@ public:
     void Handler(const QString& Name, R (C::*Member)(A...))
     {
         C* self = static_cast<C*>(&m_form);
-        Handler(Name, std::function<R(A...)>([self, Member](A... a) -> R {
-            return (self->*Member)(std::forward<A>(a)...);
-        }));
+        Handler(Name,
+                std::function<R(A...)>([self, Member](A... a) -> R { return (self->*Member)(std::forward<A>(a)...); }));
     }
     template <class R, class... A>
     void Handler(const QString& Name, std::function<R(A...)> Function)

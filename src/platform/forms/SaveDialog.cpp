@@ -6,7 +6,10 @@
 
 namespace orvex::forms {
 
-TSaveDialog::TSaveDialog(QObject* Parent) : QObject(Parent) {}
+TSaveDialog::TSaveDialog(QObject* Parent)
+    : QObject(Parent)
+{
+}
 
 bool TSaveDialog::Execute()
 {

@@ -25,7 +25,11 @@ namespace orvex::grid {
 // query; cached edits of the query are read over them.
 class GridModel : public QAbstractTableModel {
 public:
-    explicit GridModel(TDBGrid* grid) : QAbstractTableModel(grid), m_grid(grid) {}
+    explicit GridModel(TDBGrid* grid)
+        : QAbstractTableModel(grid)
+        , m_grid(grid)
+    {
+    }
 
     struct Row {
         std::vector<db::Value> values;
@@ -222,7 +226,11 @@ private:
 
 class GridFooter : public QWidget {
 public:
-    explicit GridFooter(TDBGrid* grid) : QWidget(grid), m_grid(grid) {}
+    explicit GridFooter(TDBGrid* grid)
+        : QWidget(grid)
+        , m_grid(grid)
+    {
+    }
     QStringList texts; // per column
 
 protected:
@@ -251,7 +259,11 @@ private:
 
 class GridDelegate : public QStyledItemDelegate {
 public:
-    explicit GridDelegate(TDBGrid* grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+    explicit GridDelegate(TDBGrid* grid)
+        : QStyledItemDelegate(grid)
+        , m_grid(grid)
+    {
+    }
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
@@ -262,7 +274,8 @@ protected:
         const bool selected = option->state & QStyle::State_Selected;
         TCellColors colors;
         colors.Text = option->palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
-        colors.Background = selected ? option->palette.color(QPalette::Highlight) : option->palette.color(QPalette::Base);
+        colors.Background =
+            selected ? option->palette.color(QPalette::Highlight) : option->palette.color(QPalette::Base);
         // A handler's fault shows as the error it is, the cell as the grid
         // would draw it.
         forms::Dispatch(m_grid, [&] {
@@ -431,9 +444,8 @@ TDBGrid::TDBGrid(QWidget* Parent)
         TColumn* column = m_columns[size_t(section)].get();
         forms::Dispatch(this, [&] { forms::Fire(OnTitleClick, *column); });
     });
-    connect(this, &QAbstractItemView::doubleClicked, this, [this] {
-        forms::Dispatch(this, [&] { forms::Fire(OnDblClick, this); });
-    });
+    connect(this, &QAbstractItemView::doubleClicked, this,
+            [this] { forms::Dispatch(this, [&] { forms::Fire(OnDblClick, this); }); });
 }
 
 TDBGrid::~TDBGrid()
@@ -566,7 +578,8 @@ void TDBGrid::ApplyWidths()
         horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
         for (const auto& c : m_columns)
             if (c->m_minWidth > 0)
-                horizontalHeader()->setMinimumSectionSize(std::min(horizontalHeader()->minimumSectionSize(), c->m_minWidth));
+                horizontalHeader()->setMinimumSectionSize(
+                    std::min(horizontalHeader()->minimumSectionSize(), c->m_minWidth));
         return;
     }
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
@@ -731,7 +744,8 @@ void TDBGrid::updateGeometries()
     QTableView::updateGeometries();
     if (h > 0) {
         const QRect vg = viewport()->geometry();
-        m_footer->setGeometry(vg.left() - verticalHeader()->width(), vg.bottom() + 1, vg.width() + verticalHeader()->width(), h);
+        m_footer->setGeometry(vg.left() - verticalHeader()->width(), vg.bottom() + 1,
+                              vg.width() + verticalHeader()->width(), h);
     }
 }
 

@@ -83,7 +83,11 @@ public:
 private:
     friend class TDBGrid;
     friend class GridModel;
-    TColumn(TDBGrid* grid, int index) : m_grid(grid), m_index(index) {}
+    TColumn(TDBGrid* grid, int index)
+        : m_grid(grid)
+        , m_index(index)
+    {
+    }
     void changed();
 
     TDBGrid* m_grid;
@@ -109,7 +113,8 @@ struct TCellColors {
     QColor Text;
     QColor Background;
 };
-using TDrawCellEvent = std::function<void(TDBGrid* Sender, int Row, TColumn& Column, bool Selected, TCellColors& Colors)>;
+using TDrawCellEvent =
+    std::function<void(TDBGrid* Sender, int Row, TColumn& Column, bool Selected, TCellColors& Colors)>;
 using TTitleClickEvent = std::function<void(TColumn& Column)>;
 
 class TDBGrid : public forms::TControlOf<QTableView> {

@@ -2,7 +2,10 @@
 
 namespace orvex::grid {
 
-TDataSource::TDataSource(QObject* Owner) : QObject(Owner) {}
+TDataSource::TDataSource(QObject* Owner)
+    : QObject(Owner)
+{
+}
 
 TDataSource::~TDataSource()
 {

@@ -11,7 +11,8 @@ namespace {
 const QString DateFormat = QStringLiteral("dd/MM/yyyy");
 }
 
-TcxDateEdit::TcxDateEdit(QWidget* Parent) : TControlOf<QLineEdit>(Parent)
+TcxDateEdit::TcxDateEdit(QWidget* Parent)
+    : TControlOf<QLineEdit>(Parent)
 {
     setInputMask(QStringLiteral("99/99/9999;_"));
     QAction* drop = addAction(style()->standardIcon(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
@@ -36,15 +37,9 @@ TcxDateEdit::TcxDateEdit(QWidget* Parent) : TControlOf<QLineEdit>(Parent)
 
 TcxDateEdit::~TcxDateEdit() = default;
 
-QDate TcxDateEdit::Date() const
-{
-    return QDate::fromString(text(), DateFormat);
-}
+QDate TcxDateEdit::Date() const { return QDate::fromString(text(), DateFormat); }
 
-void TcxDateEdit::SetDate(const QDate& Date)
-{
-    setText(Date.isValid() ? Date.toString(DateFormat) : QString());
-}
+void TcxDateEdit::SetDate(const QDate& Date) { setText(Date.isValid() ? Date.toString(DateFormat) : QString()); }
 
 QString TcxDateEdit::Text() const
 {
@@ -63,8 +58,7 @@ void TcxDateEdit::DropDown()
 
 void TcxDateEdit::keyPressEvent(QKeyEvent* Event)
 {
-    if (Event->key() == Qt::Key_F4 ||
-        (Event->key() == Qt::Key_Down && (Event->modifiers() & Qt::AltModifier))) {
+    if (Event->key() == Qt::Key_F4 || (Event->key() == Qt::Key_Down && (Event->modifiers() & Qt::AltModifier))) {
         DropDown();
         return;
     }

@@ -9,7 +9,8 @@
 
 namespace orvex::grid::detail {
 
-inline const bool DateEditKindRegistered = forms::RegisterComponentKind(QStringLiteral("dateEdit"),
+inline const bool DateEditKindRegistered = forms::RegisterComponentKind(
+    QStringLiteral("dateEdit"),
     {[](QObject* Parent) -> QObject* { return new TcxDateEdit(qobject_cast<QWidget*>(Parent)); }, {}, {}, {}});
 
 } // namespace orvex::grid::detail

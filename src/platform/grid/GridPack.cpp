@@ -47,7 +47,8 @@ void ApplyColumns(TDBGrid* grid, forms::TProps& props)
             c.SetWidth(p.Int("width"));
         c.SetVisible(p.Bool("visible", true));
         if (p.Bool("checkBox"))
-            c.SetCheckBox(true, p.String("valueChecked", QStringLiteral("1")), p.String("valueUnchecked", QStringLiteral("0")));
+            c.SetCheckBox(true, p.String("valueChecked", QStringLiteral("1")),
+                          p.String("valueUnchecked", QStringLiteral("0")));
         c.SetReadOnly(p.Bool("readOnly", true));
         if (p.Has("footer")) {
             if (p.Choice("footer", {QStringLiteral("none"), QStringLiteral("count")}) == 1)
@@ -61,34 +62,34 @@ void ApplyColumns(TDBGrid* grid, forms::TProps& props)
 forms::TComponentKind GridKind()
 {
     return {[](QObject* parent) -> QObject* { return new TDBGrid(qobject_cast<QWidget*>(parent)); },
-     [](QObject* component, forms::TProps& p) {
-         auto* grid = static_cast<TDBGrid*>(component);
-         p.Bool("readOnly", true); // the grid never edits but its tick columns
-         grid->SetRowSelect(p.Bool("rowSelect"));
-         grid->verticalHeader()->setVisible(p.Bool("rowIndicator", true));
-         grid->SetAutoWidth(p.Bool("autoWidth"));
-         grid->SetFooterVisible(p.Bool("footer"));
-         if (p.Has("titleFont")) {
-             forms::TProps f(p.Take("titleFont").toObject(), p.Where() + QStringLiteral(" titleFont"));
-             QFont font = grid->horizontalHeader()->font();
-             font.setBold(f.Bool("bold"));
-             grid->horizontalHeader()->setFont(font);
-             if (!f.Unused().isEmpty())
-                 f.Fail(QStringLiteral("unknown property %1").arg(f.Unused().first()));
-         }
-         ApplyColumns(grid, p);
-     },
-     {},
-     [](QObject* component, const QString& event) -> std::any {
-         auto* grid = static_cast<TDBGrid*>(component);
-         if (event == QLatin1String("OnDblClick"))
-             return forms::EventSlot(grid->OnDblClick);
-         if (event == QLatin1String("OnTitleClick"))
-             return forms::EventSlot(grid->OnTitleClick);
-         if (event == QLatin1String("OnDrawCell"))
-             return forms::EventSlot(grid->OnDrawCell);
-         return {};
-     }};
+            [](QObject* component, forms::TProps& p) {
+                auto* grid = static_cast<TDBGrid*>(component);
+                p.Bool("readOnly", true); // the grid never edits but its tick columns
+                grid->SetRowSelect(p.Bool("rowSelect"));
+                grid->verticalHeader()->setVisible(p.Bool("rowIndicator", true));
+                grid->SetAutoWidth(p.Bool("autoWidth"));
+                grid->SetFooterVisible(p.Bool("footer"));
+                if (p.Has("titleFont")) {
+                    forms::TProps f(p.Take("titleFont").toObject(), p.Where() + QStringLiteral(" titleFont"));
+                    QFont font = grid->horizontalHeader()->font();
+                    font.setBold(f.Bool("bold"));
+                    grid->horizontalHeader()->setFont(font);
+                    if (!f.Unused().isEmpty())
+                        f.Fail(QStringLiteral("unknown property %1").arg(f.Unused().first()));
+                }
+                ApplyColumns(grid, p);
+            },
+            {},
+            [](QObject* component, const QString& event) -> std::any {
+                auto* grid = static_cast<TDBGrid*>(component);
+                if (event == QLatin1String("OnDblClick"))
+                    return forms::EventSlot(grid->OnDblClick);
+                if (event == QLatin1String("OnTitleClick"))
+                    return forms::EventSlot(grid->OnTitleClick);
+                if (event == QLatin1String("OnDrawCell"))
+                    return forms::EventSlot(grid->OnDrawCell);
+                return {};
+            }};
 }
 
 } // namespace

@@ -14,7 +14,7 @@ void CheckLanguage(int language)
 {
     if (language < 1 || language > LanguageCount)
         throw std::out_of_range("language " + std::to_string(language) + " is not one of 1 to "
-            + std::to_string(LanguageCount));
+                                + std::to_string(LanguageCount));
 }
 } // namespace
 

@@ -16,18 +16,7 @@ namespace orvex::report {
 class Band;
 class Report;
 
-enum class ComponentKind {
-    Label,
-    DBText,
-    DBMemo,
-    Image,
-    Line,
-    Shape,
-    DBCalc,
-    Variable,
-    SystemVariable,
-    SubReport
-};
+enum class ComponentKind { Label, DBText, DBMemo, Image, Line, Shape, DBCalc, Variable, SystemVariable, SubReport };
 
 // A layout element with a name that handlers receive as sender.
 class ReportObject {
@@ -38,7 +27,10 @@ public:
 
 class Component : public ReportObject {
 public:
-    explicit Component(ComponentKind kind) : m_kind(kind) {}
+    explicit Component(ComponentKind kind)
+        : m_kind(kind)
+    {
+    }
     ComponentKind kind() const { return m_kind; }
     Band* band() const { return m_band; }
 
@@ -69,14 +61,20 @@ public:
 
 class Label : public TextComponent {
 public:
-    Label() : TextComponent(ComponentKind::Label) {}
+    Label()
+        : TextComponent(ComponentKind::Label)
+    {
+    }
     QString Caption;
 };
 
 // A field of a pipeline (the report's own unless DataPipeline names another).
 class DBText : public TextComponent {
 public:
-    DBText() : TextComponent(ComponentKind::DBText) {}
+    DBText()
+        : TextComponent(ComponentKind::DBText)
+    {
+    }
     QString DataPipeline;
     QString DataField;
     // Printed only when the value changes; printed again at the top of each
@@ -86,20 +84,29 @@ public:
     QString SuppressGroup;
 
 protected:
-    explicit DBText(ComponentKind k) : TextComponent(k) {}
+    explicit DBText(ComponentKind k)
+        : TextComponent(k)
+    {
+    }
 };
 
 // A field's text wrapped at word boundaries over the component's width,
 // empty lines kept; the band grows to show it all.
 class DBMemo : public DBText {
 public:
-    DBMemo() : DBText(ComponentKind::DBMemo) {}
+    DBMemo()
+        : DBText(ComponentKind::DBMemo)
+    {
+    }
 };
 
 class Image : public Component {
 public:
-    Image() : Component(ComponentKind::Image) {}
-    QImage Picture;     // set by a handler or loaded from the layout
+    Image()
+        : Component(ComponentKind::Image)
+    {
+    }
+    QImage Picture; // set by a handler or loaded from the layout
     bool Stretch = true; // fill the box without keeping proportions
     bool MaintainAspectRatio = false;
     bool Center = true;
@@ -108,14 +115,20 @@ public:
 class Line : public Component {
 public:
     enum class Position { Top, Bottom, Left, Right };
-    Line() : Component(ComponentKind::Line) {}
+    Line()
+        : Component(ComponentKind::Line)
+    {
+    }
     Position Where = Position::Top;
     PenSpec Pen;
 };
 
 class Shape : public Component {
 public:
-    Shape() : Component(ComponentKind::Shape) {}
+    Shape()
+        : Component(ComponentKind::Shape)
+    {
+    }
     QRgb Brush = 0xffc0c0c0; // alpha 0: not filled
     bool Outline = false;
     PenSpec Pen;
@@ -126,7 +139,10 @@ public:
 class DBCalc : public TextComponent {
 public:
     enum class Calc { Sum, Count };
-    DBCalc() : TextComponent(ComponentKind::DBCalc) {}
+    DBCalc()
+        : TextComponent(ComponentKind::DBCalc)
+    {
+    }
     QString DataPipeline;
     QString DataField;
     Calc CalcType = Calc::Sum;
@@ -142,7 +158,10 @@ private:
 // DisplayFormat; zero prints unless BlankWhenZero.
 class Variable : public TextComponent {
 public:
-    Variable() : TextComponent(ComponentKind::Variable) {}
+    Variable()
+        : TextComponent(ComponentKind::Variable)
+    {
+    }
     QVariant Value;
     bool BlankWhenZero = false;
 };
@@ -150,7 +169,10 @@ public:
 class SystemVariable : public TextComponent {
 public:
     enum class Var { PrintDate, PrintTime, PrintDateTime, PageNumber, PageCount, PageNofM };
-    SystemVariable() : TextComponent(ComponentKind::SystemVariable) {}
+    SystemVariable()
+        : TextComponent(ComponentKind::SystemVariable)
+    {
+    }
     Var VarType = Var::PageNofM;
 };
 

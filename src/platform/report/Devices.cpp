@@ -6,11 +6,11 @@
 
 #include <QGlyphRun>
 #include <QPageSize>
-#include <QRawFont>
 #include <QPainter>
-#include <QPrinter>
 #include <QPrintDialog>
+#include <QPrinter>
 #include <QPrinterInfo>
+#include <QRawFont>
 #include <QSaveFile>
 
 #include <vector>
@@ -37,7 +37,8 @@ namespace {
 // PDF writing and screen painting fast; the PDF keeps the text extractable.
 class DeviceFonts {
 public:
-    DeviceFonts(const Document& doc, double pxPerMm) : m_doc(doc)
+    DeviceFonts(const Document& doc, double pxPerMm)
+        : m_doc(doc)
     {
         m_fonts.resize(std::size_t(doc.fontCount()));
         m_pxPerMm = pxPerMm;
@@ -59,8 +60,8 @@ private:
     std::vector<QRawFont> m_fonts;
 };
 
-void drawText(QPainter& painter, DeviceFonts& fonts, const Document& doc, const Page& page,
-              const DisplayItem& it, double s)
+void drawText(QPainter& painter, DeviceFonts& fonts, const Document& doc, const Page& page, const DisplayItem& it,
+              double s)
 {
     const QString text = page.text(it);
     const QRawFont& raw = fonts.font(it.style);
@@ -216,7 +217,8 @@ PrinterDevice::PrinterDevice()
 {
     // Without a printer QPrinter quietly becomes a PDF printer with no file.
     if (!m_printer)
-        throw ReportError(QStringLiteral("Nenhuma impressora está instalada. Instale uma impressora para imprimir o relatório."));
+        throw ReportError(
+            QStringLiteral("Nenhuma impressora está instalada. Instale uma impressora para imprimir o relatório."));
 }
 
 PrinterDevice::~PrinterDevice() = default;

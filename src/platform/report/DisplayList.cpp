@@ -20,8 +20,10 @@ constexpr std::uint8_t AutoSizeFlag = 1 << 4;
 QString pageVariableText(PageVar var, int number, int count)
 {
     switch (var) {
-    case PageVar::PageNumber: return QString::number(number);
-    case PageVar::PageCount: return QString::number(count);
+    case PageVar::PageNumber:
+        return QString::number(number);
+    case PageVar::PageCount:
+        return QString::number(count);
     case PageVar::PageNofM:
         return QStringLiteral("Página %1 de %2").arg(number).arg(count);
     }
@@ -68,8 +70,7 @@ std::vector<TextRun> Document::texts(int pageIndex) const
     for (const DisplayItem& it : p.items()) {
         if (it.kind != ItemKind::Text)
             continue;
-        out.push_back(TextRun{p.text(it), it.left(), it.top(), it.width(), it.height(), it.align(),
-                              font(it.style)});
+        out.push_back(TextRun{p.text(it), it.left(), it.top(), it.width(), it.height(), it.align(), font(it.style)});
     }
     return out;
 }
@@ -100,15 +101,9 @@ std::uint16_t intern(std::vector<T>& table, const T& v)
 
 } // namespace
 
-std::uint16_t Document::internFont(const FontSpec& f)
-{
-    return intern(m_fonts, f);
-}
+std::uint16_t Document::internFont(const FontSpec& f) { return intern(m_fonts, f); }
 
-std::uint16_t Document::internPen(const PenSpec& p)
-{
-    return intern(m_pens, p);
-}
+std::uint16_t Document::internPen(const PenSpec& p) { return intern(m_pens, p); }
 
 std::uint32_t Document::internImage(const QImage& image)
 {
@@ -150,8 +145,7 @@ void Document::numberPages(const FitPageText& fit)
     }
 }
 
-void PageBuilder::text(double x, double y, double w, double h, const QString& s,
-                       const FontSpec& font, Align align)
+void PageBuilder::text(double x, double y, double w, double h, const QString& s, const FontSpec& font, Align align)
 {
     if (s.isEmpty())
         return;
@@ -164,36 +158,30 @@ void PageBuilder::text(double x, double y, double w, double h, const QString& s,
         ref = m_page.addString(s);
         m_seen.emplace(key, ref);
     }
-    m_page.m_items.push_back(DisplayItem{hundredths(x), hundredths(y), hundredths(w), hundredths(h),
-                                         ref, m_doc.internFont(font), ItemKind::Text,
-                                         std::uint8_t(align)});
+    m_page.m_items.push_back(DisplayItem{hundredths(x), hundredths(y), hundredths(w), hundredths(h), ref,
+                                         m_doc.internFont(font), ItemKind::Text, std::uint8_t(align)});
 }
 
-void PageBuilder::pageVariable(double x, double y, double w, double h, PageVar var,
-                               const FontSpec& font, Align align, bool autoSize)
+void PageBuilder::pageVariable(double x, double y, double w, double h, PageVar var, const FontSpec& font, Align align,
+                               bool autoSize)
 {
     m_page.m_items.push_back(DisplayItem{
-        hundredths(x), hundredths(y), hundredths(w), hundredths(h), 0, m_doc.internFont(font),
-        ItemKind::Text,
-        std::uint8_t(std::uint8_t(align) | (std::uint8_t(var) << PageVarShift) |
-                     (autoSize ? AutoSizeFlag : 0))});
+        hundredths(x), hundredths(y), hundredths(w), hundredths(h), 0, m_doc.internFont(font), ItemKind::Text,
+        std::uint8_t(std::uint8_t(align) | (std::uint8_t(var) << PageVarShift) | (autoSize ? AutoSizeFlag : 0))});
 }
 
 void PageBuilder::line(double x1, double y1, double x2, double y2, const PenSpec& pen)
 {
     // Lines run right or down from their first point.
     const double x = std::min(x1, x2), y = std::min(y1, y2);
-    m_page.m_items.push_back(DisplayItem{hundredths(x), hundredths(y),
-                                         hundredths(std::abs(x2 - x1)),
-                                         hundredths(std::abs(y2 - y1)), 0, m_doc.internPen(pen),
-                                         ItemKind::Line, 0});
+    m_page.m_items.push_back(DisplayItem{hundredths(x), hundredths(y), hundredths(std::abs(x2 - x1)),
+                                         hundredths(std::abs(y2 - y1)), 0, m_doc.internPen(pen), ItemKind::Line, 0});
 }
 
 void PageBuilder::rect(double x, double y, double w, double h, QRgb fill, const PenSpec* pen)
 {
-    m_page.m_items.push_back(DisplayItem{hundredths(x), hundredths(y), hundredths(w), hundredths(h),
-                                         fill, pen ? m_doc.internPen(*pen) : DisplayItem::NoPen,
-                                         ItemKind::Rect, 0});
+    m_page.m_items.push_back(DisplayItem{hundredths(x), hundredths(y), hundredths(w), hundredths(h), fill,
+                                         pen ? m_doc.internPen(*pen) : DisplayItem::NoPen, ItemKind::Rect, 0});
 }
 
 void PageBuilder::image(double x, double y, double w, double h, const QImage& img)
@@ -215,21 +203,20 @@ void PageBuilder::finish()
     kept.reserve(items.size());
     for (const DisplayItem& it : items) {
         if (it.kind == ItemKind::Line && it.w == 0 && it.h > 0) {
-            const std::uint64_t key =
-                (std::uint64_t(it.x) << 32) | (std::uint64_t(it.style) << 16) | it.y;
+            const std::uint64_t key = (std::uint64_t(it.x) << 32) | (std::uint64_t(it.style) << 16) | it.y;
             auto f = open.find(key);
             if (f != open.end()) {
                 DisplayItem& prev = kept[f->second];
                 prev.h = std::uint16_t(prev.h + it.h);
                 const std::size_t idx = f->second;
                 open.erase(f);
-                open[(std::uint64_t(prev.x) << 32) | (std::uint64_t(prev.style) << 16) |
-                     std::uint16_t(prev.y + prev.h)] = idx;
+                open[(std::uint64_t(prev.x) << 32) | (std::uint64_t(prev.style) << 16)
+                     | std::uint16_t(prev.y + prev.h)] = idx;
                 continue;
             }
             kept.push_back(it);
-            open[(std::uint64_t(it.x) << 32) | (std::uint64_t(it.style) << 16) |
-                 std::uint16_t(it.y + it.h)] = kept.size() - 1;
+            open[(std::uint64_t(it.x) << 32) | (std::uint64_t(it.style) << 16) | std::uint16_t(it.y + it.h)] =
+                kept.size() - 1;
             continue;
         }
         kept.push_back(it);

@@ -21,7 +21,7 @@ enum class Align : std::uint8_t { Left = 0, Center = 1, Right = 2 };
 
 struct FontSpec {
     QString Name = QStringLiteral("Arial"); // as the layout names it
-    double Size = 8.0;                        // points
+    double Size = 8.0; // points
     bool Bold = false;
     bool Italic = false;
     bool Underline = false;
@@ -115,8 +115,8 @@ public:
     Page& appendPage();
     // Resolves the page variables ("Página N de M") once all pages exist.
     // fit, when given, sets each one's box and text (the box in mm).
-    using FitPageText = std::function<void(const FontSpec& font, Align align, bool autoSize,
-                                           double& left, double& width, QString& text)>;
+    using FitPageText = std::function<void(const FontSpec& font, Align align, bool autoSize, double& left,
+                                           double& width, QString& text)>;
     void numberPages(const FitPageText& fit = {});
 
 private:
@@ -129,11 +129,14 @@ private:
 // Appends items to one page, converting millimetres.
 class PageBuilder {
 public:
-    PageBuilder(Document& doc, Page& page) : m_doc(doc), m_page(page) {}
-    void text(double x, double y, double w, double h, const QString& s, const FontSpec& font,
-              Align align);
-    void pageVariable(double x, double y, double w, double h, PageVar var, const FontSpec& font,
-                      Align align, bool autoSize = false);
+    PageBuilder(Document& doc, Page& page)
+        : m_doc(doc)
+        , m_page(page)
+    {
+    }
+    void text(double x, double y, double w, double h, const QString& s, const FontSpec& font, Align align);
+    void pageVariable(double x, double y, double w, double h, PageVar var, const FontSpec& font, Align align,
+                      bool autoSize = false);
     void line(double x1, double y1, double x2, double y2, const PenSpec& pen);
     void rect(double x, double y, double w, double h, QRgb fill, const PenSpec* pen);
     void image(double x, double y, double w, double h, const QImage& img);

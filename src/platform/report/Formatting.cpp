@@ -64,9 +64,6 @@ QString PrintTimeText(const QDateTime& when)
     return format::FormatDateTime(QStringLiteral("hh:nn:ss"), when, settings());
 }
 
-QString PrintDateTimeText(const QDateTime& when)
-{
-    return PrintDateText(when) + u' ' + PrintTimeText(when);
-}
+QString PrintDateTimeText(const QDateTime& when) { return PrintDateText(when) + u' ' + PrintTimeText(when); }
 
 } // namespace orvex::report

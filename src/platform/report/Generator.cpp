@@ -19,10 +19,7 @@ QString where(const Band& b, const Component* c = nullptr)
     return w;
 }
 
-QString reportName(const Report& r)
-{
-    return r.root().Name.isEmpty() ? QStringLiteral("(unnamed)") : r.root().Name;
-}
+QString reportName(const Report& r) { return r.root().Name.isEmpty() ? QStringLiteral("(unnamed)") : r.root().Name; }
 
 LayoutError missingField(const Report& r, const QString& where, const Pipeline& p, const QString& field)
 {
@@ -80,15 +77,18 @@ void Generator::Cursor::advance()
 
 // ---- Set-up -----------------------------------------------------------------
 
-Generator::Generator(Report& root) : m_root(root) {}
+Generator::Generator(Report& root)
+    : m_root(root)
+{
+}
 Generator::~Generator() = default;
 
 Pipeline* Generator::pipelineFor(Report& r, const QString& name, const QString& w)
 {
     const QString n = name.isEmpty() ? r.DataPipeline : name;
     if (n.isEmpty())
-        throw LayoutError(QStringLiteral("Report layout %1: %2: no pipeline to read the field from")
-                              .arg(reportName(r), w));
+        throw LayoutError(
+            QStringLiteral("Report layout %1: %2: no pipeline to read the field from").arg(reportName(r), w));
     Pipeline& p = m_root.pipeline(n);
     return &p;
 }
@@ -231,8 +231,7 @@ QString Generator::fieldText(const Bound& bd) const
     const auto* rec = bd.pipeline->record();
     if (!rec || std::size_t(bd.field) >= rec->size())
         return QString();
-    return DisplayText((*rec)[std::size_t(bd.field)],
-                       static_cast<const TextComponent*>(bd.component)->DisplayFormat);
+    return DisplayText((*rec)[std::size_t(bd.field)], static_cast<const TextComponent*>(bd.component)->DisplayFormat);
 }
 
 double Generator::measureBand(Band& b, std::vector<Prepared>* prepared)
@@ -351,16 +350,13 @@ void Generator::place(const Bound& bd, const Prepared* prep, double x0, double y
             putText(*s, x, y, c->Width, c->Height, PrintDateTimeText(m_printTime));
             break;
         case SystemVariable::Var::PageNumber:
-            m_builder->pageVariable(x, y, c->Width, c->Height, PageVar::PageNumber, s->Font, s->Alignment,
-                                   s->AutoSize);
+            m_builder->pageVariable(x, y, c->Width, c->Height, PageVar::PageNumber, s->Font, s->Alignment, s->AutoSize);
             break;
         case SystemVariable::Var::PageCount:
-            m_builder->pageVariable(x, y, c->Width, c->Height, PageVar::PageCount, s->Font, s->Alignment,
-                                   s->AutoSize);
+            m_builder->pageVariable(x, y, c->Width, c->Height, PageVar::PageCount, s->Font, s->Alignment, s->AutoSize);
             break;
         case SystemVariable::Var::PageNofM:
-            m_builder->pageVariable(x, y, c->Width, c->Height, PageVar::PageNofM, s->Font, s->Alignment,
-                                   s->AutoSize);
+            m_builder->pageVariable(x, y, c->Width, c->Height, PageVar::PageNofM, s->Font, s->Alignment, s->AutoSize);
             break;
         }
         break;
@@ -390,10 +386,18 @@ void Generator::place(const Bound& bd, const Prepared* prep, double x0, double y
         auto* l = static_cast<Line*>(c);
         const double h = stretchedH;
         switch (l->Where) {
-        case Line::Position::Top: m_builder->line(x, y, x + c->Width, y, l->Pen); break;
-        case Line::Position::Bottom: m_builder->line(x, y + h, x + c->Width, y + h, l->Pen); break;
-        case Line::Position::Left: m_builder->line(x, y, x, y + h, l->Pen); break;
-        case Line::Position::Right: m_builder->line(x + c->Width, y, x + c->Width, y + h, l->Pen); break;
+        case Line::Position::Top:
+            m_builder->line(x, y, x + c->Width, y, l->Pen);
+            break;
+        case Line::Position::Bottom:
+            m_builder->line(x, y + h, x + c->Width, y + h, l->Pen);
+            break;
+        case Line::Position::Left:
+            m_builder->line(x, y, x, y + h, l->Pen);
+            break;
+        case Line::Position::Right:
+            m_builder->line(x + c->Width, y, x + c->Width, y + h, l->Pen);
+            break;
         }
         break;
     }
@@ -402,7 +406,8 @@ void Generator::place(const Bound& bd, const Prepared* prep, double x0, double y
         m_builder->rect(x, y, c->Width, stretchedH, s->Brush, s->Outline ? &s->Pen : nullptr);
         break;
     }
-    case ComponentKind::SubReport: break;
+    case ComponentKind::SubReport:
+        break;
     }
 }
 
@@ -683,11 +688,11 @@ std::shared_ptr<Document> Generator::run()
     startPage();
     runReport(m_root, m_root.Page.MarginLeft);
     finishPage();
-    m_doc->numberPages([this](const FontSpec& font, Align align, bool autoSize, double& left, double& width,
-                              QString& text) {
-        FitText(metrics(font), align, autoSize, m_root.Page.MarginLeft,
-                m_root.Page.PaperWidth - m_root.Page.MarginRight, left, width, text);
-    });
+    m_doc->numberPages(
+        [this](const FontSpec& font, Align align, bool autoSize, double& left, double& width, QString& text) {
+            FitText(metrics(font), align, autoSize, m_root.Page.MarginLeft,
+                    m_root.Page.PaperWidth - m_root.Page.MarginRight, left, width, text);
+        });
     for (Pipeline* p : m_root.usedPipelines())
         p->setRecord(nullptr);
     return m_doc;

@@ -100,7 +100,7 @@ private:
     std::unordered_map<const Report*, std::vector<Bound>> m_calcs;
     std::unordered_map<const Report*, std::vector<int>> m_groupFields;
     std::unordered_map<const Component*, QString> m_lastPrinted; // suppressed repeats
-    std::unordered_map<const Component*, int> m_suppressLevel;   // group whose break field it shows
+    std::unordered_map<const Component*, int> m_suppressLevel; // group whose break field it shows
     std::vector<std::pair<FontSpec, std::unique_ptr<TextMetrics>>> m_metrics;
     std::unordered_map<const Report*, std::unique_ptr<Cursor>> m_cursors;
 };

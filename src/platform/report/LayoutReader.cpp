@@ -15,7 +15,10 @@ namespace orvex::report {
 
 class LayoutReader {
 public:
-    explicit LayoutReader(QString origin) : m_origin(std::move(origin)) {}
+    explicit LayoutReader(QString origin)
+        : m_origin(std::move(origin))
+    {
+    }
 
     void readReport(Report& r, const QJsonObject& o, bool main);
 
@@ -24,12 +27,10 @@ private:
     {
         throw LayoutError(QStringLiteral("Report layout %1: %2: %3").arg(m_origin, where, what));
     }
-    void checkKeys(const QJsonObject& o, const QString& where,
-                   std::initializer_list<const char*> allowed) const;
+    void checkKeys(const QJsonObject& o, const QString& where, std::initializer_list<const char*> allowed) const;
     double number(const QJsonObject& o, const char* key, const QString& where, double def) const;
     bool boolean(const QJsonObject& o, const char* key, const QString& where, bool def) const;
-    QString string(const QJsonObject& o, const char* key, const QString& where,
-                   const QString& def = QString()) const;
+    QString string(const QJsonObject& o, const char* key, const QString& where, const QString& def = QString()) const;
     QRgb color(const QJsonValue& v, const QString& where, QRgb def) const;
     FontSpec font(const QJsonValue& v, const QString& where, const FontSpec& def) const;
     void readPage(Report& r, const QJsonObject& o);
@@ -45,11 +46,13 @@ namespace {
 
 Band::Type bandType(const QString& s, bool& ok)
 {
-    static const std::pair<const char*, Band::Type> table[] = {
-        {"title", Band::Type::Title},           {"pageHeader", Band::Type::PageHeader},
-        {"groupHeader", Band::Type::GroupHeader}, {"detail", Band::Type::Detail},
-        {"groupFooter", Band::Type::GroupFooter}, {"summary", Band::Type::Summary},
-        {"pageFooter", Band::Type::PageFooter}};
+    static const std::pair<const char*, Band::Type> table[] = {{"title", Band::Type::Title},
+                                                               {"pageHeader", Band::Type::PageHeader},
+                                                               {"groupHeader", Band::Type::GroupHeader},
+                                                               {"detail", Band::Type::Detail},
+                                                               {"groupFooter", Band::Type::GroupFooter},
+                                                               {"summary", Band::Type::Summary},
+                                                               {"pageFooter", Band::Type::PageFooter}};
     ok = true;
     for (const auto& [name, type] : table)
         if (s == QLatin1String(name))
@@ -72,8 +75,7 @@ void LayoutReader::checkKeys(const QJsonObject& o, const QString& where,
     }
 }
 
-double LayoutReader::number(const QJsonObject& o, const char* key, const QString& where,
-                            double def) const
+double LayoutReader::number(const QJsonObject& o, const char* key, const QString& where, double def) const
 {
     const QJsonValue v = o.value(QLatin1String(key));
     if (v.isUndefined())
@@ -83,8 +85,7 @@ double LayoutReader::number(const QJsonObject& o, const char* key, const QString
     return v.toDouble();
 }
 
-bool LayoutReader::boolean(const QJsonObject& o, const char* key, const QString& where,
-                           bool def) const
+bool LayoutReader::boolean(const QJsonObject& o, const char* key, const QString& where, bool def) const
 {
     const QJsonValue v = o.value(QLatin1String(key));
     if (v.isUndefined())
@@ -94,8 +95,7 @@ bool LayoutReader::boolean(const QJsonObject& o, const char* key, const QString&
     return v.toBool();
 }
 
-QString LayoutReader::string(const QJsonObject& o, const char* key, const QString& where,
-                             const QString& def) const
+QString LayoutReader::string(const QJsonObject& o, const char* key, const QString& where, const QString& def) const
 {
     const QJsonValue v = o.value(QLatin1String(key));
     if (v.isUndefined())
@@ -173,8 +173,7 @@ void LayoutReader::readPage(Report& r, const QJsonObject& o)
     r.Page.PaperHeight = r.Page.Landscape ? shortSide : longSide;
     const QJsonValue m = o.value(QLatin1String("margins"));
     if (m.isDouble()) {
-        r.Page.MarginTop = r.Page.MarginBottom = r.Page.MarginLeft = r.Page.MarginRight =
-            m.toDouble();
+        r.Page.MarginTop = r.Page.MarginBottom = r.Page.MarginLeft = r.Page.MarginRight = m.toDouble();
     } else if (m.isObject()) {
         const QJsonObject mo = m.toObject();
         const QString mw = w + QStringLiteral(", margins");
@@ -187,18 +186,16 @@ void LayoutReader::readPage(Report& r, const QJsonObject& o)
         fail(w, QStringLiteral("\"margins\" must be a number or an object"));
     }
     r.Page.DocumentName = string(o, "documentName", w, r.Page.DocumentName);
-    if (r.Page.printableWidth() <= 0 ||
-        r.Page.PaperHeight - r.Page.MarginTop - r.Page.MarginBottom <= 0)
+    if (r.Page.printableWidth() <= 0 || r.Page.PaperHeight - r.Page.MarginTop - r.Page.MarginBottom <= 0)
         fail(w, QStringLiteral("the margins leave no room to print"));
 }
 
-std::unique_ptr<Component> LayoutReader::readComponent(Report& r, const QJsonObject& o,
-                                                       const QString& band)
+std::unique_ptr<Component> LayoutReader::readComponent(Report& r, const QJsonObject& o, const QString& band)
 {
     const QString type = o.value(QLatin1String("type")).toString();
     const QString name = o.value(QLatin1String("name")).toString();
-    const QString w = QStringLiteral("band %1, component %2")
-                          .arg(band, name.isEmpty() ? QStringLiteral("(%1)").arg(type) : name);
+    const QString w =
+        QStringLiteral("band %1, component %2").arg(band, name.isEmpty() ? QStringLiteral("(%1)").arg(type) : name);
     remember(name, w);
 
     std::unique_ptr<Component> c;
@@ -268,12 +265,9 @@ std::unique_ptr<Component> LayoutReader::readComponent(Report& r, const QJsonObj
         auto v = std::make_unique<SystemVariable>();
         text(*v);
         static const std::pair<const char*, SystemVariable::Var> vars[] = {
-            {"printDate", SystemVariable::Var::PrintDate},
-            {"printTime", SystemVariable::Var::PrintTime},
-            {"printDateTime", SystemVariable::Var::PrintDateTime},
-            {"pageNumber", SystemVariable::Var::PageNumber},
-            {"pageCount", SystemVariable::Var::PageCount},
-            {"pageNofM", SystemVariable::Var::PageNofM}};
+            {"printDate", SystemVariable::Var::PrintDate},         {"printTime", SystemVariable::Var::PrintTime},
+            {"printDateTime", SystemVariable::Var::PrintDateTime}, {"pageNumber", SystemVariable::Var::PageNumber},
+            {"pageCount", SystemVariable::Var::PageCount},         {"pageNofM", SystemVariable::Var::PageNofM}};
         const QString var = string(o, "variable", w);
         bool found = false;
         for (const auto& [n, t] : vars)
@@ -353,8 +347,7 @@ void LayoutReader::readReport(Report& r, const QJsonObject& o, bool main)
 {
     const QString where = main ? QStringLiteral("report") : QStringLiteral("sub-report %1").arg(r.Name);
     if (main) {
-        checkKeys(o, where, {"name", "page", "pipeline", "beforePrint", "output", "defaultFont",
-                             "groups", "bands"});
+        checkKeys(o, where, {"name", "page", "pipeline", "beforePrint", "output", "defaultFont", "groups", "bands"});
         r.Name = string(o, "name", where);
         remember(r.Name, where);
         const QJsonValue page = o.value(QLatin1String("page"));
@@ -365,11 +358,10 @@ void LayoutReader::readReport(Report& r, const QJsonObject& o, bool main)
         if (out.isObject()) {
             const QJsonObject oo = out.toObject();
             const QString w = QStringLiteral("output");
-            checkKeys(oo, w, {"device", "allowPrintToFile", "fileName", "showPrintDialog",
-                              "thumbnails", "outline"});
+            checkKeys(oo, w, {"device", "allowPrintToFile", "fileName", "showPrintDialog", "thumbnails", "outline"});
             r.DeviceType = string(oo, "device", w, r.DeviceType);
-            if (r.DeviceType != QLatin1String("Screen") && r.DeviceType != QLatin1String("Printer") &&
-                r.DeviceType != QLatin1String("PDFFile"))
+            if (r.DeviceType != QLatin1String("Screen") && r.DeviceType != QLatin1String("Printer")
+                && r.DeviceType != QLatin1String("PDFFile"))
                 fail(w, QStringLiteral("device must be Screen, Printer or PDFFile"));
             r.AllowPrintToFile = boolean(oo, "allowPrintToFile", w, r.AllowPrintToFile);
             r.DefaultFileName = string(oo, "fileName", w, r.DefaultFileName);
@@ -413,8 +405,7 @@ void LayoutReader::readReport(Report& r, const QJsonObject& o, bool main)
         const QString typeName = b.value(QLatin1String("type")).toString();
         QString bname = b.value(QLatin1String("name")).toString();
         const QString w = QStringLiteral("band %1").arg(bname.isEmpty() ? typeName : bname);
-        checkKeys(b, w, {"type", "name", "group", "height", "stretch", "visible", "beforePrint",
-                         "components"});
+        checkKeys(b, w, {"type", "name", "group", "height", "stretch", "visible", "beforePrint", "components"});
         bool ok = false;
         const Band::Type type = bandType(typeName, ok);
         if (!ok)
@@ -471,8 +462,7 @@ void LayoutReader::readReport(Report& r, const QJsonObject& o, bool main)
     if (r.DataPipeline.isEmpty() && r.band(Band::Type::Detail))
         fail(where, QStringLiteral("a detail band needs a \"pipeline\""));
     if (!r.m_groups.empty() && r.DataPipeline.isEmpty())
-        fail(QStringLiteral("group %1").arg(r.m_groups.front()->Name),
-             QStringLiteral("groups need a pipeline"));
+        fail(QStringLiteral("group %1").arg(r.m_groups.front()->Name), QStringLiteral("groups need a pipeline"));
 }
 
 std::unique_ptr<Report> Report::fromJson(const QByteArray& json, const QString& origin)

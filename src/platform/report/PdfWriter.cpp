@@ -30,7 +30,11 @@ constexpr double PtPerMm = 72.0 / 25.4;
 
 class Output {
 public:
-    explicit Output(QIODevice& device) : m_device(device) { m_buf.reserve(1 << 20); }
+    explicit Output(QIODevice& device)
+        : m_device(device)
+    {
+        m_buf.reserve(1 << 20);
+    }
 
     int newObject()
     {
@@ -133,7 +137,8 @@ std::string deflate(const std::string& in, int level)
     uLongf size = compressBound(uLong(in.size()));
     std::string out(size, '\0');
     if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(in.data()),
-                  uLong(in.size()), level) != Z_OK)
+                  uLong(in.size()), level)
+        != Z_OK)
         throw ReportError(QStringLiteral("Não foi possível compactar o PDF"));
     out.resize(size);
     return out;
@@ -165,12 +170,12 @@ struct Face {
     QRawFont raw; // pixel size = units per em: advances in font units
     double unitsPerEm = 1000;
     double ascent = 0, underlinePosition = 0, underlineThickness = 0; // per 1000 units of the size
-    std::string name;          // PostScript-like name
-    int objectId = 0;          // the Type0 font
-    int resourceIndex = 0;     // /F<n>
-    std::vector<int> widths;   // glyph -> width in 1000 units, -1 not known yet
+    std::string name; // PostScript-like name
+    int objectId = 0; // the Type0 font
+    int resourceIndex = 0; // /F<n>
+    std::vector<int> widths; // glyph -> width in 1000 units, -1 not known yet
     std::vector<char32_t> unicodes; // glyph -> character (0 = glyph not used)
-    std::vector<quint32> latin;     // characters below 0x3000 -> glyph, ~0u not looked up
+    std::vector<quint32> latin; // characters below 0x3000 -> glyph, ~0u not looked up
 
     static constexpr char32_t LatinEnd = 0x3000;
 
@@ -233,9 +238,9 @@ hb_face_t* fontFileOf(const QRawFont& raw)
     FcChar8* file = nullptr;
     FcChar8* found = nullptr;
     int index = 0;
-    if (match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch &&
-        FcPatternGetString(match, FC_FAMILY, 0, &found) == FcResultMatch &&
-        family == reinterpret_cast<const char*>(found)) {
+    if (match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch
+        && FcPatternGetString(match, FC_FAMILY, 0, &found) == FcResultMatch
+        && family == reinterpret_cast<const char*>(found)) {
         FcPatternGetInteger(match, FC_INDEX, 0, &index);
         hb_blob_t* blob = hb_blob_create_from_file_or_fail(reinterpret_cast<const char*>(file));
         if (blob) {
@@ -253,7 +258,8 @@ std::string subsetFont(const Face& face)
 {
     hb_face_t* whole = fontFileOf(face.raw);
     if (!whole)
-        throw ReportError(QStringLiteral("O arquivo da fonte %1 não foi encontrado").arg(QString::fromStdString(face.name)));
+        throw ReportError(
+            QStringLiteral("O arquivo da fonte %1 não foi encontrado").arg(QString::fromStdString(face.name)));
     hb_subset_input_t* input = hb_subset_input_create_or_fail();
     if (!input) {
         hb_face_destroy(whole);
@@ -272,7 +278,8 @@ std::string subsetFont(const Face& face)
     hb_subset_input_destroy(input);
     hb_face_destroy(whole);
     if (!cut)
-        throw ReportError(QStringLiteral("Não foi possível incorporar a fonte %1").arg(QString::fromStdString(face.name)));
+        throw ReportError(
+            QStringLiteral("Não foi possível incorporar a fonte %1").arg(QString::fromStdString(face.name)));
     hb_blob_t* blob = hb_face_reference_blob(cut);
     unsigned length = 0;
     const char* data = hb_blob_get_data(blob, &length);
@@ -280,7 +287,8 @@ std::string subsetFont(const Face& face)
     hb_blob_destroy(blob);
     hb_face_destroy(cut);
     if (bytes.empty())
-        throw ReportError(QStringLiteral("Não foi possível incorporar a fonte %1").arg(QString::fromStdString(face.name)));
+        throw ReportError(
+            QStringLiteral("Não foi possível incorporar a fonte %1").arg(QString::fromStdString(face.name)));
     return bytes;
 }
 
@@ -299,7 +307,11 @@ std::string postScriptName(const QRawFont& raw)
 
 class Writer {
 public:
-    Writer(const Document& doc, QIODevice& device) : m_doc(doc), m_out(device) {}
+    Writer(const Document& doc, QIODevice& device)
+        : m_doc(doc)
+        , m_out(device)
+    {
+    }
 
     void write()
     {
@@ -311,8 +323,7 @@ public:
         // A standard paper takes its size in whole points, as printers know it.
         const QSizeF portrait(std::min(m_doc.PageWidth, m_doc.PageHeight), std::max(m_doc.PageWidth, m_doc.PageHeight));
         const QPageSize::PageSizeId paper = QPageSize::id(portrait, QPageSize::Millimeter, QPageSize::FuzzyMatch);
-        const QSizeF points = paper != QPageSize::Custom ? QSizeF(QPageSize::sizePoints(paper))
-                                                         : portrait * PtPerMm;
+        const QSizeF points = paper != QPageSize::Custom ? QSizeF(QPageSize::sizePoints(paper)) : portrait * PtPerMm;
         const bool wide = m_doc.PageWidth > m_doc.PageHeight;
         m_pageSize[0] = wide ? points.height() : points.width();
         m_pageSize[1] = wide ? points.width() : points.height();
@@ -372,8 +383,8 @@ private:
             QRawFont raw = QRawFont::fromFont(MakeFont(spec, 12));
             if (!raw.isValid())
                 throw ReportError(QStringLiteral("A fonte %1 não está instalada").arg(spec.Name));
-            const QString key = raw.familyName() + QLatin1Char('|') + raw.styleName() + QLatin1Char('|') +
-                                QString::number(raw.weight()) + QLatin1Char('|') + QString::number(int(raw.style()));
+            const QString key = raw.familyName() + QLatin1Char('|') + raw.styleName() + QLatin1Char('|')
+                + QString::number(raw.weight()) + QLatin1Char('|') + QString::number(int(raw.style()));
             Face*& face = byFile[key];
             if (!face) {
                 auto f = std::make_unique<Face>();
@@ -546,8 +557,8 @@ private:
         const int pageId = m_out.newObject();
         m_out.stream(contentId, "/Filter/FlateDecode", deflate(s, ContentLevel));
         m_out.beginObject(pageId);
-        std::string dict = "<</Type/Page/Parent " + std::to_string(m_pagesId) + " 0 R/Resources " +
-                           std::to_string(m_resourcesId) + " 0 R/Contents " + std::to_string(contentId) + " 0 R>>\n";
+        std::string dict = "<</Type/Page/Parent " + std::to_string(m_pagesId) + " 0 R/Resources "
+            + std::to_string(m_resourcesId) + " 0 R/Contents " + std::to_string(contentId) + " 0 R>>\n";
         m_out.text(dict);
         m_out.endObject();
         return pageId;
@@ -600,8 +611,8 @@ private:
     }
     static std::string imageEntries(const QImage& img, const char* space)
     {
-        return "/Type/XObject/Subtype/Image/Width " + std::to_string(img.width()) + "/Height " +
-               std::to_string(img.height()) + "/ColorSpace/" + space + "/BitsPerComponent 8/Filter/FlateDecode";
+        return "/Type/XObject/Subtype/Image/Width " + std::to_string(img.width()) + "/Height "
+            + std::to_string(img.height()) + "/ColorSpace/" + space + "/BitsPerComponent 8/Filter/FlateDecode";
     }
 
     void writeFonts()
@@ -618,9 +629,8 @@ private:
             m_out.stream(file, "/Filter/FlateDecode/Length1 " + std::to_string(fontBytes.size()),
                          deflate(fontBytes, Z_DEFAULT_COMPRESSION));
 
-            std::string d = "<</Type/FontDescriptor/FontName/" + tag + face.name + "/Flags " +
-                            std::to_string(face.raw.style() == QFont::StyleNormal ? 32 : 32 + 64) +
-                            "/FontBBox[";
+            std::string d = "<</Type/FontDescriptor/FontName/" + tag + face.name + "/Flags "
+                + std::to_string(face.raw.style() == QFont::StyleNormal ? 32 : 32 + 64) + "/FontBBox[";
             const QRectF box = boundingBox(face);
             number(d, box.left(), 0);
             d += ' ';
@@ -642,9 +652,9 @@ private:
             m_out.text(d);
             m_out.endObject();
 
-            std::string c = "<</Type/Font/Subtype/CIDFontType2/BaseFont/" + tag + face.name +
-                            "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>/FontDescriptor " +
-                            std::to_string(descriptor) + " 0 R/CIDToGIDMap/Identity/W[";
+            std::string c = "<</Type/Font/Subtype/CIDFontType2/BaseFont/" + tag + face.name
+                + "/CIDSystemInfo<</Registry(Adobe)/Ordering(Identity)/Supplement 0>>/FontDescriptor "
+                + std::to_string(descriptor) + " 0 R/CIDToGIDMap/Identity/W[";
             for (std::size_t g = 0; g < face.unicodes.size();) {
                 if (!face.unicodes[g]) {
                     ++g;
@@ -665,9 +675,9 @@ private:
             m_out.stream(toUnicode, "/Filter/FlateDecode", deflate(toUnicodeMap(face), Z_DEFAULT_COMPRESSION));
 
             m_out.beginObject(face.objectId);
-            m_out.text("<</Type/Font/Subtype/Type0/BaseFont/" + tag + face.name +
-                       "/Encoding/Identity-H/DescendantFonts[" + std::to_string(cidFont) + " 0 R]/ToUnicode " +
-                       std::to_string(toUnicode) + " 0 R>>\n");
+            m_out.text("<</Type/Font/Subtype/Type0/BaseFont/" + tag + face.name
+                       + "/Encoding/Identity-H/DescendantFonts[" + std::to_string(cidFont) + " 0 R]/ToUnicode "
+                       + std::to_string(toUnicode) + " 0 R>>\n");
             m_out.endObject();
         }
     }
@@ -699,11 +709,10 @@ private:
 
     static std::string toUnicodeMap(const Face& face)
     {
-        std::string m =
-            "/CIDInit/ProcSet findresource begin\n12 dict begin\nbegincmap\n"
-            "/CIDSystemInfo<</Registry(Adobe)/Ordering(UCS)/Supplement 0>>def\n"
-            "/CMapName/Adobe-Identity-UCS def\n/CMapType 2 def\n"
-            "1 begincodespacerange\n<0000><FFFF>\nendcodespacerange\n";
+        std::string m = "/CIDInit/ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+                        "/CIDSystemInfo<</Registry(Adobe)/Ordering(UCS)/Supplement 0>>def\n"
+                        "/CMapName/Adobe-Identity-UCS def\n/CMapType 2 def\n"
+                        "1 begincodespacerange\n<0000><FFFF>\nendcodespacerange\n";
         std::vector<std::size_t> used;
         for (std::size_t g = 0; g < face.unicodes.size(); ++g)
             if (face.unicodes[g])
@@ -753,7 +762,7 @@ private:
     double m_pageSize[2] = {0, 0};
     std::vector<std::unique_ptr<Face>> m_faces;
     std::vector<FontUse> m_fonts; // by the document's font index
-    std::map<int, int> m_images;  // document image -> object
+    std::map<int, int> m_images; // document image -> object
     std::string m_content;
     QRgb m_fill = 0, m_stroke = 0;
     double m_lineWidth = 1;
@@ -761,9 +770,6 @@ private:
 
 } // namespace
 
-void WritePdf(const Document& doc, QIODevice& out)
-{
-    Writer(doc, out).write();
-}
+void WritePdf(const Document& doc, QIODevice& out) { Writer(doc, out).write(); }
 
 } // namespace orvex::report

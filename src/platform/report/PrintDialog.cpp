@@ -27,7 +27,8 @@ bool TPrintDialog::Execute()
 {
     QPrinter* printer = Printer();
     if (!printer) {
-        forms::ShowWarning(QStringLiteral("Nenhuma impressora está instalada. Instale uma impressora para configurar a impressão."));
+        forms::ShowWarning(
+            QStringLiteral("Nenhuma impressora está instalada. Instale uma impressora para configurar a impressão."));
         return false;
     }
     bool accepted = false;

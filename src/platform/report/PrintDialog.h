@@ -42,6 +42,7 @@ private:
 // The component kind of window resources, registered where this header is
 // included.
 forms::TComponentKind PrintDialogKind();
-inline const bool PrintDialogKindRegistered = forms::RegisterComponentKind(QStringLiteral("printDialog"), PrintDialogKind());
+inline const bool PrintDialogKindRegistered =
+    forms::RegisterComponentKind(QStringLiteral("printDialog"), PrintDialogKind());
 
 } // namespace orvex::report

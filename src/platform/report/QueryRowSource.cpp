@@ -5,30 +5,15 @@
 
 namespace orvex::report {
 
-bool QueryRowSource::isOpen() const
-{
-    return m_query.Active();
-}
+bool QueryRowSource::isOpen() const { return m_query.Active(); }
 
-QStringList QueryRowSource::fieldNames() const
-{
-    return m_query.FieldNames();
-}
+QStringList QueryRowSource::fieldNames() const { return m_query.FieldNames(); }
 
-void QueryRowSource::first()
-{
-    m_query.First();
-}
+void QueryRowSource::first() { m_query.First(); }
 
-void QueryRowSource::next()
-{
-    m_query.Next();
-}
+void QueryRowSource::next() { m_query.Next(); }
 
-bool QueryRowSource::eof() const
-{
-    return m_query.Eof();
-}
+bool QueryRowSource::eof() const { return m_query.Eof(); }
 
 QVariant QueryRowSource::value(int field) const
 {
@@ -38,12 +23,18 @@ QVariant QueryRowSource::value(int field) const
         return {};
     switch (f.DataType()) {
     case FieldType::Integer:
-    case FieldType::LargeInt: return QVariant::fromValue<qlonglong>(f.AsLargeInt());
-    case FieldType::Float: return f.AsFloat();
-    case FieldType::DateTime: return orvex::db::QDateTimeFromDateTime(f.AsDateTime());
-    case FieldType::Boolean: return f.AsBoolean();
-    case FieldType::Blob: return f.AsBytes();
-    default: return f.AsString();
+    case FieldType::LargeInt:
+        return QVariant::fromValue<qlonglong>(f.AsLargeInt());
+    case FieldType::Float:
+        return f.AsFloat();
+    case FieldType::DateTime:
+        return orvex::db::QDateTimeFromDateTime(f.AsDateTime());
+    case FieldType::Boolean:
+        return f.AsBoolean();
+    case FieldType::Blob:
+        return f.AsBytes();
+    default:
+        return f.AsString();
     }
 }
 

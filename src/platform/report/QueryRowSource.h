@@ -13,7 +13,10 @@ namespace orvex::report {
 
 class QueryRowSource : public RowSource {
 public:
-    explicit QueryRowSource(orvex::db::Query& query) : m_query(query) {}
+    explicit QueryRowSource(orvex::db::Query& query)
+        : m_query(query)
+    {
+    }
     orvex::db::Query& query() const { return m_query; }
 
     bool isOpen() const override;

@@ -6,7 +6,11 @@
 
 namespace orvex::report {
 
-SubReport::SubReport() : Component(ComponentKind::SubReport), m_report(std::make_unique<Report>()) {}
+SubReport::SubReport()
+    : Component(ComponentKind::SubReport)
+    , m_report(std::make_unique<Report>())
+{
+}
 SubReport::~SubReport() = default;
 
 Component& Band::add(std::unique_ptr<Component> c)
@@ -71,32 +75,23 @@ T& typed(const Report& r, const QString& name, ComponentKind kind, const char* w
 {
     Component& c = r.component(name);
     if (c.kind() != kind)
-        throw LayoutError(QStringLiteral("Report %1: component %2 is not %3")
-                              .arg(r.root().Name, name, QLatin1String(what)));
+        throw LayoutError(
+            QStringLiteral("Report %1: component %2 is not %3").arg(r.root().Name, name, QLatin1String(what)));
     return static_cast<T&>(c);
 }
 
 } // namespace
 
-Label& Report::label(const QString& name) const
-{
-    return typed<Label>(*this, name, ComponentKind::Label, "a label");
-}
+Label& Report::label(const QString& name) const { return typed<Label>(*this, name, ComponentKind::Label, "a label"); }
 
-Image& Report::image(const QString& name) const
-{
-    return typed<Image>(*this, name, ComponentKind::Image, "an image");
-}
+Image& Report::image(const QString& name) const { return typed<Image>(*this, name, ComponentKind::Image, "an image"); }
 
 Variable& Report::variable(const QString& name) const
 {
     return typed<Variable>(*this, name, ComponentKind::Variable, "a variable");
 }
 
-DBCalc& Report::calc(const QString& name) const
-{
-    return typed<DBCalc>(*this, name, ComponentKind::DBCalc, "a sum");
-}
+DBCalc& Report::calc(const QString& name) const { return typed<DBCalc>(*this, name, ComponentKind::DBCalc, "a sum"); }
 
 Band& Report::bandNamed(const QString& name) const
 {
@@ -138,9 +133,9 @@ void Report::bindHandlers(const HandlerMap& handlers)
             found = found || (key.compare(*name, Qt::CaseInsensitive) == 0 && h);
         if (!found) {
             const bool isBand = dynamic_cast<Band*>(sender) != nullptr;
-            throw LayoutError(QStringLiteral("Report layout %1: %2 %3: unknown handler \"%4\"")
-                                  .arg(top.Name, isBand ? QStringLiteral("band") : QStringLiteral("report"),
-                                       sender->Name, *name));
+            throw LayoutError(
+                QStringLiteral("Report layout %1: %2 %3: unknown handler \"%4\"")
+                    .arg(top.Name, isBand ? QStringLiteral("band") : QStringLiteral("report"), sender->Name, *name));
         }
     }
     for (const auto& [key, h] : handlers)
@@ -225,9 +220,8 @@ void Report::Print()
             return;
         printer.print(*doc);
     } else {
-        throw ReportError(
-            QStringLiteral("Relatório %1: a saída \"%2\" precisa de uma janela de visualização")
-                .arg(top.Name, top.DeviceType));
+        throw ReportError(QStringLiteral("Relatório %1: a saída \"%2\" precisa de uma janela de visualização")
+                              .arg(top.Name, top.DeviceType));
     }
 }
 

@@ -43,7 +43,11 @@ struct PageSetup {
 class Band : public ReportObject {
 public:
     enum class Type { Title, PageHeader, GroupHeader, Detail, GroupFooter, Summary, PageFooter };
-    Band(Type type, Report& owner) : m_type(type), m_report(owner) {}
+    Band(Type type, Report& owner)
+        : m_type(type)
+        , m_report(owner)
+    {
+    }
     Type type() const { return m_type; }
     Report& report() const { return m_report; }
     Group* group() const { return m_group; }
@@ -94,11 +98,11 @@ public:
 
     PageSetup Page;
     QString DataPipeline; // the pipeline whose rows drive the detail band
-    QString BeforePrint;  // handler name, once per generation
+    QString BeforePrint; // handler name, once per generation
 
     // Output settings, as the preview and export windows use them.
     QString DeviceType = QStringLiteral("Screen"); // "Screen", "Printer", "PDFFile"
-    QString TextFileName;                            // the "PDFFile" device's file
+    QString TextFileName; // the "PDFFile" device's file
     bool AllowPrintToFile = false;
     bool ShowPrintDialog = true;
     QString DefaultFileName = QStringLiteral("Report.pdf");

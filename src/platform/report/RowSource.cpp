@@ -24,17 +24,13 @@ void Pipeline::attach()
     m_record = nullptr;
 }
 
-int Pipeline::fieldIndex(const QString& field) const
-{
-    return int(m_upperNames.indexOf(field.toUpper()));
-}
+int Pipeline::fieldIndex(const QString& field) const { return int(m_upperNames.indexOf(field.toUpper())); }
 
 QVariant Pipeline::value(const QString& field) const
 {
     const int i = fieldIndex(field);
     if (i < 0)
-        throw LayoutError(
-            QStringLiteral("Pipeline %1 has no field \"%2\"").arg(m_name, field));
+        throw LayoutError(QStringLiteral("Pipeline %1 has no field \"%2\"").arg(m_name, field));
     if (!m_record || std::size_t(i) >= m_record->size())
         return {};
     return (*m_record)[std::size_t(i)];

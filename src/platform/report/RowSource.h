@@ -30,13 +30,20 @@ public:
 class MemoryRowSource : public RowSource {
 public:
     explicit MemoryRowSource(QStringList fields, std::vector<std::vector<QVariant>> rows = {})
-        : m_fields(std::move(fields)), m_rows(std::move(rows)) {}
+        : m_fields(std::move(fields))
+        , m_rows(std::move(rows))
+    {
+    }
     void addRow(std::vector<QVariant> row) { m_rows.push_back(std::move(row)); }
 
     bool isOpen() const override { return true; }
     QStringList fieldNames() const override { return m_fields; }
     void first() override { m_pos = 0; }
-    void next() override { if (m_pos < m_rows.size()) ++m_pos; }
+    void next() override
+    {
+        if (m_pos < m_rows.size())
+            ++m_pos;
+    }
     bool eof() const override { return m_pos >= m_rows.size(); }
     QVariant value(int field) const override;
 
@@ -52,7 +59,11 @@ private:
 // source, because the engine reads ahead to keep groups together.
 class Pipeline {
 public:
-    Pipeline(QString name, RowSource* source) : m_name(std::move(name)), m_source(source) {}
+    Pipeline(QString name, RowSource* source)
+        : m_name(std::move(name))
+        , m_source(source)
+    {
+    }
     const QString& name() const { return m_name; }
     RowSource* source() const { return m_source; }
 

@@ -26,7 +26,8 @@ QFont MakeFont(const FontSpec& spec, double pointSize)
     return f;
 }
 
-TextMetrics::TextMetrics(const FontSpec& spec) : m_font(MakeFont(spec, 12))
+TextMetrics::TextMetrics(const FontSpec& spec)
+    : m_font(MakeFont(spec, 12))
 {
     m_font.setPixelSize(MeasureSize);
     m_scale = spec.Size * 25.4 / 72.0 / MeasureSize;
@@ -36,10 +37,7 @@ TextMetrics::TextMetrics(const FontSpec& spec) : m_font(MakeFont(spec, 12))
     m_advances.assign(CachedChars, -1.0f);
 }
 
-double TextMetrics::width(const QString& text) const
-{
-    return advance(text) * m_scale;
-}
+double TextMetrics::width(const QString& text) const { return advance(text) * m_scale; }
 
 // Devices draw a text's characters one glyph each, unshaped: its width is
 // the sum of their advances, read once per character (asking the font
@@ -65,10 +63,7 @@ double TextMetrics::advance(QStringView text) const
     return sum;
 }
 
-double TextMetrics::lineHeight() const
-{
-    return m_lineHeight;
-}
+double TextMetrics::lineHeight() const { return m_lineHeight; }
 
 QString TextMetrics::clip(const QString& text, double widthMm, Align align) const
 {
@@ -79,9 +74,12 @@ QString TextMetrics::clip(const QString& text, double widthMm, Align align) cons
     // (centred); the widths grow with the count, so search it.
     auto part = [&](qsizetype keep) {
         switch (align) {
-        case Align::Left: return text.left(keep);
-        case Align::Right: return text.right(keep);
-        case Align::Center: return text.mid((text.size() - keep) / 2, keep);
+        case Align::Left:
+            return text.left(keep);
+        case Align::Right:
+            return text.right(keep);
+        case Align::Center:
+            return text.mid((text.size() - keep) / 2, keep);
         }
         return QString();
     };
@@ -102,8 +100,8 @@ QString TextMetrics::clip(const QString& text, double widthMm, Align align) cons
     return kept;
 }
 
-void FitText(const TextMetrics& m, Align align, bool autoSize, double minX, double maxX, double& x,
-             double& w, QString& text)
+void FitText(const TextMetrics& m, Align align, bool autoSize, double minX, double maxX, double& x, double& w,
+             QString& text)
 {
     if (autoSize) {
         const double needed = m.width(text);

@@ -22,7 +22,7 @@ class TextMetrics {
 public:
     explicit TextMetrics(const FontSpec& spec);
     double width(const QString& text) const; // mm
-    double lineHeight() const;               // mm, line to line
+    double lineHeight() const; // mm, line to line
     // Lines of text wrapped at word boundaries to widthMm; line breaks kept
     // (an empty line stays an empty line). A word wider than the box is cut.
     QStringList wrap(const QString& text, double widthMm) const;
@@ -46,7 +46,7 @@ private:
 // maxX. With autoSize the box first grows to the text, away from the side
 // its alignment holds, and moves back onto the line when it would leave it.
 // What still does not fit is clipped (TextMetrics::clip).
-void FitText(const TextMetrics& m, Align align, bool autoSize, double minX, double maxX, double& x,
-             double& w, QString& text);
+void FitText(const TextMetrics& m, Align align, bool autoSize, double minX, double maxX, double& x, double& w,
+             QString& text);
 
 } // namespace orvex::report

@@ -23,7 +23,9 @@ namespace orvex::report {
 
 class Viewer::PageArea : public QAbstractScrollArea {
 public:
-    explicit PageArea(Viewer* v) : QAbstractScrollArea(v), m_viewer(v)
+    explicit PageArea(Viewer* v)
+        : QAbstractScrollArea(v)
+        , m_viewer(v)
     {
         viewport()->setAutoFillBackground(false);
         setFocusPolicy(Qt::NoFocus);
@@ -71,17 +73,18 @@ private:
 
 class Viewer::ThumbModel : public QAbstractListModel {
 public:
-    explicit ThumbModel(Viewer* v) : QAbstractListModel(v), m_viewer(v) {}
+    explicit ThumbModel(Viewer* v)
+        : QAbstractListModel(v)
+        , m_viewer(v)
+    {
+    }
     void reset()
     {
         beginResetModel();
         m_cache.clear();
         endResetModel();
     }
-    int rowCount(const QModelIndex& parent) const override
-    {
-        return parent.isValid() ? 0 : m_viewer->PageCount();
-    }
+    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : m_viewer->PageCount(); }
     QVariant data(const QModelIndex& index, int role) const override
     {
         if (role == Qt::DisplayRole)
@@ -89,7 +92,8 @@ public:
         if (role == Qt::DecorationRole && m_viewer->document()) {
             auto it = m_cache.find(index.row());
             if (it == m_cache.end())
-                it = m_cache.insert(index.row(), QPixmap::fromImage(RenderPage(*m_viewer->document(), index.row(), 12)));
+                it =
+                    m_cache.insert(index.row(), QPixmap::fromImage(RenderPage(*m_viewer->document(), index.row(), 12)));
             return *it;
         }
         return {};
@@ -101,7 +105,10 @@ private:
 };
 
 Viewer::Viewer(QWidget* parent)
-    : QWidget(parent), m_area(new PageArea(this)), m_thumbs(new QListView(this)), m_thumbModel(new ThumbModel(this))
+    : QWidget(parent)
+    , m_area(new PageArea(this))
+    , m_thumbs(new QListView(this))
+    , m_thumbModel(new ThumbModel(this))
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -160,10 +167,7 @@ void Viewer::GenerateReport()
     showPage(m_doc->pageCount() > 0 ? 1 : 0);
 }
 
-int Viewer::PageCount() const
-{
-    return m_doc ? m_doc->pageCount() : 0;
-}
+int Viewer::PageCount() const { return m_doc ? m_doc->pageCount() : 0; }
 
 void Viewer::showPage(int page)
 {
@@ -186,10 +190,7 @@ void Viewer::NextPage() { showPage(m_page + 1); }
 void Viewer::LastPage() { showPage(PageCount()); }
 void Viewer::GotoPage(int page) { showPage(page); }
 
-double Viewer::pxPerMm() const
-{
-    return logicalDpiX() / 25.4 * ZoomPercentage() / 100.0;
-}
+double Viewer::pxPerMm() const { return logicalDpiX() / 25.4 * ZoomPercentage() / 100.0; }
 
 int Viewer::ZoomPercentage() const
 {
@@ -243,8 +244,8 @@ void Viewer::Print()
     const QString proposed =
         QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(m_report->DefaultFileName);
     const QString file = AskPrintFileName
-                             ? AskPrintFileName(proposed)
-                             : QFileDialog::getSaveFileName(this, QString(), proposed, QStringLiteral("PDF (*.pdf)"));
+        ? AskPrintFileName(proposed)
+        : QFileDialog::getSaveFileName(this, QString(), proposed, QStringLiteral("PDF (*.pdf)"));
     if (file.isEmpty())
         return;
     PdfDevice::write(*m_doc, file);

@@ -16,7 +16,10 @@
 
 namespace orvex::xls {
 
-XlsError::XlsError(const QString& message) : std::runtime_error(message.toStdString()) {}
+XlsError::XlsError(const QString& message)
+    : std::runtime_error(message.toStdString())
+{
+}
 
 struct Workbook::Sheet {
     QString name;
@@ -45,26 +48,17 @@ void check(lxw_error err, const char* what)
 QString temporaryBeside(const QString& target)
 {
     const QFileInfo info(target);
-    return info.absolutePath() + QStringLiteral("/.~") + info.fileName() + QLatin1Char('.') +
-           QUuid::createUuid().toString(QUuid::Id128).left(12);
+    return info.absolutePath() + QStringLiteral("/.~") + info.fileName() + QLatin1Char('.')
+        + QUuid::createUuid().toString(QUuid::Id128).left(12);
 }
 
 } // namespace
 
-Workbook::Workbook()
-{
-    appendSheet();
-}
+Workbook::Workbook() { appendSheet(); }
 
-Workbook::~Workbook()
-{
-    discardPending();
-}
+Workbook::~Workbook() { discardPending(); }
 
-void Workbook::setFileName(const QString& fileName)
-{
-    m_fileName = fileName;
-}
+void Workbook::setFileName(const QString& fileName) { m_fileName = fileName; }
 
 QString Workbook::sheetName(int sheet) const
 {
@@ -103,8 +97,8 @@ void Workbook::renameSheet(int sheet, const QString& name)
     if (m_pending)
         throw XlsError(QStringLiteral("Não é possível renomear uma planilha durante a gravação"));
     static const QString forbidden = QStringLiteral("[]:*?/\\");
-    bool valid = !name.isEmpty() && name.size() <= 31 && !name.startsWith(QLatin1Char('\'')) &&
-                 !name.endsWith(QLatin1Char('\''));
+    bool valid = !name.isEmpty() && name.size() <= 31 && !name.startsWith(QLatin1Char('\''))
+        && !name.endsWith(QLatin1Char('\''));
     for (QChar ch : name)
         valid = valid && !forbidden.contains(ch);
     if (!valid)
