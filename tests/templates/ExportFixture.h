@@ -33,12 +33,9 @@ protected:
         m_conn = orvex::db::Connection::open(QStringLiteral(":memory:"));
         m_db = std::make_unique<orvex::db::Database>(QStringLiteral("Export_Test"));
         m_db->SetHandle(m_conn.get());
-        {
-            // The engine's guard refuses schema changes from statements.
-            orvex::db::Connection::TrustedSetUp trusted(*m_conn);
-            exec(QStringLiteral("create table itens (codigo varchar2(10), nome varchar2(40), valor number, "
-                                "quantidade integer, emissao date, ativo boolean, total bigint)"));
-        }
+        m_conn->executeScript(
+            QStringLiteral("create table itens (codigo varchar2(10), nome varchar2(40), valor number, "
+                           "quantidade integer, emissao date, ativo boolean, total bigint)"));
         exec(QStringLiteral("insert into itens values ('00123', 'Açougue São João', 1234.565, 42, "
                             "'2024-01-31 00:00:00', 1, 9000000000)"));
         exec(QStringLiteral("insert into itens values ('31/01/2024', 'Frigorífico Ávila & Irmãos Comércio de Carnes', "
