@@ -34,11 +34,12 @@ protected:
     }
 
     // The library's set-up and DBSync as the host does them, then the window.
-    void Abrir(const QString& usuario = QStringLiteral("GERENTE"), const QString& empresa = QStringLiteral("1"))
+    void Abrir(const QString& usuario = QStringLiteral("GERENTE"), const QString& empresa = QStringLiteral("1"),
+               const QString& banco = QString())
     {
         orvex::format::ProcessSettings() = orvex::format::Settings{};
-        m_host = std::make_unique<orvex::host::OpenedHostDatabase>(
-            orvex::host::openHostSession(file_->path(), usuario, QStringLiteral("1"), empresa));
+        m_host = std::make_unique<orvex::host::OpenedHostDatabase>(orvex::host::openHostSession(
+            banco.isEmpty() ? file_->path() : banco, usuario, QStringLiteral("1"), empresa));
         orvex::library::CarregarBiblioteca();
         m_handle = std::make_unique<orvex::host::LentHandle>(*m_host->connection);
         orvex::library::DBSync(m_handle->get());
@@ -85,6 +86,7 @@ protected:
     }
 
     static orvex::test::HostFile* file_;
+    std::unique_ptr<orvex::test::HostFile> m_outroBanco; // a test's own database, when it needs other rows
     std::unique_ptr<orvex::host::OpenedHostDatabase> m_host;
     std::unique_ptr<orvex::host::LentHandle> m_handle;
     TF_RComissoesFaturamentoLiquidacao* janela = nullptr;
@@ -121,6 +123,66 @@ TEST_F(JanelaComissoesTest, ACompanyTheUserMayNotSeeIsAskedFor)
     QTest::mouseClick(janela->B_Visualiza, Qt::LeftButton);
     EXPECT_EQ(log.Texts(), QStringList{QStringLiteral("Informe a Empresa!")});
     EXPECT_FALSE(janela->Relatorio.Q_Relatorio.Active());
+}
+
+TEST_F(JanelaComissoesTest, ACompanyCodeAboveTwoDigitsShowsHashesAndStillRuns)
+{
+    // GERENTE may also see company 105, which has one team and one order
+    // invoiced in May (4 units at 20).
+    m_outroBanco = std::make_unique<orvex::test::HostFile>("ven111.sql");
+    {
+        auto conn = orvex::db::Connection::open(m_outroBanco->path());
+        orvex::db::Connection::TrustedSetUp trusted(*conn);
+        orvex::host::execScript(conn->native(), R"(
+            INSERT INTO orvex__usuario_empresa VALUES ('GERENTE', 105);
+            INSERT INTO orvex_ven__equipe_venda VALUES (4, 105, '21', 'Equipe Litoral');
+            INSERT INTO orvex_ven__equipe_venda_membro VALUES (4, 25);
+            INSERT INTO orvex_ven__equipe_venda_usuario VALUES (4, 'GERENTE', 1, 4);
+            INSERT INTO orvex_ven__tabela_preco VALUES (5, 105, 10, 'Varejo SC');
+            INSERT INTO orvex_ven__pedido VALUES
+             (13, 113, 9, 105, 25, 1, 4, 1, 5, 'GERENTE', '2024-05-09 00:00:00', '2024-05-10 00:00:00');
+            INSERT INTO orvex_ven__item_pedido VALUES (14, 13, 1, NULL, 3, 4, 20, 20);
+            INSERT INTO orvex_mat__nota_saida VALUES (13, 8001, 105, 13, 1, 'E', '2024-05-10 00:00:00');
+            INSERT INTO orvex_ven__item_saida_produto VALUES (14, 13, 1, 'U', 4, 20, 20);
+        )");
+    }
+    Abrir(QStringLiteral("GERENTE"), QStringLiteral("105"), m_outroBanco->path());
+
+    // The code does not fit Oracle's "09": "#" in each of its three places.
+    QStringList empresas;
+    for (int i = 0; i < janela->cmbEmpresa->count(); ++i)
+        empresas << janela->cmbEmpresa->itemText(i);
+    EXPECT_EQ(empresas,
+              (QStringList{QStringLiteral("( 01) Frigorífico Teste Ltda."), QStringLiteral("( 02) Outra Empresa S.A."),
+                           QStringLiteral("(###) Empresa Cento e Cinco")}));
+    EXPECT_EQ(janela->cmbEmpresa->Text(), QStringLiteral("(###) Empresa Cento e Cinco"));
+    EXPECT_EQ(janela->CodigoEmpresa(), 105.0);
+
+    // The agent is checked against that company's orders.
+    Digitar(janela->edtRep, QStringLiteral("25"));
+    QTest::keyClick(janela->edtRep, Qt::Key_Tab);
+    EXPECT_EQ(janela->lblRep->Caption(), QStringLiteral("Álvaro Conceição Representações Ltda."));
+
+    Maio();
+    bool visto = false;
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(F_Preview);
+        visto = F_Preview->isVisible();
+        QTest::mouseClick(F_Preview->B_Sair, Qt::LeftButton);
+    });
+    QTest::mouseClick(janela->B_Visualiza, Qt::LeftButton);
+    EXPECT_TRUE(visto);
+    const orvex::report::Document* doc = janela->ppRelatorio->document().get();
+    ASSERT_NE(doc, nullptr);
+    const QStringList linhas = orvex::report::test::Lines(*doc, 0);
+    // Its one order: team 21, agent 25, table 10 at 3 %, 4 units worth 80.
+    for (const QString& linha :
+         {QStringLiteral("Empresa: | (###) Empresa Cento e Cinco"),
+          QStringLiteral("Agente: | 25 Álvaro Conceição Representações Ltda."),
+          QStringLiteral("Equipe Litoral | 25 Álvaro Conceição Representações Ltda. | 4,000 | 20,00 | 80,00 | 0,000 | "
+                         "0,00 | 0,00 | 10 | 3,00 | 0,00"),
+          QStringLiteral("Total Geral: | 4,000 | 20,00 | 80,00 | 0,000 | 0,00 | 0,00 | 0,00 | 0,00")})
+        EXPECT_TRUE(linhas.contains(linha)) << linha.toStdString() << "\n" << linhas.join(u'\n').toStdString();
 }
 
 TEST_F(JanelaComissoesTest, PeriodChecksAndNoDataEachShowTheirMessageAndStop)
