@@ -3,6 +3,7 @@
 #include "host/db/HostSchema.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Database.h"
+#include "platform/db/PgDriver.h"
 
 #include <QFileInfo>
 
@@ -11,6 +12,34 @@
 #include <stdexcept>
 
 namespace orvex::host {
+
+namespace {
+
+// What the translator must know of the host's database. USER is a host
+// function: orvex_user() on SQLite, orvex.usuario() on PostgreSQL.
+void registerHostDialect(db::Connection& connection)
+{
+    for (const char* schema : {"ORVEX", "ORVEX_FIS", "ORVEX_VEN", "ORVEX_FIN", "ORVEX_MAT", "ORVEX_RH"})
+        connection.registerSchema(QString::fromLatin1(schema));
+    connection.registerPseudoColumn(QStringLiteral("USER"), connection.postgres() ? QStringLiteral("orvex__usuario")
+                                                                                  : QStringLiteral("orvex_user"));
+    connection.registerParameterless(QStringLiteral("ORVEX.PKG_ORVEX.GET_EMPRESA"));
+}
+
+OpenedHostDatabase openPostgres(const QString& uri, const QString& user)
+{
+    OpenedHostDatabase opened;
+    opened.postgres = pg::connect(uri);
+    if (!pg::holdsHostSchema(opened.postgres.get()))
+        throw HostDatabaseError("no host database in " + pg::shownName(uri).toStdString()
+                                + " (write one with orvex-demo-data --db URI)");
+    pg::prepareSession(opened.postgres.get(), user);
+    opened.connection = db::Connection::adopt(opened.postgres.get());
+    registerHostDialect(*opened.connection);
+    return opened;
+}
+
+} // namespace
 
 std::shared_ptr<HostSession> prepareHostConnection(db::Connection& connection, const QString& user)
 {
@@ -21,10 +50,7 @@ std::shared_ptr<HostSession> prepareHostConnection(db::Connection& connection, c
     }
     trimPlannerStatistics(native);
     auto session = registerHostFunctions(native, user);
-    for (const char* schema : {"ORVEX", "ORVEX_FIS", "ORVEX_VEN", "ORVEX_FIN", "ORVEX_MAT", "ORVEX_RH"})
-        connection.registerSchema(QString::fromLatin1(schema));
-    connection.registerPseudoColumn(QStringLiteral("USER"), QStringLiteral("orvex_user"));
-    connection.registerParameterless(QStringLiteral("ORVEX.PKG_ORVEX.GET_EMPRESA"));
+    registerHostDialect(connection);
     return session;
 }
 
@@ -38,6 +64,8 @@ void installHostConnectionPreparer(db::Session& session)
 
 OpenedHostDatabase openHostDatabase(const QString& path, const QString& user)
 {
+    if (pg::isConnectionUri(path))
+        return openPostgres(path, user);
     if (!QFileInfo(path).isFile())
         throw std::runtime_error("no host database at " + path.toStdString());
     OpenedHostDatabase opened;
@@ -51,8 +79,13 @@ LentHandle::LentHandle(const db::Connection& connection)
 {
     m_handle.size = sizeof(OrvexDbHandle);
     m_handle.version = ORVEX_DB_HANDLE_VERSION;
-    m_handle.driver = ORVEX_DB_SQLITE;
-    m_handle.native = connection.native();
+    if (const db::pg::PgLink* link = connection.postgres()) {
+        m_handle.driver = ORVEX_DB_POSTGRESQL;
+        m_handle.native = link->native();
+    } else {
+        m_handle.driver = ORVEX_DB_SQLITE;
+        m_handle.native = connection.native();
+    }
     m_handle.dialect = m_dialect.constData();
 }
 
@@ -63,14 +96,32 @@ OpenedHostDatabase openHostSession(const QString& path, const QString& user, con
     writeHandOver(*host.connection,
                   {{QStringLiteral("LANGUAGE"), language},
                    {QStringLiteral("DEFAULT COMPANY"), company},
-                   {QStringLiteral("SERVER NAME"), QFileInfo(path).absoluteFilePath()},
+                   {QStringLiteral("SERVER NAME"),
+                    pg::isConnectionUri(path) ? pg::shownName(path) : QFileInfo(path).absoluteFilePath()},
                    {QStringLiteral("USER NAME"), user.toUpper()}});
-    host.session->setEmpresa(company.toDouble());
+    bool numeric = false;
+    const double code = company.toDouble(&numeric);
+    if (!numeric)
+        throw std::invalid_argument("the company is not a number: " + company.toStdString());
+    host.connection->execute(QStringLiteral("BEGIN ORVEX.PKG_ORVEX.SET_EMPRESA(%1); END;").arg(code, 0, 'g', 17));
     return host;
 }
 
 void writeHandOver(db::Connection& connection, const QList<QPair<QString, QString>>& parameters)
 {
+    if (db::pg::PgLink* link = connection.postgres()) {
+        db::pg::PgStatement insert(*link,
+                                   QStringLiteral("INSERT INTO orvex.orvex_session (name, c_value, n_value) "
+                                                  "VALUES ($1, $2, $3)"));
+        int order = 0;
+        for (const auto& [name, value] : parameters) {
+            insert.bindText(1, QStringLiteral("*BDE*") + name);
+            insert.bindText(2, value);
+            insert.bindInt64(3, ++order);
+            insert.execute();
+        }
+        return;
+    }
     sqlite3* native = connection.native();
     sqlite3_stmt* stmt = nullptr;
     check(native,

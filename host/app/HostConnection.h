@@ -6,6 +6,7 @@
 // function called without parentheses).
 
 #include "host/db/HostFunctions.h"
+#include "host/db/PgHostSchema.h"
 #include "library/Ven111.h"
 
 #include <QByteArray>
@@ -33,19 +34,22 @@ std::shared_ptr<HostSession> prepareHostConnection(db::Connection& connection, c
 // the library's code in; a loaded library keeps a session of its own).
 void installHostConnectionPreparer(db::Session& session);
 
-// Opens an existing host database file (refusing a path where there is
-// none: opening would create an empty database) and prepares it.
+// Opens an existing host database and prepares it: where is a file
+// (refused where there is none: opening would create an empty database)
+// or a PostgreSQL connection URI, postgresql://... (refused when the
+// database holds no host schema). The host tools open their --db this way.
 struct OpenedHostDatabase {
+    pg::OwnedConnection postgres; // on PostgreSQL: the connection, closed last
     std::unique_ptr<db::Connection> connection;
-    std::shared_ptr<HostSession> session;
+    std::shared_ptr<HostSession> session; // on SQLite: the host functions' state
 };
-OpenedHostDatabase openHostDatabase(const QString& path, const QString& user);
+OpenedHostDatabase openHostDatabase(const QString& where, const QString& user);
 
 // A host session as the demo host starts one: the database opened as user,
 // the session parameters written for the report library (LANGUAGE, DEFAULT
 // COMPANY, SERVER NAME, USER NAME; no password: the connection goes over
 // open) and company made the session's current company.
-OpenedHostDatabase openHostSession(const QString& path, const QString& user, const QString& language,
+OpenedHostDatabase openHostSession(const QString& where, const QString& user, const QString& language,
                                    const QString& company);
 
 // An open connection described for the report library's DBSync: the

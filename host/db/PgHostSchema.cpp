@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 #include <QRegularExpression>
+#include <QUrl>
+#include <QUrlQuery>
 
 #include <QStringList>
 
@@ -40,6 +42,50 @@ void checkResult(PGconn* conn, PGresult* raw, const char* what)
 }
 
 } // namespace
+
+bool isConnectionUri(const QString& where)
+{
+    return where.startsWith(QLatin1String("postgresql://")) || where.startsWith(QLatin1String("postgres://"));
+}
+
+QString shownName(const QString& where)
+{
+    if (!isConnectionUri(where))
+        return where;
+    QUrl url(where);
+    if (!url.isValid())
+        return QStringLiteral("postgresql://..."); // shows nothing that may be secret
+    url.setPassword(QString());
+    QUrlQuery query(url);
+    if (query.hasQueryItem(QStringLiteral("password"))) {
+        query.removeAllQueryItems(QStringLiteral("password"));
+        url.setQuery(query);
+    }
+    return url.toString(QUrl::PrettyDecoded);
+}
+
+void Finish::operator()(PGconn* conn) const { PQfinish(conn); }
+
+OwnedConnection connect(const QString& uri)
+{
+    OwnedConnection conn(PQconnectdb(uri.toUtf8().constData()));
+    if (!conn)
+        throw HostDatabaseError("out of memory connecting to the host database");
+    if (PQstatus(conn.get()) != CONNECTION_OK)
+        throw HostDatabaseError("cannot connect to " + shownName(uri).toStdString() + ": "
+                                + QString::fromUtf8(PQerrorMessage(conn.get())).trimmed().toStdString());
+    if (PQsetClientEncoding(conn.get(), "UTF8") != 0)
+        throw HostDatabaseError("cannot use UTF-8 on " + shownName(uri).toStdString());
+    return conn;
+}
+
+bool holdsHostSchema(PGconn* conn)
+{
+    const Result present(PQexec(conn, "SELECT 1 FROM pg_namespace WHERE nspname = 'orvex'"), &PQclear);
+    if (PQresultStatus(present.get()) != PGRES_TUPLES_OK)
+        throw HostDatabaseError(std::string("reading the host schema: ") + PQresultErrorMessage(present.get()));
+    return PQntuples(present.get()) > 0;
+}
 
 void runScript(PGconn* conn, const QString& sql)
 {

@@ -6,10 +6,28 @@
 
 #include <QString>
 
+#include <memory>
+
 struct sqlite3;
 typedef struct pg_conn PGconn;
 
 namespace orvex::host::pg {
+
+// Whether where names a PostgreSQL database (a libpq connection URI,
+// postgresql:// or postgres://) rather than a host database file.
+bool isConnectionUri(const QString& where);
+// where as it may be shown or logged: a URI without its password.
+QString shownName(const QString& where);
+
+struct Finish {
+    void operator()(PGconn* conn) const;
+};
+using OwnedConnection = std::unique_ptr<PGconn, Finish>;
+// Connects to the database at uri with UTF-8 as the client encoding.
+// Raises HostDatabaseError naming the database (never its password).
+OwnedConnection connect(const QString& uri);
+// Whether the database holds the host schema.
+bool holdsHostSchema(PGconn* conn);
 
 // Creates the whole host schema in an empty database, in one transaction;
 // without the indexes when a bulk load follows (createIndexes after it).

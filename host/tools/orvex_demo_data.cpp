@@ -9,7 +9,6 @@
 #include <QString>
 #include <QTemporaryDir>
 
-#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <cstdio>
@@ -46,13 +45,8 @@ int usageError(const QString& message) { return orvex::host::usageError("orvex-d
 orvex::host::DemoDataSummary writePostgresql(const QString& uri, const orvex::host::DemoDataOptions& options,
                                              bool force)
 {
-    const std::unique_ptr<PGconn, decltype(&PQfinish)> conn(PQconnectdb(uri.toUtf8().constData()), &PQfinish);
-    if (PQstatus(conn.get()) != CONNECTION_OK)
-        throw std::runtime_error(std::string("cannot connect: ") + PQerrorMessage(conn.get()));
-    PQsetClientEncoding(conn.get(), "UTF8");
-    const std::unique_ptr<PGresult, decltype(&PQclear)> present(
-        PQexec(conn.get(), "SELECT 1 FROM pg_namespace WHERE nspname = 'orvex'"), &PQclear);
-    if (PQntuples(present.get()) > 0) {
+    const auto conn = orvex::host::pg::connect(uri);
+    if (orvex::host::pg::holdsHostSchema(conn.get())) {
         if (!force)
             throw std::runtime_error("the database already holds the host schema (--force replaces it)");
         orvex::host::pg::dropHostSchema(conn.get());
@@ -102,9 +96,7 @@ int main(int argc, char** argv)
             out = QString::fromLocal8Bit(v);
         } else if (!std::strcmp(arg, "--db")) {
             const char* v = value();
-            if (!v
-                || !(QString::fromLocal8Bit(v).startsWith(QLatin1String("postgresql://"))
-                     || QString::fromLocal8Bit(v).startsWith(QLatin1String("postgres://"))))
+            if (!v || !orvex::host::pg::isConnectionUri(QString::fromLocal8Bit(v)))
                 return usageError(QStringLiteral("--db needs a postgresql:// connection URI"));
             uri = QString::fromLocal8Bit(v);
         } else if (!std::strcmp(arg, "--scale")) {

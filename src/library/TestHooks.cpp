@@ -3,6 +3,7 @@
 #include "data/Clock.h"
 #include "data/U_Datamodule_Library.h"
 #include "platform/db/Connection.h"
+#include "platform/db/PgDriver.h"
 #include "platform/db/Query.h"
 #include "platform/format/Format.h"
 #include "platform/forms/Abort.h"
@@ -51,7 +52,11 @@ QObject* ReportWindow() { return F_RComissoesFaturamentoLiquidacao; }
 void* Handle()
 {
     const orvex::db::Connection* connection = DataModule_Library ? DataModule_Library->Database1.Handle() : nullptr;
-    return connection ? connection->native() : nullptr;
+    if (!connection)
+        return nullptr;
+    if (connection->postgres())
+        return connection->postgres()->native();
+    return connection->native();
 }
 
 void RunFailingHandler(const char* message)

@@ -20,8 +20,8 @@ struct Ven111TestHooks {
     void (*FollowLanguage)(QObject* window, const char* portuguese, const char* spanish, const char* english);
     // F_RComissoesFaturamentoLiquidacao (nullptr when none).
     QObject* (*ReportWindow)();
-    // The native handle of the connection Database1 runs on (nullptr when
-    // none).
+    // The native handle (sqlite3* or PGconn*) of the connection Database1
+    // runs on (nullptr when none).
     void* (*Handle)();
     // Runs an event handler of the library's windows that raises an error
     // with message (UTF-8), or the silent abort when message is nullptr.

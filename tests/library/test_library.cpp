@@ -271,7 +271,6 @@ TEST_F(LibraryTest, DBSyncRefusesAHandleItDoesNotKnowAndKeepsTheConnectionItHas)
     const OrvexDbHandle bigger{good.size + 8, good.version, good.driver, good.native, good.dialect};
     const OrvexDbHandle newer{good.size, ORVEX_DB_HANDLE_VERSION + 1, good.driver, good.native, good.dialect};
     const OrvexDbHandle otherDriver{good.size, good.version, 7, good.native, good.dialect};
-    const OrvexDbHandle postgresql{good.size, good.version, ORVEX_DB_POSTGRESQL, good.native, good.dialect};
     const OrvexDbHandle closed{good.size, good.version, good.driver, nullptr, good.dialect};
     const OrvexDbHandle unknownWord{good.size, good.version, good.driver, good.native, badDialect.constData()};
     // A host built against an older description that ends after its kind.
@@ -286,7 +285,6 @@ TEST_F(LibraryTest, DBSyncRefusesAHandleItDoesNotKnowAndKeepsTheConnectionItHas)
         {"an older, smaller size", reinterpret_cast<const OrvexDbHandle*>(older), "tamanho 12"},
         {"an unknown version", &newer, "versão " + std::to_string(newer.version)},
         {"an unknown driver", &otherDriver, "driver de banco de dados 7"},
-        {"a driver this build lacks", &postgresql, "PostgreSQL"},
         {"no connection", &closed, "não está aberta"},
         {"an unknown dialect entry", &unknownWord, "synonym X Y"},
     };
