@@ -130,6 +130,7 @@ std::unique_ptr<QStringList> TF_PesquisaGlobal5Report::Open()
     try {
         TParametrosPesquisa& p = parametrosPesquisa;
         const bool multipla = p.utilizaMultiplasSelecao;
+        cxGrid1DBTableView1->ClearSort(); // a sort by title click lasts for one call
         pnlMultiplasSelecao->setVisible(multipla);
         grdColunSelecionado().SetVisible(multipla);
         if (p.nomeCampoAtivo.isEmpty() && p.Sql.toUpper().contains(QLatin1String("ATIVO")))

@@ -8,6 +8,7 @@
 #include "platform/db/Query.h"
 #include "platform/forms/Application.h"
 #include "platform/grid/DataSource.h"
+#include "platform/grid/GridSort.h"
 
 #include <QHeaderView>
 #include <QImage>
@@ -250,6 +251,157 @@ TEST_F(GridTest, FooterCountsEveryRowWithThousandsSeparators)
     EXPECT_EQ(grid->FooterText(0), QStringLiteral("Total:12"));
     query.Close();
     EXPECT_EQ(grid->FooterText(0), QString());
+}
+
+// Rows sorted by the grid on title clicks: a number, a date and a text
+// column, each clicked twice (ascending, then descending), nulls first
+// when ascending, equal values in the query's order.
+TEST_F(GridTest, TitleClicksSortByTypedValuesBothWays)
+{
+    conn->executeScript(QStringLiteral(
+        "create table sortido (codigo integer, nome varchar2(20), valor number, emissao date);"
+        "insert into sortido values (1, 'Bela', 10, '2024-03-05'), (2, 'abacate', 9, '2025-01-20'),"
+        " (3, 'Ávila', null, '2023-12-10'), (4, 'Avenida', 100, null), (5, null, 2.5, '2024-03-05'),"
+        " (6, 'azul', 9, '2023-01-01')"));
+    Open(QStringLiteral("select codigo, nome, valor, emissao from sortido"));
+    grid->setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    ShowGrid();
+    const QStringList inQueryOrder = QStringLiteral("1 2 3 4 5 6").split(QLatin1Char(' '));
+    QHeaderView* h = grid->horizontalHeader();
+    auto clickTitle = [&](int column, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, modifiers,
+                          QPoint(h->sectionViewportPosition(column) + h->sectionSize(column) / 2, h->height() / 2));
+    };
+    auto codes = [&] {
+        QStringList out;
+        for (int r = 0; r < grid->RowCount(); ++r)
+            out << grid->CellText(r, 0);
+        return out;
+    };
+
+    // Off unless asked for: the click is only an event.
+    int clicks = 0;
+    grid->OnTitleClick = [&](TColumn&) { ++clicks; };
+    clickTitle(2);
+    EXPECT_EQ(codes(), inQueryOrder);
+    EXPECT_FALSE(h->isSortIndicatorShown());
+    EXPECT_EQ(clicks, 1);
+
+    grid->SetSortOnTitleClick(true);
+    struct Case {
+        int column;
+        const char* ascending;
+        const char* descending;
+    };
+    const Case cases[] = {
+        {2, "3 5 2 6 1 4", "4 1 2 6 5 3"}, // numbers: 2.5 < 9 < 10 < 100, not as texts
+        {3, "4 6 3 1 5 2", "2 1 5 3 6 4"}, // dates, not their dd/mm/yyyy texts
+        {1, "5 2 4 3 6 1", "1 6 3 4 2 5"}, // texts as the language orders them
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.column);
+        clickTitle(c.column);
+        EXPECT_EQ(codes(), QString::fromLatin1(c.ascending).split(QLatin1Char(' ')));
+        EXPECT_TRUE(h->isSortIndicatorShown());
+        EXPECT_EQ(h->sortIndicatorSection(), c.column);
+        EXPECT_EQ(h->sortIndicatorOrder(), Qt::AscendingOrder);
+        clickTitle(c.column);
+        EXPECT_EQ(codes(), QString::fromLatin1(c.descending).split(QLatin1Char(' ')));
+        EXPECT_EQ(h->sortIndicatorOrder(), Qt::DescendingOrder);
+        EXPECT_EQ(grid->SortColumn(), c.column);
+    }
+    EXPECT_EQ(clicks, 7) << "the event still fires";
+
+    // The query's record follows the grid's row; the current row keeps its
+    // record through a sort.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, CellCenter(1, 1));
+    EXPECT_EQ(grid->CellText(1, 0), QStringLiteral("6"));
+    EXPECT_EQ(query.FieldByName(QStringLiteral("NOME")).AsString(), QStringLiteral("azul"));
+    clickTitle(2);
+    EXPECT_EQ(grid->CellText(grid->Row(), 0), QStringLiteral("6"));
+    EXPECT_EQ(grid->Row(), 3);
+    EXPECT_EQ(query.FieldByName(QStringLiteral("CODIGO")).AsInteger(), 6);
+    grid->setFocus();
+    QTest::keyClick(grid.get(), Qt::Key_Down);
+    EXPECT_EQ(query.FieldByName(QStringLiteral("CODIGO")).AsInteger(), 1);
+    QTest::keyClick(grid.get(), Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(query.FieldByName(QStringLiteral("CODIGO")).AsInteger(), 3);
+
+    // A new opening is sorted the same way; Ctrl and a click go back to
+    // the query's order.
+    Open(QStringLiteral("select codigo, nome, valor, emissao from sortido where codigo > 1"));
+    EXPECT_EQ(codes(), QStringLiteral("3 5 2 6 4").split(QLatin1Char(' ')));
+    EXPECT_EQ(query.FieldByName(QStringLiteral("CODIGO")).AsInteger(), 3) << "on the first row shown";
+    clickTitle(1, Qt::ControlModifier);
+    EXPECT_EQ(codes(), QStringLiteral("2 3 4 5 6").split(QLatin1Char(' ')));
+    EXPECT_FALSE(h->isSortIndicatorShown());
+    EXPECT_EQ(grid->SortColumn(), -1);
+}
+
+// Ticks are the query's, by record: they stay with their rows whatever the
+// grid's order, and a tick set in a sorted grid lands on the right record.
+TEST_F(GridTest, TicksStayWithTheirRowsThroughSorts)
+{
+    Open(QStringLiteral("select sel, codigo, nome from item where codigo <= 300 order by codigo"));
+    TColumn& sel = grid->Columns(0);
+    sel.SetCheckBox(true);
+    sel.SetReadOnly(false);
+    grid->SetSortOnTitleClick(true);
+    ShowGrid();
+    grid->SortBy(1, Qt::DescendingOrder);
+    EXPECT_EQ(grid->RowCount(), 300) << "every row is read to sort";
+    EXPECT_EQ(grid->CellText(0, 1), QStringLiteral("300"));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, CellCenter(0, 0));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, CellCenter(2, 0));
+    grid->SetCellValue(5, 0, db::Value::fromString(QStringLiteral("1")));
+    auto ticked = [&] {
+        QStringList out;
+        for (int r = 0; r < grid->RowCount(); ++r)
+            if (grid->CellText(r, 0) == QLatin1String("1"))
+                out << grid->CellText(r, 1);
+        return out;
+    };
+    EXPECT_EQ(ticked(), (QStringList{QStringLiteral("300"), QStringLiteral("298"), QStringLiteral("295")}));
+
+    grid->SortBy(2, Qt::AscendingOrder); // "Item 1", "Item 10", "Item 100", ...
+    EXPECT_EQ(grid->CellText(1, 2), QStringLiteral("Item 10"));
+    EXPECT_EQ(ticked(), (QStringList{QStringLiteral("295"), QStringLiteral("298"), QStringLiteral("300")}));
+    grid->SortBy(0, Qt::DescendingOrder); // by the ticks themselves
+    EXPECT_EQ(ticked(), (QStringList{QStringLiteral("295"), QStringLiteral("298"), QStringLiteral("300")}));
+    EXPECT_EQ(grid->CellText(3, 0), QStringLiteral("0"));
+
+    // The query holds them on those records.
+    grid->ClearSort();
+    QStringList inQuery;
+    for (query.First(); !query.Eof(); query.Next())
+        if (query.Fields(0).AsString() == QLatin1String("1"))
+            inQuery << query.Fields(1).AsString();
+    EXPECT_EQ(inQuery, (QStringList{QStringLiteral("295"), QStringLiteral("298"), QStringLiteral("300")}));
+}
+
+// Values of every kind the engine gives, compared as their kind.
+TEST(GridSort, ComparesEachKindByItsValue)
+{
+    using db::Value;
+    const QCollator collator(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    const std::vector<Value> values = {
+        Value::fromInt64(9007199254740993), // beyond a double's exact whole numbers
+        Value::fromString(QStringLiteral("é")),
+        Value::fromBool(true),
+        Value::Null(),
+        Value::fromInt64(9007199254740992),
+        Value::fromDate(45000.5),
+        Value::fromCurrency(-1.5),
+        Value(),
+        Value::fromBool(false),
+        Value::fromString(QStringLiteral("E")),
+        Value::fromDate(45000.25),
+        Value::fromString(QStringLiteral("f")),
+    };
+    EXPECT_EQ(SortedRows(values, Qt::AscendingOrder, collator),
+              (std::vector<int>{3, 7, 6, 8, 2, 4, 0, 10, 5, 9, 1, 11}));
+    EXPECT_EQ(SortedRows(values, Qt::DescendingOrder, collator),
+              (std::vector<int>{11, 1, 9, 5, 10, 0, 4, 2, 8, 6, 3, 7}));
 }
 
 } // namespace

@@ -92,6 +92,70 @@ TEST_F(ReportLookupTest, MarkingButtonsTickInTheCacheAndTheListFollowsTheTicks)
     EXPECT_TRUE(f->parametrosPesquisa.Sql.isEmpty());
 }
 
+// A click on a column title sorts the rows in the grid; the ticks stay with
+// their rows, the list comes in the query's order, and the next call
+// starts in the statement's order again.
+TEST_F(ReportLookupTest, TitleClicksSortTheGridAndTicksStayWithTheirRows)
+{
+    const QString sql = QStringLiteral("select 0 sel, codigo, nome, cidade from cliente");
+    f->parametrosPesquisa.Sql = sql;
+    const auto codes = [&] { return Column(Grid(), 1); };
+    const auto split = [](const char* s) { return QString::fromLatin1(s).split(QLatin1Char(' ')); };
+    WhenShown(f, [&] {
+        Grid()->setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
+        const QStringList lines = f->Query.SQL().lines();
+        EXPECT_EQ(codes(), split("1 2 3 4 5"));
+        ClickTitle(Grid(), 2); // NOME
+        EXPECT_EQ(codes(), split("1 2 5 3 4"));
+        ClickTitle(Grid(), 2);
+        EXPECT_EQ(codes(), split("4 3 5 2 1"));
+        EXPECT_EQ(f->Query.SQL().lines(), lines) << "the grid sorts, the statement stays";
+        ClickTick(Grid(), 0); // code 4
+        ClickTick(Grid(), 3); // code 2
+        ClickTitle(Grid(), 3); // CIDADE, null first
+        EXPECT_EQ(codes(), split("4 3 2 1 5"));
+        EXPECT_EQ(Ticks(Grid()), split("1 0 1 0 0"));
+        Grid()->SetRow(3);
+        QTest::mouseClick(f->b_InverterSelecao, Qt::LeftButton);
+        EXPECT_EQ(Ticks(Grid()), split("0 1 0 1 1"));
+        EXPECT_EQ(Grid()->Row(), 3);
+        EXPECT_EQ(Grid()->CellText(Grid()->Row(), 1), QStringLiteral("1"));
+        QTest::mouseClick(f->b_InverterSelecao, Qt::LeftButton);
+
+        // A search reads the rows anew: the ticks are gone, the order stays.
+        f->Word_Search->setFocus();
+        f->Word_Search->selectAll();
+        Type(QStringLiteral("a"));
+        Key(Qt::Key_Return);
+        EXPECT_EQ(codes(), split("4 2 1 5"));
+        EXPECT_EQ(Ticks(Grid()), split("0 0 0 0"));
+        ClickTick(Grid(), 0); // code 4
+        ClickTick(Grid(), 1); // code 2
+        QTest::mouseClick(f->B_OK, Qt::LeftButton);
+    });
+    std::unique_ptr<QStringList> lista = f->Open();
+    ASSERT_NE(lista, nullptr);
+    EXPECT_EQ(*lista, (QStringList{QStringLiteral("2"), QStringLiteral("4")})) << "in the query's order";
+
+    // The next call: the statement's order; a double-click in a sorted grid
+    // ticks and returns the row clicked.
+    f->parametrosPesquisa.Sql = sql;
+    f->parametrosPesquisa.utilizaMultiplasSelecao = true;
+    WhenShown(f, [&] {
+        EXPECT_EQ(Grid()->SortColumn(), -1);
+        EXPECT_EQ(codes(), split("1 2 4 5")) << "the search text stays from the last call";
+        ClickTitle(Grid(), 2);
+        ClickTitle(Grid(), 2);
+        EXPECT_EQ(codes(), split("4 5 2 1"));
+        const QRect cell = Grid()->visualRect(Grid()->model()->index(1, 2)); // code 5
+        QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, {}, cell.center());
+        QTest::mouseDClick(Grid()->viewport(), Qt::LeftButton, {}, cell.center());
+    });
+    lista = f->Open();
+    ASSERT_NE(lista, nullptr);
+    EXPECT_EQ(*lista, QStringList{QStringLiteral("5")});
+}
+
 TEST_F(ReportLookupTest, StatusBoxesFilterAndInactiveRowsAreRed)
 {
     orvex::forms::TMessageBoxLog boxes;

@@ -99,6 +99,9 @@ TEST_F(LookupTest, TitleSortKeepsTheSearchAndTheStatementsOwnOrderStaysInside)
         EXPECT_EQ(Column(f->DBGrid1, 0), (QStringList{QStringLiteral("2"), QStringLiteral("5")}));
         ClickTitle(f->DBGrid1, 0); // always ascending
         EXPECT_EQ(Column(f->DBGrid1, 0), (QStringList{QStringLiteral("2"), QStringLiteral("5")}));
+        // The statement sorts; the grid adds no sort of its own on top.
+        EXPECT_EQ(f->DBGrid1->SortColumn(), -1);
+        EXPECT_FALSE(f->DBGrid1->horizontalHeader()->isSortIndicatorShown());
         // A later search keeps the order.
         f->Word_Search->setFocus();
         f->Word_Search->selectAll();

@@ -4,8 +4,11 @@
 #include "platform/format/Format.h"
 #include "platform/forms/Dispatch.h"
 #include "platform/grid/DataSource.h"
+#include "platform/grid/GridSort.h"
 
 #include <QAbstractTableModel>
+#include <QCollator>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -22,7 +25,9 @@ namespace orvex::grid {
 // ------------------------------------------------------------------ the model
 
 // The rows fetched so far, as values and shown texts of every field of the
-// query; cached edits of the query are read over them.
+// query; cached edits of the query are read over them. Rows of the model
+// are the grid's rows, in the grid's order; while the grid is sorted they
+// map to the query's records through `order`.
 class GridModel : public QAbstractTableModel {
 public:
     explicit GridModel(TDBGrid* grid)
@@ -35,13 +40,44 @@ public:
         std::vector<db::Value> values;
         QStringList texts;
     };
-    std::vector<Row> rows;
+    std::vector<Row> rows; // in the query's order
+    std::vector<int> order; // grid row -> index into rows; empty: the same
     bool exhausted = true;
+
+    // The index into rows (the query's record number less one) of a grid row.
+    int Source(int row) const { return order.empty() || row < 0 || row >= int(order.size()) ? row : order[size_t(row)]; }
+    // The grid row of an index into rows.
+    int RowOf(int source) const
+    {
+        if (order.empty())
+            return source;
+        const auto at = std::find(order.begin(), order.end(), source);
+        return at == order.end() ? -1 : int(at - order.begin());
+    }
+
+    // Shows the rows in a new order (empty: the query's), keeping the
+    // current row and the selection on their records.
+    void SetOrder(std::vector<int> newOrder)
+    {
+        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        const QModelIndexList before = persistentIndexList();
+        std::vector<int> sources;
+        sources.reserve(size_t(before.size()));
+        for (const QModelIndex& i : before)
+            sources.push_back(Source(i.row()));
+        order = std::move(newOrder);
+        QModelIndexList after;
+        for (qsizetype k = 0; k < before.size(); ++k)
+            after << index(RowOf(sources[size_t(k)]), before[k].column());
+        changePersistentIndexList(before, after);
+        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    }
 
     void Reset(bool open)
     {
         beginResetModel();
         rows.clear();
+        order.clear();
         exhausted = !open;
         endResetModel();
     }
@@ -63,28 +99,32 @@ public:
             return -1;
         return m_grid->Columns(column).m_fieldIndex;
     }
-    const db::Value* Edited(int row, int field) const
+    const db::Value* Edited(int source, int field) const
     {
         const db::Query* q = m_grid->DataSet();
-        return q && q->Active() ? q->CachedValue(row + 1, field) : nullptr;
+        return q && q->Active() ? q->CachedValue(source + 1, field) : nullptr;
     }
+    // Text and value of a grid row's cell.
     QString Text(int row, int column) const
     {
         const int f = FieldOf(column);
-        if (row < 0 || row >= int(rows.size()) || f < 0 || f >= rows[size_t(row)].texts.size())
+        const int s = Source(row);
+        if (s < 0 || s >= int(rows.size()) || f < 0 || f >= rows[size_t(s)].texts.size())
             return QString();
-        if (const db::Value* e = Edited(row, f))
+        if (const db::Value* e = Edited(s, f))
             return e->isClear() ? QString() : e->toString();
-        return rows[size_t(row)].texts[f];
+        return rows[size_t(s)].texts[f];
     }
-    db::Value Value(int row, int column) const
+    db::Value Value(int row, int column) const { return SourceValue(Source(row), column); }
+    // Value of a cell of a record (index into rows).
+    db::Value SourceValue(int source, int column) const
     {
         const int f = FieldOf(column);
-        if (row < 0 || row >= int(rows.size()) || f < 0 || size_t(f) >= rows[size_t(row)].values.size())
+        if (source < 0 || source >= int(rows.size()) || f < 0 || size_t(f) >= rows[size_t(source)].values.size())
             return db::Value::Null();
-        if (const db::Value* e = Edited(row, f))
+        if (const db::Value* e = Edited(source, f))
             return *e;
-        return rows[size_t(row)].values[size_t(f)];
+        return rows[size_t(source)].values[size_t(f)];
     }
 
     int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : int(rows.size()); }
@@ -186,6 +226,9 @@ public:
                     return;
                 m.beginInsertRows({}, n, n + int(got.size()) - 1);
                 std::move(got.begin(), got.end(), std::back_inserter(m.rows));
+                if (!m.order.empty()) // rows read later join the end
+                    for (int r = n; r < int(m.rows.size()); ++r)
+                        m.order.push_back(r);
                 m.endInsertRows();
             }
         } done{*this, got, n};
@@ -216,6 +259,11 @@ public:
             got.push_back(std::move(row));
         }
         exhausted = q->Eof();
+    }
+    void FetchAll()
+    {
+        while (canFetchMore({}))
+            Fetch(4096);
     }
 
 private:
@@ -442,7 +490,11 @@ TDBGrid::TDBGrid(QWidget* Parent)
         if (section < 0 || section >= ColumnCount())
             return;
         TColumn* column = m_columns[size_t(section)].get();
-        forms::Dispatch(this, [&] { forms::Fire(OnTitleClick, *column); });
+        forms::Dispatch(this, [&] {
+            if (m_sortOnTitleClick)
+                TitleSort(section, QGuiApplication::keyboardModifiers());
+            forms::Fire(OnTitleClick, *column);
+        });
     });
     connect(this, &QAbstractItemView::doubleClicked, this,
             [this] { forms::Dispatch(this, [&] { forms::Fire(OnDblClick, this); }); });
@@ -504,6 +556,7 @@ TColumn& TDBGrid::AddColumn(const QString& FieldName)
 
 void TDBGrid::ClearColumns()
 {
+    ClearSort();
     m_ownColumns = false;
     m_columns.clear();
     BindColumns();
@@ -610,9 +663,16 @@ void TDBGrid::DataSetOpened()
     m_syncing = false;
     BindColumns();
     // The first screen comes at once, so that the rows are there for the
-    // code that runs right after the opening; the view asks for more.
+    // code that runs right after the opening; the view asks for more. A
+    // sorted grid sorts every row of the new result.
     m_syncing = true;
-    const bool ok = forms::Dispatch(this, [&] { m_model->Fetch(FetchBatch); });
+    const bool ok = forms::Dispatch(this, [&] {
+        m_model->Fetch(FetchBatch);
+        if (m_sortColumn >= 0) {
+            m_model->FetchAll();
+            m_model->SetOrder(SortedOrder());
+        }
+    });
     if (RowCount() > 0)
         setCurrentIndex(m_model->index(0, FirstVisibleColumn()));
     m_syncing = false;
@@ -650,6 +710,7 @@ void TDBGrid::SetRow(int Row)
     if (Row < 0 || Row >= RowCount())
         return;
     setCurrentIndex(m_model->index(Row, std::max(0, SelectedIndex())));
+    PositionDataSet(); // also when the row stays and the query moved
 }
 
 int TDBGrid::FirstVisibleColumn() const
@@ -676,9 +737,58 @@ void TDBGrid::SetSelectedIndex(int Column)
 
 void TDBGrid::FetchAll()
 {
-    while (m_model->canFetchMore({}))
-        m_model->Fetch(4096);
+    m_model->FetchAll();
     PositionDataSet();
+}
+
+void TDBGrid::SetSortOnTitleClick(bool Sort)
+{
+    m_sortOnTitleClick = Sort;
+    if (!Sort)
+        ClearSort();
+}
+
+void TDBGrid::SortBy(int Column, Qt::SortOrder Order)
+{
+    if (Column < 0 || Column >= ColumnCount())
+        throw std::out_of_range("Grid index out of range");
+    m_sortColumn = Column;
+    m_sortOrder = Order;
+    horizontalHeader()->setSortIndicator(Column, Order);
+    horizontalHeader()->setSortIndicatorShown(true);
+    FetchAll();
+    m_model->SetOrder(SortedOrder());
+    PositionDataSet();
+}
+
+void TDBGrid::ClearSort()
+{
+    m_sortColumn = -1;
+    horizontalHeader()->setSortIndicatorShown(false);
+    if (!m_model->order.empty()) {
+        m_model->SetOrder({});
+        PositionDataSet();
+    }
+}
+
+void TDBGrid::TitleSort(int Column, Qt::KeyboardModifiers Modifiers)
+{
+    if (Modifiers & Qt::ControlModifier)
+        ClearSort();
+    else if (Column == m_sortColumn && m_sortOrder == Qt::AscendingOrder)
+        SortBy(Column, Qt::DescendingOrder);
+    else
+        SortBy(Column, Qt::AscendingOrder);
+}
+
+std::vector<int> TDBGrid::SortedOrder() const
+{
+    std::vector<db::Value> values;
+    values.reserve(m_model->rows.size());
+    for (int r = 0; r < int(m_model->rows.size()); ++r)
+        values.push_back(m_model->SourceValue(r, m_sortColumn));
+    const QCollator collator(locale());
+    return SortedRows(values, m_sortOrder, collator);
 }
 
 QString TDBGrid::CellText(int Row, int Column) const { return m_model->Text(Row, Column); }
@@ -693,7 +803,7 @@ void TDBGrid::SetCellValue(int Row, int Column, const db::Value& Value)
     const int f = m_model->FieldOf(Column);
     if (f < 0)
         throw std::invalid_argument("The grid column has no field");
-    q->setRecNo(Row + 1);
+    q->setRecNo(m_model->Source(Row) + 1);
     q->Fields(f).SetCachedValue(Value);
     PositionDataSet();
 }
@@ -771,10 +881,11 @@ void TDBGrid::PositionDataSet()
     const int row = Row();
     if (m_syncing || !q || !q->Active() || row < 0)
         return;
-    if (q->RecNo() == row + 1 && !(q->Eof() && row + 1 < RowCount()))
+    const int recNo = m_model->Source(row) + 1;
+    if (q->RecNo() == recNo && !(q->Eof() && recNo < RowCount()))
         return;
     m_syncing = true;
-    forms::Dispatch(this, [&] { q->setRecNo(row + 1); });
+    forms::Dispatch(this, [&] { q->setRecNo(recNo); });
     m_syncing = false;
 }
 

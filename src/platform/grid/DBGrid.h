@@ -148,6 +148,22 @@ public:
     // Fetches every row (the whole result).
     void FetchAll();
 
+    // Sorting by the grid itself, over every row of the result (all are
+    // fetched for it); off unless set. On, a click on a column title sorts
+    // by that column ascending, the next click on the same title
+    // descending, and so on; a click with Ctrl held goes back to the
+    // query's order. The title shows the direction. The sort holds over
+    // later openings of the query until cleared; the current row stays on
+    // its record. Rows of CellText, CellValue, SetCellValue, Row and SetRow
+    // are the grid's rows, as shown; the query's record follows the row.
+    bool SortOnTitleClick() const { return m_sortOnTitleClick; }
+    void SetSortOnTitleClick(bool Sort);
+    void SortBy(int Column, Qt::SortOrder Order);
+    void ClearSort();
+    // The column the rows are sorted by, -1 when in the query's order.
+    int SortColumn() const { return m_sortColumn; }
+    Qt::SortOrder SortOrder() const { return m_sortOrder; }
+
     // The shown text and the value of a fetched row's cell, any column
     // (hidden ones too); a cached edit counts.
     QString CellText(int Row, int Column) const;
@@ -194,6 +210,8 @@ private:
     int FittedWidth(const TColumn& column) const;
     int FirstVisibleColumn() const;
     void PositionDataSet();
+    void TitleSort(int Column, Qt::KeyboardModifiers Modifiers);
+    std::vector<int> SortedOrder() const;
 
     QPointer<TDataSource> m_dataSource;
     std::vector<std::unique_ptr<TColumn>> m_columns;
@@ -202,6 +220,9 @@ private:
     GridModel* m_model;
     GridFooter* m_footer;
     bool m_syncing = false;
+    bool m_sortOnTitleClick = false;
+    int m_sortColumn = -1;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 };
 
 } // namespace orvex::grid

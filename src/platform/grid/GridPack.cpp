@@ -69,6 +69,7 @@ forms::TComponentKind GridKind()
                 grid->verticalHeader()->setVisible(p.Bool("rowIndicator", true));
                 grid->SetAutoWidth(p.Bool("autoWidth"));
                 grid->SetFooterVisible(p.Bool("footer"));
+                grid->SetSortOnTitleClick(p.Bool("sortOnTitleClick"));
                 if (p.Has("titleFont")) {
                     forms::TProps f(p.Take("titleFont").toObject(), p.Where() + QStringLiteral(" titleFont"));
                     QFont font = grid->horizontalHeader()->font();

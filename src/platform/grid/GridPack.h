@@ -8,7 +8,7 @@
 //
 //   {"kind": "dbGrid", "name": "DBGrid1", "align": "client",
 //    "readOnly": true, "rowSelect": false, "rowIndicator": true,
-//    "autoWidth": false, "footer": false,
+//    "autoWidth": false, "footer": false, "sortOnTitleClick": false,
 //    "titleFont": {"bold": true},
 //    "columns": [{"fieldName": "CODIGO", "title": "Código", "width": 76,
 //                 "titleAlignment": "center", "visible": true,
