@@ -21,8 +21,9 @@ void registerHostDialect(db::Connection& connection)
 {
     for (const char* schema : {"ORVEX", "ORVEX_FIS", "ORVEX_VEN", "ORVEX_FIN", "ORVEX_MAT", "ORVEX_RH"})
         connection.registerSchema(QString::fromLatin1(schema));
-    connection.registerPseudoColumn(QStringLiteral("USER"), connection.postgres() ? QStringLiteral("orvex__usuario")
-                                                                                  : QStringLiteral("orvex_user"));
+    connection.registerPseudoColumn(QStringLiteral("USER"),
+                                    connection.postgres() ? QStringLiteral("orvex__usuario")
+                                                          : QStringLiteral("orvex_user"));
     connection.registerParameterless(QStringLiteral("ORVEX.PKG_ORVEX.GET_EMPRESA"));
 }
 

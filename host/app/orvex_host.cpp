@@ -21,13 +21,14 @@
 
 namespace {
 
-const char* const kUsage = "usage: orvex-host [--db FILE] [--user NAME] [--language N] [--company N]\n"
+const char* const kUsage = "usage: orvex-host [--db FILE|URI] [--user NAME] [--language N] [--company N]\n"
                            "                  [--library FILE] [--modeless]\n"
                            "\n"
                            "Opens report VEN111 of the report library on a host database.\n"
                            "\n"
-                           "  --db FILE       the host database (default demo/orvex-demo.db; write one\n"
-                           "                  with orvex-demo-data --out FILE)\n"
+                           "  --db FILE|URI   the host database (default demo/orvex-demo.db; write one\n"
+                           "                  with orvex-demo-data --out FILE), or a PostgreSQL one: a\n"
+                           "                  libpq connection URI postgresql://... (orvex-demo-data --db)\n"
                            "  --user NAME     the database user of the session (default MARCIA)\n"
                            "  --language N    1 Portuguese (default), 2 Spanish, 3 English\n"
                            "  --company N     the session's default company (default 1)\n"

@@ -1,6 +1,7 @@
 // orvex-demo-info: what a host database holds, read through the engine, and
 // how to query it with orvex-sql.
 #include "host/app/HostConnection.h"
+#include "host/db/PgHostSchema.h"
 #include "host/tools/Usage.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Database.h"
@@ -16,11 +17,12 @@ namespace {
 
 const QString kAlias = QStringLiteral("orvex-demo-info");
 
-const char* const kUsage = "usage: orvex-demo-info [--db FILE] [--console PATH]\n"
+const char* const kUsage = "usage: orvex-demo-info [--db FILE|URI] [--console PATH]\n"
                            "\n"
                            "Prints what a host database holds and how to query it.\n"
                            "\n"
-                           "  --db FILE       the host database (default demo/orvex-demo.db)\n"
+                           "  --db FILE|URI   the host database (default demo/orvex-demo.db), or a\n"
+                           "                  PostgreSQL one: a libpq connection URI postgresql://...\n"
                            "  --console PATH  the SQL console named in the examples (default orvex-sql)\n";
 
 int usageError(const QString& message) { return orvex::host::usageError("orvex-demo-info", message, kUsage); }
@@ -83,7 +85,11 @@ int main(int argc, char** argv)
             ~Release() { db.SetHandle(nullptr); }
         } release{database};
 
-        out(QStringLiteral("Host database %1").arg(path));
+        // Shown without a password; a URI quoted for the shell in the examples.
+        const QString shown = orvex::host::pg::shownName(path);
+        const QString dbArg =
+            orvex::host::pg::isConnectionUri(path) ? QLatin1Char('\'') + shown + QLatin1Char('\'') : shown;
+        out(QStringLiteral("Host database %1").arg(shown));
         out(QString());
         out(QStringLiteral("Companies (ORVEX_FIS.EMPRESA):"));
         each(QStringLiteral("select '('||to_char(e.codigo_empresa,'09')||') '||e.razao_social, e.cidade||' - '||e.uf,"
@@ -161,19 +167,19 @@ int main(int argc, char** argv)
             out(QStringLiteral("  ") + k);
         out(QString());
         out(QStringLiteral("Query it with the SQL console (Oracle dialect, through the report library's engine):"));
-        out(QStringLiteral("  %1 --db %2 --user MARCIA \\").arg(console, path));
+        out(QStringLiteral("  %1 --db %2 --user MARCIA \\").arg(console, dbArg));
         out(QStringLiteral("    \"select e.codigo_equipe_venda, e.descricao from ORVEX_VEN.EQUIPE_VENDA e,"
                            " ORVEX_VEN.EQUIPE_VENDA_USUARIO eu where e.id_equipe_venda = eu.id_equipe_venda and "
                            "eu.username = user\""));
         out(QStringLiteral(
                 "  %1 --db %2 --company 105 \"select ORVEX.PKG_ORVEX.GET_EMPRESA empresa, sysdate from dual\"")
-                .arg(console, path));
-        out(QStringLiteral("  %1 --db %2 --param ini=01/05/2024 --param fim=31/05/2024 \\").arg(console, path));
+                .arg(console, dbArg));
+        out(QStringLiteral("  %1 --db %2 --param ini=01/05/2024 --param fim=31/05/2024 \\").arg(console, dbArg));
         out(QStringLiteral("    \"select pd.codigo_representante, count(*) pedidos from ORVEX_VEN.PEDIDO pd"
                            " where pd.codigo_empresa = 1 and pd.data_faturamento between :ini and :fim"
                            " group by pd.codigo_representante order by 2 desc\""));
-        out(QStringLiteral("  %1 --explain --db %2 \"select nvl(null, 'x') from dual\"   (the SQLite text)")
-                .arg(console, path));
+        out(QStringLiteral("  %1 --explain --db %2 \"select nvl(null, 'x') from dual\"   (the text it runs as)")
+                .arg(console, dbArg));
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "orvex-demo-info: %s\n", e.what());

@@ -32,27 +32,29 @@
 
 namespace {
 
-const char* const kUsage = "usage: orvex-report VEN111 --db FILE [--user U] [--company N] [--teams 12,7] [--agent N]\n"
-                           "                    --from dd/mm/yyyy --to dd/mm/yyyy [--language 1|2|3]\n"
-                           "                    [--pdf FILE] [--xlsx FILE] [--json FILE]\n"
-                           "\n"
-                           "Runs report VEN111 (commission analysis, invoiced vs settled) with the\n"
-                           "report window's code, without showing it, and writes it:\n"
-                           "\n"
-                           "  --pdf FILE      the report as the printer would get it\n"
-                           "  --xlsx FILE     the detail rows as the spreadsheet export writes them (typed cells)\n"
-                           "  --json FILE     {\"report\", \"filters\", \"pages\", \"detail\", \"summary\"}: every\n"
-                           "                  column of the detail and summary queries, row by row\n"
-                           "  --db FILE       the host database (write one with orvex-demo-data)\n"
-                           "  --user U        the database user of the session (default MARCIA)\n"
-                           "  --company N     the company (default 1); the user must be allowed to see it\n"
-                           "  --teams LIST    sales-team codes separated by commas (default: all)\n"
-                           "  --agent N       one sales agent of the user's teams (default 0: all)\n"
-                           "  --from, --to    the invoicing period\n"
-                           "  --language N    1 Portuguese (default), 2 Spanish, 3 English\n"
-                           "\n"
-                           "A filter the window refuses prints the window's message on stderr and\n"
-                           "ends with status 1, writing nothing; a usage error ends with status 2.\n";
+const char* const kUsage =
+    "usage: orvex-report VEN111 --db FILE|URI [--user U] [--company N] [--teams 12,7] [--agent N]\n"
+    "                    --from dd/mm/yyyy --to dd/mm/yyyy [--language 1|2|3]\n"
+    "                    [--pdf FILE] [--xlsx FILE] [--json FILE]\n"
+    "\n"
+    "Runs report VEN111 (commission analysis, invoiced vs settled) with the\n"
+    "report window's code, without showing it, and writes it:\n"
+    "\n"
+    "  --pdf FILE      the report as the printer would get it\n"
+    "  --xlsx FILE     the detail rows as the spreadsheet export writes them (typed cells)\n"
+    "  --json FILE     {\"report\", \"filters\", \"pages\", \"detail\", \"summary\"}: every\n"
+    "                  column of the detail and summary queries, row by row\n"
+    "  --db FILE|URI   the host database (write one with orvex-demo-data): a file\n"
+    "                  or a libpq connection URI postgresql://...\n"
+    "  --user U        the database user of the session (default MARCIA)\n"
+    "  --company N     the company (default 1); the user must be allowed to see it\n"
+    "  --teams LIST    sales-team codes separated by commas (default: all)\n"
+    "  --agent N       one sales agent of the user's teams (default 0: all)\n"
+    "  --from, --to    the invoicing period\n"
+    "  --language N    1 Portuguese (default), 2 Spanish, 3 English\n"
+    "\n"
+    "A filter the window refuses prints the window's message on stderr and\n"
+    "ends with status 1, writing nothing; a usage error ends with status 2.\n";
 
 int usageError(const QString& message)
 {

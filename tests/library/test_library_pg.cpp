@@ -69,13 +69,15 @@ TEST_F(LibraryOnPostgresTest, DBSyncTakesTheSessionsHandOverAndRunsOnTheHostsCon
     // Another session's rows are not this session's parameters.
     auto other = orvex::host::openHostDatabase(pgDb.uri(), QStringLiteral("JOAO"));
     orvex::host::writeHandOver(*other.connection, {{QStringLiteral("LANGUAGE"), QStringLiteral("3")}});
-    orvex::host::writeHandOver(*host.connection, {{QStringLiteral("LANGUAGE"), QStringLiteral("2")},
-                                                  {QStringLiteral("SERVER NAME"), QStringLiteral("servidor")},
-                                                  {QStringLiteral("USER NAME"), QStringLiteral("MARCIA")}});
+    orvex::host::writeHandOver(*host.connection,
+                               {{QStringLiteral("LANGUAGE"), QStringLiteral("2")},
+                                {QStringLiteral("SERVER NAME"), QStringLiteral("servidor")},
+                                {QStringLiteral("USER NAME"), QStringLiteral("MARCIA")}});
     sync();
 
-    EXPECT_EQ(params(), (QStringList{QStringLiteral("LANGUAGE=2"), QStringLiteral("SERVER NAME=servidor"),
-                                     QStringLiteral("USER NAME=MARCIA")}));
+    EXPECT_EQ(params(),
+              (QStringList{QStringLiteral("LANGUAGE=2"), QStringLiteral("SERVER NAME=servidor"),
+                           QStringLiteral("USER NAME=MARCIA")}));
     EXPECT_EQ(lib->hooks->ActiveLanguage(), 2);
     EXPECT_EQ(lib->hooks->Handle(), native());
     EXPECT_EQ(scalar(native(), "SELECT count(*) FROM orvex.orvex_session"), QStringLiteral("0"))

@@ -1,0 +1,132 @@
+// The host's tools on a PostgreSQL database (--db postgresql://...) as on a
+// host database file: the same VEN111 fixture in both, each tool run on
+// both, the same output.
+
+#include "PgCluster.h"
+#include "host/HostFixture.h"
+#include "host/db/PgHostSchema.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace pg = orvex::host::pg;
+
+namespace {
+
+struct ToolRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+    QByteArray file; // what the tool wrote to {out}
+};
+
+// Runs program with args, "{db}" replaced by db and "{out}" by a file
+// name in a folder of its own; "{db}" stands again for db in the output.
+ToolRun runTool(const char* program, const QStringList& args, const QString& db)
+{
+    QTemporaryDir folder;
+    const QString out = folder.filePath(QStringLiteral("out"));
+    QStringList actual;
+    for (QString a : args)
+        actual << a.replace(QStringLiteral("{db}"), db).replace(QStringLiteral("{out}"), out);
+    QProcess p;
+    p.start(QString::fromUtf8(program), actual);
+    ToolRun r;
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished();
+        r.err = QStringLiteral("did not finish");
+        return r;
+    }
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput()).replace(db, QStringLiteral("{db}"));
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    if (QFile file(out); file.open(QIODevice::ReadOnly))
+        r.file = file.readAll();
+    return r;
+}
+
+class ToolsOnBothBackendsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        orvex::test::PgConnection conn = pgDb.connect();
+        pg::createHostSchema(conn.get());
+        QFile fixture(orvex::test::fixturePath("ven111.sql"));
+        ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+        pg::runScript(conn.get(), pg::schemaQualified(QString::fromUtf8(fixture.readAll())));
+    }
+
+    orvex::test::HostFile file{"ven111.sql"};
+    orvex::test::PgTestDatabase pgDb;
+};
+
+TEST_F(ToolsOnBothBackendsTest, EachToolGivesTheSameOutputOnAFileAndOnAUri)
+{
+    const struct {
+        const char* program;
+        QStringList args;
+        int exitCode;
+    } cases[] = {
+        {ORVEX_SQL_CONSOLE,
+         {"--db", "{db}", "--user", "vendedor", "--company", "105",
+          "select user usuario, ORVEX.PKG_ORVEX.GET_EMPRESA empresa, nvl(null, 'x') || null texto from dual"},
+         0},
+        {ORVEX_SQL_CONSOLE,
+         {"--db", "{db}", "--param", "ini=01/05/2024", "--param", "fim=2024-05-31", "--param", "nada=",
+          "select pd.codigo_representante rep, count(*) pedidos from ORVEX_VEN.PEDIDO pd"
+          " where pd.data_faturamento between :ini and :fim and nvl(:nada, 'x') = 'x'"
+          " group by pd.codigo_representante order by 1"},
+         0},
+        {ORVEX_SQL_CONSOLE,
+         {"--db", "{db}",
+          "insert into ORVEX.CLAUSULA_IN (chave, numero) select 7, codigo_empresa from "
+          "ORVEX_FIS.EMPRESA"},
+         0},
+        {ORVEX_SQL_CONSOLE, {"--db", "{db}", "select * from ORVEX.NAO_EXISTE"}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        const ToolRun onFile = runTool(c.program, c.args, file.path());
+        const ToolRun onUri = runTool(c.program, c.args, pgDb.uri());
+        EXPECT_EQ(onFile.exitCode, c.exitCode) << onFile.err.toStdString();
+        EXPECT_EQ(onUri.exitCode, c.exitCode) << onUri.err.toStdString();
+        EXPECT_EQ(onUri.out.toStdString(), onFile.out.toStdString());
+        EXPECT_EQ(onUri.file.toStdString(), onFile.file.toStdString());
+        // The same message; an error's own text after its ORA code is the
+        // server's.
+        EXPECT_EQ(onUri.err.section(u':', 0, 0).toStdString(), onFile.err.section(u':', 0, 0).toStdString());
+        EXPECT_FALSE(onFile.out.isEmpty() && onFile.file.isEmpty() && onFile.err.isEmpty()) << "the case shows nothing";
+    }
+}
+
+// A URI is shown without its password, and a database without the host
+// schema is refused before anything runs.
+TEST(ToolsOnPostgresTest, ADatabaseWithoutTheHostSchemaIsRefusedWithoutShowingThePassword)
+{
+    orvex::test::PgTestDatabase empty;
+    const QString withPassword = empty.uri() + QStringLiteral("&password=segredo");
+    const struct {
+        const char* program;
+        QStringList args;
+    } cases[] = {
+        {ORVEX_SQL_CONSOLE, {"--db", "{db}", "select 1 from dual"}},
+        {ORVEX_DEMO_INFO, {"--db", "{db}"}},
+        {ORVEX_REPORT_PROGRAM,
+         {"VEN111", "--db", "{db}", "--from", "01/05/2024", "--to", "31/05/2024", "--json", "{out}"}},
+        {ORVEX_HOST_PROGRAM, {"--db", "{db}"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.program);
+        const ToolRun r = runTool(c.program, c.args, withPassword);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(r.err.contains(QStringLiteral("no host database in postgresql:"))) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains(QStringLiteral("segredo"))) << r.err.toStdString();
+        EXPECT_TRUE(r.file.isEmpty());
+    }
+}
+
+} // namespace
