@@ -44,6 +44,7 @@ RelatorioComissoes::~RelatorioComissoes() = default;
 
 void RelatorioComissoes::Abrir(const ParametrosComissoes& Parametros)
 {
+    m_logotipo.reset();
     Carregar(Q_Relatorio, ComissoesRelatorioSql(), Parametros);
     Carregar(QResumo, ComissoesResumoSql(), Parametros);
     Q_Relatorio.Open();
@@ -68,8 +69,13 @@ QString RelatorioComissoes::AliquotaComissaoGeral(double Comissao, double Recebi
 
 void RelatorioComissoes::ppHeaderBand1BeforePrint(ReportObject&)
 {
-    const std::unique_ptr<QImage> logo = LogotipoEmpresa();
-    ppRelatorio->image(QStringLiteral("ppImage1")).Picture = logo ? *logo : QImage();
+    // The session's company cannot change while the pages are generated:
+    // one read of its logo serves every page.
+    if (!m_logotipo) {
+        const std::unique_ptr<QImage> logo = LogotipoEmpresa();
+        m_logotipo = logo ? *logo : QImage();
+    }
+    ppRelatorio->image(QStringLiteral("ppImage1")).Picture = *m_logotipo;
     ppRelatorio->label(QStringLiteral("ppEmpresaRelatorio")).Caption = Cabecalho.Empresa;
     ppRelatorio->label(QStringLiteral("ppAgenteRelatorio")).Caption = Cabecalho.Agente;
     ppRelatorio->label(QStringLiteral("ppEmpresaPeriodoRelatorio")).Caption = Cabecalho.Periodo;

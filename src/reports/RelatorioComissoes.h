@@ -9,9 +9,11 @@
 #include "platform/report/QueryRowSource.h"
 #include "platform/report/Report.h"
 
+#include <QImage>
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace orvex::reports {
 
@@ -64,6 +66,9 @@ private:
 
     orvex::report::QueryRowSource m_relatorio{Q_Relatorio};
     orvex::report::QueryRowSource m_resumo{QResumo};
+    // The session's company logo, read at the first page of a run and
+    // printed on every page; cleared when the queries open again.
+    std::optional<QImage> m_logotipo;
 };
 
 } // namespace orvex::reports

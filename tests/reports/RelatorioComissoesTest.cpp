@@ -8,7 +8,11 @@
 #include "platform/format/Format.h"
 #include "report/ReportFixture.h"
 
+#include <QBuffer>
 #include <QDate>
+#include <QImage>
+
+#include <algorithm>
 
 using orvex::report::test::Lines;
 using orvex::reports::ParametrosComissoes;
@@ -123,6 +127,71 @@ TEST_F(RelatorioComissoesTest, AgentsWithOneLineGetNoSubtotal)
             QStringLiteral("9,000 | 55,00 | 90,00 | 2,000 | 18,00 | 720,00 | 18,00"),
             QStringLiteral("9,000 | 55,00 | 90,00 | 12,000 | 68,00 | 870,00 | 22,50"),
         }));
+}
+
+TEST_F(RelatorioComissoesTest, TheLogoIsReadOnceAndPrintedOnEveryPage)
+{
+    // Company 1 with a logo and 80 more orders of agent 25, each at its own
+    // rate: 80 more lines, over several pages.
+    QImage logo(8, 4, QImage::Format_RGB32);
+    logo.fill(Qt::darkRed);
+    QByteArray bmp;
+    QBuffer buffer(&bmp);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(logo.save(&buffer, "BMP"));
+    orvex::test::HostFile banco("ven111.sql");
+    {
+        auto conn = orvex::db::Connection::open(banco.path());
+        orvex::db::Connection::TrustedSetUp trusted(*conn);
+        orvex::host::execScript(
+            conn->native(),
+            ("UPDATE orvex_fis__empresa SET logotipo = X'" + bmp.toHex() + "' WHERE codigo_empresa = 1;" + R"(
+            WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 80)
+            INSERT INTO orvex_ven__pedido SELECT 100 + i, 1000 + i, 9, 1, 25, 1, 1, 1, 1, 'GERENTE',
+                '2024-05-09 00:00:00', '2024-05-10 00:00:00' FROM n;
+            INSERT INTO orvex_ven__item_pedido SELECT sequencial_pedido, sequencial_pedido, 1, NULL,
+                3 + (sequencial_pedido - 100) / 100.0, 1, 1, 10 FROM orvex_ven__pedido WHERE sequencial_pedido > 100;
+            INSERT INTO orvex_mat__nota_saida SELECT sequencial_pedido, 9000 + sequencial_pedido, 1, sequencial_pedido,
+                1, 'E', '2024-05-10 00:00:00' FROM orvex_ven__pedido WHERE sequencial_pedido > 100;
+            INSERT INTO orvex_ven__item_saida_produto SELECT sequencial_pedido, sequencial_pedido, 1, 'U', 1, 1, 10
+                FROM orvex_ven__pedido WHERE sequencial_pedido > 100;
+        )")
+                .constData());
+    }
+    m_session = std::make_unique<orvex::test::HostSessionDb>(banco.path(), QStringLiteral("GERENTE"),
+                                                             QStringLiteral("Data_Base"));
+    m_session->opened.session->setEmpresa(1);
+    int leituras = 0;
+    sqlite3_trace_v2(
+        m_session->opened.connection->native(), SQLITE_TRACE_STMT,
+        [](unsigned, void* contador, void*, void* sql) {
+            if (QByteArray(static_cast<const char*>(sql)).toUpper().contains("SELECT LOGOTIPO"))
+                ++*static_cast<int*>(contador);
+            return 0;
+        },
+        &leituras);
+
+    RelatorioComissoes r;
+    r.Abrir(Maio);
+    for (int vez = 1; vez <= 2; ++vez) {
+        SCOPED_TRACE(vez);
+        const auto doc = r.ppRelatorio->generate();
+        ASSERT_GE(doc->pageCount(), 3);
+        EXPECT_EQ(leituras, 1);
+        for (int p = 0; p < doc->pageCount(); ++p) {
+            const auto& itens = doc->page(p).items();
+            const auto imagem = std::find_if(itens.begin(), itens.end(), [](const orvex::report::DisplayItem& i) {
+                return i.kind == orvex::report::ItemKind::Image;
+            });
+            ASSERT_NE(imagem, itens.end()) << "page " << p + 1;
+            EXPECT_EQ(doc->image(int(imagem->ref)).pixel(0, 0), QColor(Qt::darkRed).rgb());
+        }
+    }
+    // A new run reads it again.
+    r.Abrir(Maio);
+    r.ppRelatorio->generate();
+    EXPECT_EQ(leituras, 2);
+    sqlite3_trace_v2(m_session->opened.connection->native(), 0, nullptr, nullptr);
 }
 
 TEST_F(RelatorioComissoesTest, NoRowsForAnotherPeriod)
