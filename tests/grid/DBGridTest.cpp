@@ -304,10 +304,10 @@ TEST_F(GridTest, TitleClicksSortByTypedValuesBothWays)
         EXPECT_EQ(codes(), QString::fromLatin1(c.ascending).split(QLatin1Char(' ')));
         EXPECT_TRUE(h->isSortIndicatorShown());
         EXPECT_EQ(h->sortIndicatorSection(), c.column);
-        EXPECT_EQ(h->sortIndicatorOrder(), Qt::AscendingOrder);
+        EXPECT_EQ(grid->SortOrder(), Qt::AscendingOrder);
         clickTitle(c.column);
         EXPECT_EQ(codes(), QString::fromLatin1(c.descending).split(QLatin1Char(' ')));
-        EXPECT_EQ(h->sortIndicatorOrder(), Qt::DescendingOrder);
+        EXPECT_EQ(grid->SortOrder(), Qt::DescendingOrder);
         EXPECT_EQ(grid->SortColumn(), c.column);
     }
     EXPECT_EQ(clicks, 7) << "the event still fires";

@@ -49,6 +49,17 @@ protected:
 
 TEST_F(ReportLookupTest, MarkingButtonsTickInTheCacheAndTheListFollowsTheTicks)
 {
+    // Picture buttons with their hints.
+    const std::pair<orvex::forms::TSpeedButton*, QString> botoes[] = {
+        {f->b_SelecionarTodos, QStringLiteral("Selecionar Todos")},
+        {f->b_DesmarcarTodos, QStringLiteral("Desmarcar Todos")},
+        {f->b_InverterSelecao, QStringLiteral("Inverter Seleção")},
+    };
+    for (const auto& [botao, dica] : botoes) {
+        EXPECT_FALSE(botao->icon().availableSizes().isEmpty()) << dica.toStdString();
+        EXPECT_TRUE(botao->text().isEmpty());
+        EXPECT_EQ(botao->toolTip(), dica);
+    }
     WhenShown(f, [&] {
         // Shown with the active rows whose search column is not null.
         EXPECT_EQ(

@@ -247,8 +247,13 @@ void RegisterBuiltInKinds()
                   b->setAutoRaise(p.Bool("flat", true));
                   if (p.Choice("cursor", {QStringLiteral("default"), QStringLiteral("handPoint")}) == 1)
                       b->setCursor(Qt::PointingHandCursor);
-                  if (p.Has("picture"))
-                      b->setIcon(QIcon(p.String("picture")));
+                  if (p.Has("picture")) {
+                      const QString path = p.String("picture");
+                      const QIcon picture(path);
+                      if (picture.availableSizes().isEmpty())
+                          p.Fail(QStringLiteral("picture %1 cannot be read").arg(path));
+                      b->setIcon(picture);
+                  }
                   if (p.String("layout", QStringLiteral("glyphTop")) == QLatin1String("glyphLeft"))
                       b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
               },

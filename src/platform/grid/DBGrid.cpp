@@ -754,7 +754,10 @@ void TDBGrid::SortBy(int Column, Qt::SortOrder Order)
         throw std::out_of_range("Grid index out of range");
     m_sortColumn = Column;
     m_sortOrder = Order;
-    horizontalHeader()->setSortIndicator(Column, Order);
+    // The title shows an arrow up for ascending, down for descending; Qt's
+    // header draws its arrows the other way round for a sort order.
+    horizontalHeader()->setSortIndicator(Column, Order == Qt::AscendingOrder ? Qt::DescendingOrder
+                                                                             : Qt::AscendingOrder);
     horizontalHeader()->setSortIndicatorShown(true);
     FetchAll();
     m_model->SetOrder(SortedOrder());
