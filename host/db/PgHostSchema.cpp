@@ -19,6 +19,7 @@ namespace orvex::host {
 
 namespace schema_text {
 const char* pg_tables();
+const char* pg_dialect();
 const char* pg_indexes();
 const char* pg_session();
 const char* pg_functions();
@@ -107,6 +108,7 @@ void createHostSchema(PGconn* conn, bool withIndexes)
 {
     const QString script =
         QStringLiteral("BEGIN;\n") + QString::fromUtf8(schema_text::pg_tables())
+        + QString::fromUtf8(schema_text::pg_dialect())
         + (withIndexes ? QString::fromUtf8(schema_text::pg_indexes()) : QString())
         + schemaQualified(QString::fromUtf8(schemaSql(SchemaPart::Views)))
         + schemaQualified(QString::fromUtf8(schemaSql(SchemaPart::Messages)))

@@ -1,7 +1,11 @@
 #include "MiniHost.h"
 
+#include "pg/PgCluster.h"
+
 #include "platform/db/Query.h"
 #include "platform/db/SqlFunctions.h"
+
+#include <QRegularExpression>
 
 #include <sqlite3.h>
 
@@ -142,15 +146,118 @@ INSERT INTO orvex_fin__conta_corrente_agente VALUES (1, 100, 900, '2024-03-15 00
   (2, 100, 900, '2024-03-20 00:00:00', 5, 0.15), (1, 100, 900, '2024-04-02 00:00:00', 1000, 30);
 )SQL";
 
+// The host functions on PostgreSQL, answering as the ones above.
+const char* const kPgFunctions = R"SQL(
+CREATE FUNCTION orvex.usuario() RETURNS text LANGUAGE sql STABLE
+AS $$ SELECT current_setting('mini.usuario') $$;
+CREATE FUNCTION orvex.pkg_orvex__get_empresa() RETURNS double precision LANGUAGE sql STABLE
+AS $$ SELECT nullif(current_setting('mini.empresa', true), '')::double precision $$;
+CREATE FUNCTION orvex.pkg_orvex__set_empresa(p double precision) RETURNS void LANGUAGE sql
+AS $$ SELECT set_config('mini.empresa', p::text, false) $$;
+CREATE FUNCTION orvex.set_nls_parameters() RETURNS void LANGUAGE sql
+AS $$ SELECT set_config('mini.nls', (coalesce(nullif(current_setting('mini.nls', true), ''), '0')::integer + 1)::text,
+                        false) $$;
+CREATE FUNCTION orvex.set_role(papel text, senha text) RETURNS void LANGUAGE plpgsql AS $$
+BEGIN
+    IF senha IS DISTINCT FROM 'segredo' THEN
+        RAISE EXCEPTION 'ORA-01979: missing or invalid password for role';
+    END IF;
+    PERFORM set_config('mini.papel', papel, false);
+END
+$$;
+CREATE FUNCTION orvex.permissao_empresa(p double precision) RETURNS integer LANGUAGE sql IMMUTABLE
+AS $$ SELECT CASE WHEN p = 3 THEN 0 ELSE 1 END $$;
+CREATE FUNCTION orvex.pkg_erro__mensagem_erro(p text) RETURNS text LANGUAGE sql IMMUTABLE
+AS $$ SELECT 'Mensagem: ' || left(p, 9) $$;
+CREATE FUNCTION orvex_fis.pkg_inconsistencia_contabil__grava_inconsistencia() RETURNS void LANGUAGE sql
+AS $$ INSERT INTO orvex_fis.inconsistencia_contabilizacao VALUES
+      (1, '2024-03-02 00:00:00', 7, 'NF', '500', 'Conta sem plano') $$;
+CREATE FUNCTION orvex_fis.pkg_inconsistencia_contabil__zera_inconsistencia() RETURNS void LANGUAGE sql
+AS $$ SELECT $$;
+)SQL";
+
+// The fixture's SQLite text in PostgreSQL's terms.
+QString pgSchema()
+{
+    QString sql = QString::fromUtf8(kSchema);
+    const struct {
+        const char* pattern;
+        const char* replacement;
+    } rules[] = {
+        {"\\b(orvex(?:_fis|_ven|_fin|_mat|_rh)?)__(\\w+)", "\\1.\\2"},
+        {"\\bNUMBER\\b", "double precision"},
+        {"\\bVARCHAR2\\b", "varchar"},
+        {"\\bDATE\\b", "timestamp(0)"},
+        {"\\bBLOB\\b", "bytea"},
+        {"\\bx'([0-9A-F]*)'", "decode('\\1', 'hex')"},
+    };
+    for (const auto& r : rules)
+        sql.replace(QRegularExpression(QString::fromLatin1(r.pattern)), QString::fromLatin1(r.replacement));
+    return QStringLiteral("CREATE SCHEMA orvex; CREATE SCHEMA orvex_fis; CREATE SCHEMA orvex_ven; "
+                          "CREATE SCHEMA orvex_fin; CREATE SCHEMA orvex_mat; CREATE SCHEMA orvex_rh;\n")
+        + sql + QString::fromStdString(orvex::test::pgDialectScript()) + QString::fromUtf8(kPgFunctions);
+}
+
+void registerMiniDialect(Connection& conn, const QString& userFunction)
+{
+    for (const char* s : {"ORVEX", "ORVEX_FIS", "ORVEX_VEN", "ORVEX_FIN", "ORVEX_MAT", "ORVEX_RH"})
+        conn.registerSchema(QLatin1String(s));
+    conn.registerPseudoColumn(QStringLiteral("USER"), userFunction);
+    conn.registerParameterless(QStringLiteral("ORVEX.PKG_ORVEX.GET_EMPRESA"));
+}
+
 } // namespace
+
+class PgMiniHost {
+public:
+    explicit PgMiniHost(const MiniHostState& state)
+        : m_conn(m_db.connect())
+    {
+        orvex::test::pgExec(m_conn.get(), pgSchema().toStdString());
+        orvex::test::pgExec(m_conn.get(),
+                            "SELECT set_config('mini.usuario', '" + state.user.toStdString() + "', false)");
+    }
+    PGconn* native() const { return m_conn.get(); }
+
+private:
+    orvex::test::PgTestDatabase m_db;
+    orvex::test::PgConnection m_conn;
+};
+
+const char* BackendName(Backend backend) { return backend == Backend::SQLite ? "SQLite" : "PostgreSQL"; }
+
+bool BackendAvailable(Backend backend) { return backend == Backend::SQLite || !orvex::test::pgClusterUri().isEmpty(); }
+
+MiniHostSession::MiniHostSession(const QString& alias, std::shared_ptr<Driver> driver)
+    : conn(OpenMiniHost(state, std::move(driver)))
+    , db(alias)
+{
+    db.SetHandle(conn.get());
+}
+
+MiniHostSession::MiniHostSession(Backend backend, const QString& alias)
+    : db(alias)
+{
+    if (backend == Backend::SQLite) {
+        conn = OpenMiniHost(state);
+    } else {
+        pg = std::make_unique<PgMiniHost>(state);
+        conn = Connection::adopt(pg->native());
+        registerMiniDialect(*conn, QStringLiteral("orvex.usuario"));
+    }
+    db.SetHandle(conn.get());
+}
+
+MiniHostSession::~MiniHostSession()
+{
+    db.SetHandle(nullptr);
+    conn.reset();
+}
 
 std::unique_ptr<Connection> OpenMiniHost(MiniHostState& state, std::shared_ptr<Driver> driver)
 {
     auto conn = Connection::open(QStringLiteral(":memory:"), std::move(driver));
-    for (const char* s : {"ORVEX", "ORVEX_FIS", "ORVEX_VEN", "ORVEX_FIN", "ORVEX_MAT", "ORVEX_RH"})
-        conn->registerSchema(QLatin1String(s));
-    conn->registerPseudoColumn(QStringLiteral("USER"), QStringLiteral("orvex_user"));
-    conn->registerParameterless(QStringLiteral("ORVEX.PKG_ORVEX.GET_EMPRESA"));
+    registerMiniDialect(*conn, QStringLiteral("orvex_user"));
     struct Fn {
         const char* name;
         int args;

@@ -32,17 +32,30 @@ struct MiniHostState {
 // functions registered, and the rows of the fixture inserted.
 std::unique_ptr<Connection> OpenMiniHost(MiniHostState& state, std::shared_ptr<Driver> driver = nullptr);
 
+// The engine a test runs on.
+enum class Backend { SQLite, PostgreSQL };
+const char* BackendName(Backend backend);
+inline void PrintTo(Backend backend, std::ostream* os) { *os << BackendName(backend); }
+// For PostgreSQL: whether the test cluster is there (ctest's pg_cluster
+// fixture sets ORVEX_PG_CLUSTER); a test on it is skipped otherwise.
+bool BackendAvailable(Backend backend);
+
+// The same mini host on a fresh database of the PostgreSQL test cluster:
+// the tables in real schemas (double precision for NUMBER, timestamp(0)
+// for DATE), the host's dialect functions, and the host functions as
+// PL/pgSQL stand-ins answering as the SQLite ones do (the session state
+// lives in the server: the state of MiniHostState is not kept there).
+class PgMiniHost;
+
 // The mini host lent to a database under an alias for the length of a
 // test, as a host program lends its connection.
 struct MiniHostSession {
     explicit MiniHostSession(const QString& alias = QStringLiteral("Data_Base"),
-                             std::shared_ptr<Driver> driver = nullptr)
-        : conn(OpenMiniHost(state, std::move(driver)))
-        , db(alias)
-    {
-        db.SetHandle(conn.get());
-    }
+                             std::shared_ptr<Driver> driver = nullptr);
+    explicit MiniHostSession(Backend backend, const QString& alias = QStringLiteral("Data_Base"));
+    ~MiniHostSession();
     MiniHostState state;
+    std::unique_ptr<PgMiniHost> pg;
     std::unique_ptr<Connection> conn;
     Database db;
 };

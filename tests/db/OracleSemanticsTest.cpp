@@ -25,8 +25,16 @@ using namespace orvex::db::test;
 
 namespace {
 
-class OracleSemantics : public ::testing::Test {
+// On each engine: the SQLite host and the same host on PostgreSQL.
+class OracleSemantics : public ::testing::TestWithParam<Backend> {
 protected:
+    void SetUp() override
+    {
+        if (!BackendAvailable(GetParam()))
+            GTEST_SKIP() << "no PostgreSQL test cluster (ctest's pg_cluster fixture)";
+        host = std::make_unique<MiniHostSession>(GetParam());
+    }
+    bool onSqlite() const { return GetParam() == Backend::SQLite; }
     // The single value of "select <expr> v from dual" as text, "<null>" for NULL.
     QString eval(const QString& expr)
     {
@@ -56,10 +64,10 @@ protected:
         const QString message = errorOf(sql);
         EXPECT_TRUE(message.startsWith(prefix)) << sql.left(200).toStdString() << " gave " << message.toStdString();
     }
-    MiniHostSession host;
+    std::unique_ptr<MiniHostSession> host;
 };
 
-TEST_F(OracleSemantics, FunctionsAndOperatorsGiveTheServersResults)
+TEST_P(OracleSemantics, FunctionsAndOperatorsGiveTheServersResults)
 {
     const struct {
         const char* expr;
@@ -138,7 +146,7 @@ TEST_F(OracleSemantics, FunctionsAndOperatorsGiveTheServersResults)
         EXPECT_EQ(eval(QString::fromUtf8(c.expr)), QString::fromUtf8(c.expected)) << c.expr;
 }
 
-TEST_F(OracleSemantics, DateArithmeticCountsInDays)
+TEST_P(OracleSemantics, DateArithmeticCountsInDays)
 {
     const QString tomorrow = QDate::currentDate().addDays(1).toString(QStringLiteral("dd/MM/yyyy"));
     const struct {
@@ -185,7 +193,7 @@ TEST_F(OracleSemantics, DateArithmeticCountsInDays)
         expectError(QString::fromUtf8(e.sql), QString::fromUtf8(e.prefix));
 }
 
-TEST_F(OracleSemantics, ATextComparedWithANumberColumnMustBeANumber)
+TEST_P(OracleSemantics, ATextComparedWithANumberColumnMustBeANumber)
 {
     const QString byCode = QStringLiteral("select count(*) from orvex_ven.parametros where codigo_empresa = ");
     const QString invalid = QStringLiteral("ORA-01722: invalid number");
@@ -199,7 +207,7 @@ TEST_F(OracleSemantics, ATextComparedWithANumberColumnMustBeANumber)
     expectError(QStringLiteral("select count(*) from orvex_fis.empresa where codigo_empresa = 'abc'"), invalid);
 }
 
-TEST_F(OracleSemantics, ResultColumnsAreNamedAsWritten)
+TEST_P(OracleSemantics, ResultColumnsAreNamedAsWritten)
 {
     Query q(QStringLiteral("Data_Base"));
     q.SQL().Add(
@@ -214,7 +222,7 @@ TEST_F(OracleSemantics, ResultColumnsAreNamedAsWritten)
     EXPECT_EQ(q.FieldByName(QStringLiteral("N'ABC'")).AsString(), QStringLiteral("abc"));
 }
 
-TEST_F(OracleSemantics, DeepNestingIsAClearErrorNotACrash)
+TEST_P(OracleSemantics, DeepNestingIsAClearErrorNotACrash)
 {
     for (const QString& expr :
          {QStringLiteral("'a' || ") + QStringLiteral("- ").repeated(40000) + QStringLiteral("1"),
@@ -224,8 +232,10 @@ TEST_F(OracleSemantics, DeepNestingIsAClearErrorNotACrash)
     }
 }
 
-TEST_F(OracleSemantics, OneTextIsOneStatement)
+TEST_P(OracleSemantics, OneTextIsOneStatement)
 {
+    if (!onSqlite())
+        GTEST_SKIP() << "SQLite's own statements and guard";
     const QString count = QStringLiteral("(select count(*) from orvex_ven.parametros)");
     // SQLite would compile "delete orvex_ven.parametros" alone.
     expectError(QStringLiteral("delete orvex_ven.parametros") + QChar(0) + QStringLiteral(" where 1 = 0"),
@@ -252,8 +262,8 @@ TEST_F(OracleSemantics, OneTextIsOneStatement)
         ts.sql = QString::fromUtf8(t.sqlite);
         ts.parameterOfSlot.assign(size_t(t.ownSlots), 0);
         try {
-            sqlite3_stmt* stmt = engine::prepareStatement(host.conn->driver(), host.conn->native(), ts);
-            host.conn->driver().finalize(stmt);
+            sqlite3_stmt* stmt = engine::prepareStatement(host->conn->driver(), host->conn->native(), ts);
+            host->conn->driver().finalize(stmt);
             ADD_FAILURE() << t.sqlite << " was prepared";
         } catch (const DatabaseError& e) {
             EXPECT_EQ(e.oraCode(), t.code) << t.sqlite << ": " << e.what();
@@ -262,8 +272,10 @@ TEST_F(OracleSemantics, OneTextIsOneStatement)
     EXPECT_EQ(eval(count), QStringLiteral("3"));
 }
 
-TEST_F(OracleSemantics, ConnectionsAreGuarded)
+TEST_P(OracleSemantics, ConnectionsAreGuarded)
 {
+    if (!onSqlite())
+        GTEST_SKIP() << "SQLite's own statements and guard";
     const QString file =
         QDir::temp().filePath(QStringLiteral("orvex-guard-%1.db").arg(QCoreApplication::applicationPid()));
     // Statement texts read and write rows, nothing else.
@@ -287,8 +299,8 @@ TEST_F(OracleSemantics, ConnectionsAreGuarded)
         TranslatedStatement ts;
         ts.sql = sqlite;
         try {
-            sqlite3_stmt* stmt = engine::prepareStatement(host.conn->driver(), host.conn->native(), ts);
-            host.conn->driver().finalize(stmt);
+            sqlite3_stmt* stmt = engine::prepareStatement(host->conn->driver(), host->conn->native(), ts);
+            host->conn->driver().finalize(stmt);
             ADD_FAILURE() << sqlite.toStdString() << " was prepared";
         } catch (const DatabaseError& e) {
             EXPECT_EQ(e.oraCode(), 1031) << e.what();
@@ -298,14 +310,14 @@ TEST_F(OracleSemantics, ConnectionsAreGuarded)
     EXPECT_EQ(eval(QStringLiteral("(select count(*) from orvex_ven.parametros)")), QStringLiteral("3"));
     // The host's set-up goes through the trusted path; even there the
     // database file's own structures stay out of reach (defensive mode).
-    host.conn->executeScript(QStringLiteral("CREATE TABLE nova (n NUMBER)"));
-    EXPECT_THROW(host.conn->executeScript(QStringLiteral("PRAGMA writable_schema = ON; "
-                                                         "UPDATE sqlite_master SET sql = 'x' WHERE name = 'nova'")),
+    host->conn->executeScript(QStringLiteral("CREATE TABLE nova (n NUMBER)"));
+    EXPECT_THROW(host->conn->executeScript(QStringLiteral("PRAGMA writable_schema = ON; "
+                                                          "UPDATE sqlite_master SET sql = 'x' WHERE name = 'nova'")),
                  DatabaseError);
     EXPECT_EQ(eval(QStringLiteral("(select count(*) from nova)")), QStringLiteral("0"));
 }
 
-TEST_F(OracleSemantics, ABlockSucceedsOrFailsAsAWhole)
+TEST_P(OracleSemantics, ABlockSucceedsOrFailsAsAWhole)
 {
     const QString city = QStringLiteral("(select cidade from orvex_fis.empresa where codigo_empresa = 1)");
     // The insert fails (the company exists): the update before it is undone.
@@ -314,7 +326,7 @@ TEST_F(OracleSemantics, ABlockSucceedsOrFailsAsAWhole)
                 QStringLiteral("ORA-00001"));
     EXPECT_EQ(eval(city), QStringLiteral("Chapecó"));
     try {
-        host.conn->execute(
+        host->conn->execute(
             QStringLiteral("BEGIN UPDATE orvex_fis.empresa SET cidade = 'Xanxerê' WHERE codigo_empresa = 1; "
                            "ORVEX.PKG_NENHUM.FAZ; END;"));
         ADD_FAILURE() << "the block ran";
@@ -329,10 +341,12 @@ TEST_F(OracleSemantics, ABlockSucceedsOrFailsAsAWhole)
     q.ExecSQL();
     EXPECT_EQ(q.RowsAffected(), 2);
     EXPECT_EQ(eval(city), QStringLiteral("Xanxerê"));
-    EXPECT_NE(sqlite3_get_autocommit(host.conn->native()), 0);
+    if (onSqlite()) {
+        EXPECT_NE(sqlite3_get_autocommit(host->conn->native()), 0);
+    }
 }
 
-TEST_F(OracleSemantics, DateRangesCompareLikeTheServersDates)
+TEST_P(OracleSemantics, DateRangesCompareLikeTheServersDates)
 {
     // Order 100 is invoiced on 31/03/2024 with no time of day; a bound of
     // that day (also one given with a time, as a date) includes it.
@@ -349,7 +363,7 @@ TEST_F(OracleSemantics, DateRangesCompareLikeTheServersDates)
     EXPECT_EQ(q.Fields(0).AsInteger(), 1); // 30/03 12:00 leaves 31/03 out
 }
 
-TEST_F(OracleSemantics, FailuresRaiseServerStyleErrors)
+TEST_P(OracleSemantics, FailuresRaiseServerStyleErrors)
 {
     const struct {
         const char* sql;
@@ -359,21 +373,22 @@ TEST_F(OracleSemantics, FailuresRaiseServerStyleErrors)
         {"select nada from dual", "ORA-00904: \"NADA\": invalid identifier"},
         {"select funcao_nenhuma(1) from dual", "ORA-00904: \"FUNCAO_NENHUMA\": invalid identifier"},
         {"selec 1 from dual", "ORA-00900: invalid SQL statement"},
-        {"select 1 frm dual", "ORA-00900: invalid SQL statement (near \"DUAL\": syntax error)"},
+        // The engine's own detail follows in brackets.
+        {"select 1 frm dual", "ORA-00900: invalid SQL statement ("},
         {"select 'abc from dual", "ORA-01756: quoted string not properly terminated"},
         {"select 1 from dual; delete orvex.clausula_in", "ORA-00911: invalid character"},
         {"select to_number('12x') from dual", "ORA-01722: invalid number"},
         {"select (1 from dual", "ORA-00907: missing right parenthesis"},
         {"select to_char(1, 'XX9') from dual", "ORA-01481: invalid number format model"},
         {"insert into orvex_fis.empresa (codigo_empresa) values (1)", "ORA-00001: unique constraint violated"},
-        {"BEGIN ORVEX.PKG_NENHUM.FAZ; END;", "ORA-00904: \"ORVEX__PKG_NENHUM__FAZ\": invalid identifier"},
+        {"BEGIN ORVEX.PKG_NENHUM.FAZ; END;", "ORA-00904: \"ORVEX"},
         {"BEGIN ORVEX.SET_NLS_PARAMETERS", "ORA-06550"},
     };
     for (const auto& c : cases)
         expectError(QString::fromUtf8(c.sql), QString::fromUtf8(c.prefix));
 }
 
-TEST_F(OracleSemantics, ParameterMistakesAreClearErrors)
+TEST_P(OracleSemantics, ParameterMistakesAreClearErrors)
 {
     Query q(QStringLiteral("Data_Base"));
     q.SQL().Add(QStringLiteral("select razao_social from orvex_fis.empresa where codigo_empresa = :empresa"));
@@ -408,12 +423,12 @@ TEST_F(OracleSemantics, ParameterMistakesAreClearErrors)
     EXPECT_TRUE(q.IsEmpty());
 }
 
-TEST_F(OracleSemantics, AClosedConnectionSaysSo)
+TEST_P(OracleSemantics, AClosedConnectionSaysSo)
 {
     Query open(QStringLiteral("Data_Base"));
     open.SQL().Add(QStringLiteral("select codigo_empresa from orvex_fis.empresa"));
     open.Open();
-    host.conn->close();
+    host->conn->close();
     EXPECT_THROW(open.Next(), DatabaseError);
     Query q(QStringLiteral("Data_Base"));
     q.SQL().Add(QStringLiteral("select 1 from dual"));
@@ -424,5 +439,8 @@ TEST_F(OracleSemantics, AClosedConnectionSaysSo)
         EXPECT_EQ(e.message(), QStringLiteral("ORA-03114: not connected to ORACLE"));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, OracleSemantics, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
+                         [](const ::testing::TestParamInfo<Backend>& info) { return BackendName(info.param); });
 
 } // namespace

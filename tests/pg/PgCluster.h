@@ -83,4 +83,17 @@ private:
     std::unique_ptr<PgConnection> m_admin;
 };
 
+// The host's Oracle-dialect functions (schema orvex, created when missing),
+// which the engine's PostgreSQL translation calls (+ and -, trunc, substr,
+// to_char without a mask).
+inline std::string pgDialectScript()
+{
+    const QString path =
+        QString::fromLocal8Bit(qgetenv("ORVEX_SOURCE_DIR")) + QStringLiteral("/host/schema/postgresql/15_dialect.sql");
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read " + path.toStdString() + " (ORVEX_SOURCE_DIR)");
+    return "CREATE SCHEMA IF NOT EXISTS orvex;\n" + file.readAll().toStdString();
+}
+
 } // namespace orvex::test

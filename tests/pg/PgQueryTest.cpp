@@ -32,7 +32,7 @@ const char* const sqliteSchema =
     "INSERT INTO itens VALUES (2, 'bola', NULL, '2024-05-31 13:45:00');"
     "INSERT INTO itens VALUES (3, 'Bola', 1234.25, NULL);"
     "INSERT INTO itens VALUES (4, NULL, 0, '2023-12-31 00:00:00');";
-const char* const pgSchema =
+const std::string pgSchema =
     "CREATE TABLE itens (codigo integer PRIMARY KEY, nome varchar(30), valor numeric(12,2), quando timestamp(0));"
     "INSERT INTO itens VALUES (1, 'Ação', 10.5, '2024-05-01 00:00:00');"
     "INSERT INTO itens VALUES (2, 'bola', NULL, '2024-05-31 13:45:00');"
@@ -63,7 +63,7 @@ protected:
         m_sqlite = Connection::open(QStringLiteral(":memory:"));
         m_sqlite->executeScript(QString::fromUtf8(sqliteSchema));
         m_pgConn = std::make_unique<orvex::test::PgConnection>(m_pgDb.connect());
-        orvex::test::pgExec(m_pgConn->get(), pgSchema);
+        orvex::test::pgExec(m_pgConn->get(), pgSchema + orvex::test::pgDialectScript());
         m_pg = Connection::adopt(m_pgConn->get());
         m_sqliteDb.SetHandle(m_sqlite.get());
         m_pgDbAlias.SetHandle(m_pg.get());

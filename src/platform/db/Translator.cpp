@@ -4,6 +4,7 @@
 #include "platform/db/Tokenizer.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace orvex::db {
 
@@ -124,6 +125,7 @@ public:
         checkTextAgainstNumbers();
         rewriteOrderBy();
         nameResultColumns();
+        nameDerivedTables();
         TranslatedStatement st;
         QString sql;
         if (mode == Mode::Procedure)
@@ -648,6 +650,39 @@ private:
         }
     }
 
+    // A subquery in FROM needs a name on PostgreSQL (up to 15); the server
+    // reads one without. Each unnamed one gets orvex_from1, orvex_from2, ...
+    void nameDerivedTables()
+    {
+        int named = 0;
+        for (size_t k = 0; k + 1 < m_sig.size(); ++k) {
+            if (!punct(k, u'(') || !(word(k + 1, u"SELECT") || word(k + 1, u"WITH")) || k == 0 || m_match[k] < 0)
+                continue;
+            bool inFrom = word(k - 1, u"FROM") || word(k - 1, u"JOIN");
+            if (!inFrom && punct(k - 1, u',')) {
+                // The clause this list belongs to, back at the same depth.
+                for (int j = int(k) - 2; j >= 0; --j) {
+                    if (punct(size_t(j), u')') && m_match[size_t(j)] >= 0) {
+                        j = m_match[size_t(j)];
+                        continue;
+                    }
+                    if (punct(size_t(j), u'('))
+                        break;
+                    if (word(size_t(j), u"FROM")) {
+                        inFrom = true;
+                        break;
+                    }
+                    if (word(size_t(j), u"SELECT") || word(size_t(j), u"WHERE") || word(size_t(j), u"SET")
+                        || word(size_t(j), u"BY") || word(size_t(j), u"VALUES") || word(size_t(j), u"HAVING"))
+                        break;
+                }
+            }
+            const size_t close = size_t(m_match[k]);
+            if (inFrom && !(nameToken(close + 1) && !keyword(close + 1)) && !word(close + 1, u"AS"))
+                m_out[close] += QStringLiteral(" orvex_from") + QString::number(++named);
+        }
+    }
+
     // Select item sig[from, to).
     void nameItem(size_t from, size_t to)
     {
@@ -822,10 +857,15 @@ namespace {
 
 // The SQLite text of a translation rewritten for PostgreSQL: names, slots
 // and the engine's operator functions, outside literals, quoted names and
-// comments. orvex_add / orvex_sub become + and -, orvex_concat PostgreSQL's
-// concat (which skips NULLs as the server's || does; all of them NULL
-// gives NULL, not an empty text), orvex_sysdate() the local time in whole
-// seconds; "FROM dual" goes (PostgreSQL selects without a table).
+// comments. orvex_concat becomes PostgreSQL's concat (which skips NULLs as
+// the server's || does; all of them NULL gives NULL, not an empty text),
+// orvex_sysdate() the local time in whole seconds; "FROM dual" goes
+// (PostgreSQL selects without a table). The server's functions whose
+// PostgreSQL namesakes differ (decode, to_char with a number mask,
+// to_number, to_date, trim) are written in PostgreSQL's terms; those whose
+// result depends on the operands' types, which the text does not tell (+
+// and -, trunc, to_char without a mask, substr), call the host's
+// orvex.ora_* functions (host/schema/postgresql/15_dialect.sql).
 class PostgresWriter {
 public:
     explicit PostgresWriter(const Dialect& dialect)
@@ -858,18 +898,21 @@ public:
                     ++j;
                 const QString word = sql.mid(i, j - i).toString();
                 const QString lower = word.toLower();
-                if (j < n && sql[j] == u'('
-                    && (lower == u"orvex_add" || lower == u"orvex_sub" || lower == u"orvex_concat")) {
-                    const qsizetype close = matching(sql, j);
+                qsizetype open = j;
+                while (open < n && sql[open] == u' ')
+                    ++open;
+                if (open < n && sql[open] == u'(' && rewrites(lower)) {
+                    const qsizetype close = matching(sql, open);
+                    // As deep as SQLite lets expressions nest, and no deeper
+                    // than the stack can take.
+                    if (++m_depth > 1000)
+                        throw DatabaseError(
+                            QStringLiteral("ORA-00900: invalid SQL statement (expression nested too deeply)"));
                     QStringList args;
-                    for (QStringView arg : splitArguments(sql.mid(j + 1, close - j - 1)))
+                    for (QStringView arg : splitArguments(sql.mid(open + 1, close - open - 1)))
                         args << write(arg);
-                    if (lower == u"orvex_concat")
-                        out += QStringLiteral("nullif(concat(%1), '')").arg(args.join(QStringLiteral(", ")));
-                    else
-                        out += QLatin1Char('(')
-                            + args.join(lower == u"orvex_add" ? QStringLiteral(" + ") : QStringLiteral(" - "))
-                            + QLatin1Char(')');
+                    --m_depth;
+                    out += call(word, lower, args);
                     i = close + 1;
                     continue;
                 }
@@ -900,6 +943,124 @@ public:
 
 private:
     static bool isNameChar(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$'; }
+
+    static bool rewrites(const QString& lower)
+    {
+        static const QSet<QString> names{QStringLiteral("orvex_add"),    QStringLiteral("orvex_sub"),
+                                         QStringLiteral("orvex_concat"), QStringLiteral("orvex_number_text"),
+                                         QStringLiteral("decode"),       QStringLiteral("to_char"),
+                                         QStringLiteral("to_number"),    QStringLiteral("to_date"),
+                                         QStringLiteral("substr"),       QStringLiteral("trunc"),
+                                         QStringLiteral("trim"),         QStringLiteral("ltrim"),
+                                         QStringLiteral("rtrim")};
+        return names.contains(lower);
+    }
+
+    // The call name(args) in PostgreSQL, args already written for it.
+    static QString call(const QString& name, const QString& lower, const QStringList& args)
+    {
+        const QString list = args.join(QStringLiteral(", "));
+        const qsizetype argc = args.size();
+        if (lower == u"orvex_concat")
+            return QStringLiteral("nullif(concat(") + list + QStringLiteral("), '')");
+        // + and - depend on the operands' types (numbers, dates, texts read
+        // as numbers), which only the server knows: the host's overloads.
+        if ((lower == u"orvex_add" || lower == u"orvex_sub") && argc == 2) {
+            if (args[0].trimmed() == u"NULL" || args[1].trimmed() == u"NULL")
+                return QStringLiteral("NULL");
+            return (lower == u"orvex_add" ? QStringLiteral("orvex.ora_add(") : QStringLiteral("orvex.ora_sub(")) + list
+                + QLatin1Char(')');
+        }
+        // PostgreSQL converts the text itself, and raises as the server does.
+        if (lower == u"orvex_number_text")
+            return QStringLiteral("true");
+        if (lower == u"decode" && argc >= 3) {
+            // NULL matches NULL; the expression is compared with each search value.
+            QString out = QStringLiteral("CASE");
+            qsizetype k = 1;
+            for (; k + 1 < argc; k += 2)
+                out += QStringLiteral(" WHEN (") + args[0] + QStringLiteral(") IS NOT DISTINCT FROM (") + args[k]
+                    + QStringLiteral(") THEN ") + args[k + 1];
+            if (k < argc)
+                out += QStringLiteral(" ELSE ") + args[k];
+            return out + QStringLiteral(" END");
+        }
+        if (lower == u"to_char" && argc == 1)
+            return QStringLiteral("orvex.ora_to_char(") + list + QLatin1Char(')');
+        if (lower == u"to_char" && argc == 2) {
+            const std::optional<QString> mask = literalText(args[1]);
+            if (mask && isNumberMask(*mask))
+                return numberMask(args[0], *mask);
+        }
+        if (lower == u"to_number" && (argc == 1 || argc == 2))
+            // Blanks around, the session's decimal comma.
+            return QStringLiteral("CAST(nullif(btrim(translate(CAST(") + args[0]
+                + QStringLiteral(" AS text), ',', '.')), '') AS numeric)");
+        if (lower == u"to_date" && (argc == 1 || argc == 2))
+            return QStringLiteral("CAST(to_timestamp(") + args[0] + QStringLiteral(", ")
+                + (argc == 2 ? args[1] : QStringLiteral("'DD/MM/YYYY HH24:MI:SS'")) + QStringLiteral(") AS timestamp)");
+        if (lower == u"substr" || lower == u"trunc")
+            return QStringLiteral("orvex.ora_") + lower + QLatin1Char('(') + list + QLatin1Char(')');
+        if ((lower == u"trim" || lower == u"ltrim" || lower == u"rtrim") && argc == 1)
+            return QStringLiteral("nullif(") + (lower == u"trim" ? QStringLiteral("btrim") : lower) + QLatin1Char('(')
+                + list + QStringLiteral("), '')");
+        return name + QLatin1Char('(') + list + QLatin1Char(')');
+    }
+
+    // The value of a text literal 'x' (nothing for anything else).
+    static std::optional<QString> literalText(const QString& arg)
+    {
+        const QString t = arg.trimmed();
+        if (t.size() < 2 || t.front() != u'\'' || skipQuoted(t, 0) != t.size())
+            return std::nullopt;
+        return t.mid(1, t.size() - 2).replace(QLatin1String("''"), QLatin1String("'"));
+    }
+
+    // A mask of digit positions (9, 0), group and decimal characters (",",
+    // ".", G, D) and FM; raises ORA-01481 for digits among letters that no
+    // date mask has ("XX9").
+    static bool isNumberMask(const QString& mask)
+    {
+        const QString body = mask.startsWith(QLatin1String("FM"), Qt::CaseInsensitive) ? mask.mid(2) : mask;
+        static const QString numberChars = QStringLiteral("90,.GD");
+        static const QString dateLetters = QStringLiteral("YMDHSAPRQWJIC");
+        bool digits = false, dateLetter = false, other = false;
+        for (const QChar c : body) {
+            digits = digits || c == u'9' || c == u'0';
+            dateLetter = dateLetter || dateLetters.contains(c.toUpper());
+            other = other || !numberChars.contains(c.toUpper());
+        }
+        if (digits && other && !dateLetter)
+            throw DatabaseError(QStringLiteral("ORA-01481: invalid number format model"));
+        return digits && !other;
+    }
+
+    // to_char(x, 'mask') for a number mask: PostgreSQL's to_char of the
+    // number as a decimal (2.675 rounds up as the server's NUMBER does),
+    // the group and decimal characters fixed (G and D follow the server's
+    // locale otherwise), and a number that does not fit written as the
+    // server writes it: "#" in every position of the mask plus the sign's.
+    static QString numberMask(const QString& value, const QString& mask)
+    {
+        QString fixed;
+        int width = 0;
+        const bool fm = mask.startsWith(QLatin1String("FM"), Qt::CaseInsensitive);
+        for (qsizetype i = fm ? 2 : 0; i < mask.size(); ++i) {
+            const QChar c = mask[i].toUpper();
+            if (c == u'G')
+                fixed += QLatin1Char(',');
+            else if (c == u'D')
+                fixed += QLatin1Char('.');
+            else
+                fixed += c;
+            ++width;
+        }
+        if (fm)
+            fixed.prepend(QStringLiteral("FM"));
+        return QStringLiteral("regexp_replace(to_char(CAST(") + value + QStringLiteral(" AS numeric), ")
+            + sqlLiteral(fixed) + QStringLiteral("), '^.*#.*$', '") + QString(width + 1, QLatin1Char('#'))
+            + QStringLiteral("')");
+    }
 
     // Removes a trailing "FROM " from out; false when out does not end so.
     static bool dropFrom(QString& out)
@@ -976,6 +1137,7 @@ private:
 
     const Dialect& m_dialect;
     int m_nextSlot = 0;
+    int m_depth = 0;
 };
 
 } // namespace
