@@ -1,7 +1,5 @@
 #include "MiniHost.h"
 
-#include "pg/PgCluster.h"
-
 #include "platform/db/Query.h"
 #include "platform/db/SqlFunctions.h"
 
@@ -208,21 +206,19 @@ void registerMiniDialect(Connection& conn, const QString& userFunction)
 
 } // namespace
 
-class PgMiniHost {
-public:
-    explicit PgMiniHost(const MiniHostState& state)
-        : m_conn(m_db.connect())
-    {
-        orvex::test::pgExec(m_conn.get(), pgSchema().toStdString());
-        orvex::test::pgExec(m_conn.get(),
-                            "SELECT set_config('mini.usuario', '" + state.user.toStdString() + "', false)");
-    }
-    PGconn* native() const { return m_conn.get(); }
+PgMiniHost::PgMiniHost(const MiniHostState& state)
+    : m_conn(m_db.connect())
+{
+    orvex::test::pgExec(m_conn.get(), pgSchema().toStdString());
+    orvex::test::pgExec(m_conn.get(), "SELECT set_config('mini.usuario', '" + state.user.toStdString() + "', false)");
+}
 
-private:
-    orvex::test::PgTestDatabase m_db;
-    orvex::test::PgConnection m_conn;
-};
+QString PgMiniHost::setting(const char* name) const
+{
+    const std::string sql = std::string("SELECT current_setting('") + name + "', true)";
+    std::unique_ptr<PGresult, decltype(&PQclear)> r(PQexec(m_conn.get(), sql.c_str()), &PQclear);
+    return PQresultStatus(r.get()) == PGRES_TUPLES_OK ? QString::fromUtf8(PQgetvalue(r.get(), 0, 0)) : QString();
+}
 
 const char* BackendName(Backend backend) { return backend == Backend::SQLite ? "SQLite" : "PostgreSQL"; }
 

@@ -4,6 +4,8 @@
 // rows, and stand-ins for the host's functions (session user, current
 // company, role, error messages, accounting inconsistencies).
 
+#include "pg/PgCluster.h"
+
 #include "platform/db/Connection.h"
 #include "platform/db/Database.h"
 #include "platform/db/Driver.h"
@@ -36,6 +38,7 @@ std::unique_ptr<Connection> OpenMiniHost(MiniHostState& state, std::shared_ptr<D
 enum class Backend { SQLite, PostgreSQL };
 const char* BackendName(Backend backend);
 inline void PrintTo(Backend backend, std::ostream* os) { *os << BackendName(backend); }
+inline std::string BackendTestName(const ::testing::TestParamInfo<Backend>& info) { return BackendName(info.param); }
 // For PostgreSQL: whether the test cluster is there (ctest's pg_cluster
 // fixture sets ORVEX_PG_CLUSTER); a test on it is skipped otherwise.
 bool BackendAvailable(Backend backend);
@@ -45,7 +48,17 @@ bool BackendAvailable(Backend backend);
 // for DATE), the host's dialect functions, and the host functions as
 // PL/pgSQL stand-ins answering as the SQLite ones do (the session state
 // lives in the server: the state of MiniHostState is not kept there).
-class PgMiniHost;
+class PgMiniHost {
+public:
+    explicit PgMiniHost(const MiniHostState& state);
+    PGconn* native() const { return m_conn.get(); }
+    // A setting of the session ("mini.papel", "mini.nls"); empty when unset.
+    QString setting(const char* name) const;
+
+private:
+    orvex::test::PgTestDatabase m_db;
+    orvex::test::PgConnection m_conn;
+};
 
 // The mini host lent to a database under an alias for the length of a
 // test, as a host program lends its connection.

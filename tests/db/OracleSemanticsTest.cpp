@@ -232,10 +232,12 @@ TEST_P(OracleSemantics, DeepNestingIsAClearErrorNotACrash)
     }
 }
 
-TEST_P(OracleSemantics, OneTextIsOneStatement)
+// SQLite's own statements and the guard of the connections this engine
+// opens (on PostgreSQL the server's rights guard the host's connection).
+class SqliteGuards : public OracleSemantics { };
+
+TEST_P(SqliteGuards, OneTextIsOneStatement)
 {
-    if (!onSqlite())
-        GTEST_SKIP() << "SQLite's own statements and guard";
     const QString count = QStringLiteral("(select count(*) from orvex_ven.parametros)");
     // SQLite would compile "delete orvex_ven.parametros" alone.
     expectError(QStringLiteral("delete orvex_ven.parametros") + QChar(0) + QStringLiteral(" where 1 = 0"),
@@ -272,10 +274,8 @@ TEST_P(OracleSemantics, OneTextIsOneStatement)
     EXPECT_EQ(eval(count), QStringLiteral("3"));
 }
 
-TEST_P(OracleSemantics, ConnectionsAreGuarded)
+TEST_P(SqliteGuards, ConnectionsAreGuarded)
 {
-    if (!onSqlite())
-        GTEST_SKIP() << "SQLite's own statements and guard";
     const QString file =
         QDir::temp().filePath(QStringLiteral("orvex-guard-%1.db").arg(QCoreApplication::applicationPid()));
     // Statement texts read and write rows, nothing else.
@@ -441,6 +441,7 @@ TEST_P(OracleSemantics, AClosedConnectionSaysSo)
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, OracleSemantics, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
-                         [](const ::testing::TestParamInfo<Backend>& info) { return BackendName(info.param); });
+                         BackendTestName);
+INSTANTIATE_TEST_SUITE_P(Engine, SqliteGuards, ::testing::Values(Backend::SQLite), BackendTestName);
 
 } // namespace
