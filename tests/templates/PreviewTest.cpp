@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QListView>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
@@ -295,6 +296,29 @@ TEST_F(PreviewTest, PageDownAndPageUpAreSymmetricAtEveryZoom)
             }
             EXPECT_EQ(viewer().AbsolutePageNo(), 1);
             EXPECT_EQ(up, down);
+        }
+    });
+}
+
+TEST_F(PreviewTest, ThumbnailsOfLandscapePagesFitTheirStrip)
+{
+    QByteArray landscape(Layout);
+    landscape.replace("\"paper\": \"A4\"", "\"paper\": \"A4\", \"orientation\": \"landscape\"");
+    report = Report::fromJson(landscape, QStringLiteral("preview"));
+    report->setPipeline(QStringLiteral("dados"), rows.get());
+    report->bindHandlers({{QStringLiteral("relatorioAntes"), [](ReportObject&) {}}});
+    Run([&] {
+        auto* strip = viewer().findChild<QListView*>();
+        ASSERT_NE(strip, nullptr);
+        ASSERT_TRUE(viewer().ThumbnailsVisible());
+        QApplication::processEvents();
+        // Whole pages side by side with nothing to scroll sideways.
+        EXPECT_EQ(strip->horizontalScrollBar()->maximum(), 0);
+        for (int row = 0; row < strip->model()->rowCount(); ++row) {
+            const QRect item = strip->visualRect(strip->model()->index(row, 0));
+            EXPECT_TRUE(strip->viewport()->rect().contains(QRect(item.left(), 0, item.width(), 1)))
+                << "page " << row + 1 << ": " << item.left() << "+" << item.width() << " in "
+                << strip->viewport()->width();
         }
     });
 }

@@ -92,14 +92,22 @@ public:
         if (role == Qt::DecorationRole && m_viewer->document()) {
             auto it = m_cache.find(index.row());
             if (it == m_cache.end())
-                it =
-                    m_cache.insert(index.row(), QPixmap::fromImage(RenderPage(*m_viewer->document(), index.row(), 12)));
+                it = m_cache.insert(
+                    index.row(), QPixmap::fromImage(RenderPage(*m_viewer->document(), index.row(), thumbnailZoom())));
             return *it;
         }
         return {};
     }
 
 private:
+    // 12 %, or less for a page wider than the strip's pictures (landscape).
+    double thumbnailZoom() const
+    {
+        const Document& doc = *m_viewer->document();
+        const double widthAtFull = doc.PageWidth * 96.0 / 25.4; // RenderPage at 100 %
+        return std::min(12.0, m_viewer->m_thumbs->iconSize().width() * 100.0 / widthAtFull);
+    }
+
     Viewer* m_viewer;
     mutable QHash<int, QPixmap> m_cache;
 };
