@@ -6,6 +6,11 @@
 # against the floor: the window's checks and its two queries opened and read
 # to their end. Each figure runs in its own process (its peak memory is the
 # process's VmHWM); floor and window runs alternate; medians of RUNS runs.
+# The report's share is given two ways: within the window runs, from the
+# preview's showing (both queries are open then: the sorts are done and the
+# rest of their rows cost a few milliseconds) to the painted page and to the
+# PDF; and against the floor runs, which on a shared machine differ from
+# the window runs by more than the report's own work.
 #
 #   bench/ven111_window.sh [BUILD DIR] [RUNS]       (defaults: build/release, 3)
 #
@@ -53,10 +58,12 @@ for period in "month 01/05/2024 31/05/2024" "year 01/01/2024 31/12/2024"; do
       printf "  click -> pages generated               wall %6.0f ms  cpu %6.0f ms\n", gw, gc
       printf "  click -> first page painted            wall %6.0f ms  cpu %6.0f ms\n", fw, fc
       printf "  click -> whole PDF written             wall %6.0f ms  cpu %6.0f ms\n", pw, pc
-      printf "  report work on top of the floor: first page %+.0f%% (cpu %+.0f%%), whole PDF %+.0f%% (cpu %+.0f%%)\n",
+      printf "  report work on top of the queries, within the window runs ((t - shown) / shown):\n"
+      printf "    first page %+.0f%% (cpu %+.0f%%), whole PDF %+.0f%% (cpu %+.0f%%)\n",
+        (fw - sw) / sw * 100, (fc - sc) / sc * 100, (pw - sw) / sw * 100, (pc - sc) / sc * 100
+      printf "  the same against the floor of the other runs ((t - floor) / floor):\n"
+      printf "    first page %+.0f%% (cpu %+.0f%%), whole PDF %+.0f%% (cpu %+.0f%%)\n",
         (fw - qw) / qw * 100, (fc - qc) / qc * 100, (pw - qw) / qw * 100, (pc - qc) / qc * 100
-      printf "  the same within the window runs (first page - preview shown over preview shown): %+.0f%% (cpu %+.0f%%)\n",
-        (fw - sw) / sw * 100, (fc - sc) / sc * 100
       printf "  peak memory (VmHWM): floor %.1f MB, window + preview + PDF %.1f MB\n", qm, wm
     }'
 done
