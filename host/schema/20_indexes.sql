@@ -3,13 +3,26 @@
 
 -- VEN111 invoiced branch: the company's orders invoiced in the period,
 -- then their invoices, invoice items and the matching order items.
-CREATE INDEX orvex_ven__pedido_emp_fat   ON orvex_ven__pedido (codigo_empresa, data_faturamento);
-CREATE INDEX orvex_mat__nota_saida_ped   ON orvex_mat__nota_saida (sequencial_pedido);
-CREATE INDEX orvex_ven__item_saida_nota  ON orvex_ven__item_saida_produto (sequencial_nota_saida);
--- (orvex_ven__item_pedido has UNIQUE (sequencial_pedido, sequencial_produto).)
+-- These indexes carry every column the report reads of their table, so the
+-- rows are read from the index alone. Each one holds the table's key right
+-- after the searched columns: rows come in the order a lookup by the
+-- searched columns alone gives, so the report's sums add up in the same
+-- order (and to the same last digit) as without the extra columns.
+CREATE INDEX orvex_ven__pedido_emp_fat   ON orvex_ven__pedido (codigo_empresa, data_faturamento, sequencial_pedido,
+    id_equipe_venda, codigo_representante, usuario_digitacao, sequencial_regiao_venda, sequencial_tabela_preco);
+CREATE INDEX orvex_mat__nota_saida_ped   ON orvex_mat__nota_saida (sequencial_pedido, sequencial_nota_saida,
+    situacao, codigo_empresa, codigo_cliente);
+CREATE INDEX orvex_ven__item_saida_nota  ON orvex_ven__item_saida_produto (sequencial_nota_saida, sequencial_item_saida,
+    sequencial_produto, tipo_unidade_medida, quantidade, peso, valor_unitario);
+-- (orvex_ven__item_pedido has UNIQUE (sequencial_pedido, sequencial_produto).
+-- A covering index there would save a read per item, but with planner
+-- statistics SQLite then reads the order items before the invoices, and
+-- the sums come out in another order.)
 
--- VEN111 settled branch: movements dated in the period, then their title.
-CREATE INDEX orvex_fin__cca_data         ON orvex_fin__conta_corrente_agente (data);
+-- VEN111 settled branch: movements dated in the period (read from the
+-- index alone, as above), then their title.
+CREATE INDEX orvex_fin__cca_data         ON orvex_fin__conta_corrente_agente (data, sequencial_conta_corrente,
+    sequencial_pedido, sequencial_titulo_liberacao, sequencial_especie_comissao, valor_base, valor);
 CREATE INDEX orvex_fin__titulo_nota      ON orvex_fin__titulo_receber (sequencial_nota_saida);
 
 -- Agent validation: an agent's orders in a company, newest first.
