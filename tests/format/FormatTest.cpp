@@ -64,6 +64,10 @@ TEST(Format, FixedNumbersRoundOnTheirDecimalFormAtTheGivenPrecision)
         // up, its 20-digit form down.
         {2.675, 2, false, 15, br, "2,68"},
         {2.675, 2, false, 20, br, "2,67"},
+        // A double that lies exactly halfway at 15 digits: its 15-digit form
+        // is the nearest even one (as printf writes it), then rounded.
+        {1234567890123465.0, 0, true, 15, br, "1.234.567.890.123.460"},
+        {1234567890123475.0, 0, true, 15, br, "1.234.567.890.123.480"},
         {1e25L, 1, true, 20, br, "10.000.000.000.000.000.000.000.000,0"},
     };
     for (const auto& c : cases)

@@ -3,11 +3,17 @@
 #include <QLocale>
 #include <QStringList>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace orvex::format {
 
@@ -28,7 +34,58 @@ bool DecimalDigits::isZero() const
     return true;
 }
 
-DecimalDigits RoundDecimal(long double a, int decimals, int precision)
+namespace {
+
+// A number rounded to a count of decimals: its integer digits without
+// leading zeros (at least "0") and exactly the decimals asked for.
+struct RoundedDigits {
+    std::string integer;
+    std::string fraction;
+    bool isZero() const
+    {
+        return integer.find_first_not_of('0') == std::string::npos
+            && fraction.find_first_not_of('0') == std::string::npos;
+    }
+};
+
+// The significant digits of a (precision of them, as "%.*Le" writes them)
+// into digits; returns how many, and the decimal exponent in exponent.
+int significantDigits(long double a, int precision, char* digits, int& exponent)
+{
+    char buffer[64];
+    const char* end;
+    const double d = static_cast<double>(a);
+    if (precision <= 17 && static_cast<long double>(d) == a) {
+        // A double's digits, correctly rounded as printf rounds them, without
+        // printf's arbitrary-precision arithmetic.
+        end = std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::scientific, precision - 1).ptr;
+    } else {
+        const int n = std::snprintf(buffer, sizeof buffer, "%.*Le", precision - 1, a);
+        end = buffer + std::clamp(n, 0, int(sizeof buffer) - 1);
+    }
+    int count = 0;
+    const char* p = buffer;
+    for (; p < end && *p != 'e'; ++p)
+        if (*p >= '0' && *p <= '9')
+            digits[count++] = *p;
+    exponent = 0;
+    if (p < end) {
+        bool negative = false;
+        for (++p; p < end; ++p) {
+            if (*p == '-')
+                negative = true;
+            else if (*p >= '0' && *p <= '9')
+                exponent = exponent * 10 + (*p - '0');
+        }
+        if (negative)
+            exponent = -exponent;
+    }
+    if (std::all_of(digits, digits + count, [](char c) { return c == '0'; }))
+        exponent = 0;
+    return count;
+}
+
+RoundedDigits roundDigits(long double a, int decimals, int precision)
 {
     if (std::isnan(a))
         a = 0;
@@ -38,57 +95,62 @@ DecimalDigits RoundDecimal(long double a, int decimals, int precision)
     decimals = std::max(decimals, 0);
     precision = std::clamp(precision, 1, 30);
 
-    // The significant digits and the decimal exponent of a.
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*Le", precision - 1, a);
-    std::string digits;
-    const char* p = buffer;
-    for (; *p && *p != 'e'; ++p)
-        if (*p >= '0' && *p <= '9')
-            digits += *p;
-    int exponent = *p == 'e' ? std::atoi(p + 1) : 0;
-    if (digits.find_first_not_of('0') == std::string::npos)
-        exponent = 0;
+    // The significant digits and the decimal exponent of a; one spare place
+    // in front for a carry.
+    char buffer[40];
+    char* digits = buffer + 1;
+    int exponent = 0;
+    int count = significantDigits(a, precision, digits, exponent);
 
     // Round half away from zero to `decimals` places: the digits kept are
     // the integer digits (exponent + 1) plus the decimals.
     const long long kept = static_cast<long long>(exponent) + 1 + decimals;
     if (kept < 0) {
-        digits.clear();
-    } else if (kept < static_cast<long long>(digits.size())) {
-        const bool up = digits[static_cast<size_t>(kept)] >= '5';
-        digits.resize(static_cast<size_t>(kept));
+        count = 0;
+    } else if (kept < count) {
+        const bool up = digits[kept] >= '5';
+        count = static_cast<int>(kept);
         if (up) {
-            int i = static_cast<int>(digits.size()) - 1;
-            for (; i >= 0 && digits[static_cast<size_t>(i)] == '9'; --i)
-                digits[static_cast<size_t>(i)] = '0';
+            int i = count - 1;
+            for (; i >= 0 && digits[i] == '9'; --i)
+                digits[i] = '0';
             if (i >= 0) {
-                ++digits[static_cast<size_t>(i)];
+                ++digits[i];
             } else {
-                digits.insert(digits.begin(), '1');
+                *--digits = '1';
+                ++count;
                 ++exponent;
             }
         }
     }
     // digits now stands for 0.d1d2... x 10^(exponent + 1).
     const long long integerCount = static_cast<long long>(exponent) + 1;
-    auto digitAt = [&](long long position) -> char {
-        return position >= 0 && position < static_cast<long long>(digits.size()) ? digits[static_cast<size_t>(position)]
-                                                                                 : '0';
-    };
-    DecimalDigits out;
-    for (long long i = 0; i < integerCount; ++i)
-        out.integer += QChar(digitAt(i));
-    qsizetype leading = 0;
-    while (leading + 1 < out.integer.size() && out.integer[leading] == u'0')
-        ++leading;
-    out.integer.remove(0, leading);
-    if (out.integer.isEmpty())
-        out.integer = QStringLiteral("0");
-    out.fraction.reserve(decimals);
-    for (long long i = 0; i < decimals; ++i)
-        out.fraction += QChar(digitAt(integerCount + i));
+    RoundedDigits out;
+    long long first = 0; // leading zeros dropped
+    while (first < integerCount - 1 && (first >= count || digits[first] == '0'))
+        ++first;
+    if (integerCount <= 0) {
+        out.integer.push_back('0');
+    } else {
+        out.integer.reserve(static_cast<std::size_t>(integerCount - first));
+        for (long long i = first; i < integerCount; ++i)
+            out.integer += i < count ? digits[i] : '0';
+    }
+    out.fraction.reserve(static_cast<std::size_t>(decimals));
+    for (long long i = 0; i < decimals; ++i) {
+        const long long position = integerCount + i;
+        out.fraction += position >= 0 && position < count ? digits[position] : '0';
+    }
     return out;
+}
+
+} // namespace
+
+DecimalDigits RoundDecimal(long double a, int decimals, int precision)
+{
+    const RoundedDigits d = roundDigits(a, decimals, precision);
+    return DecimalDigits{QString::fromLatin1(d.integer.data(), qsizetype(d.integer.size())),
+                         QString::fromLatin1(d.fraction.data(), qsizetype(d.fraction.size()))};
 }
 
 QString FixedDecimal(double a, int decimals)
@@ -217,6 +279,36 @@ FloatMask parseFloatMask(const QString& section)
     return m;
 }
 
+// A float mask read once: its sections (positive, negative, zero).
+struct CompiledMask {
+    QString mask;
+    FloatMask positive;
+    std::optional<FloatMask> negative; // a non-empty second section
+    std::optional<FloatMask> zero; // a non-empty third section
+};
+
+// Masks are few (a report's columns); each is parsed the first time it is
+// used. The cache is per thread and bounded.
+const CompiledMask& compiledMask(const QString& mask)
+{
+    thread_local std::vector<std::unique_ptr<CompiledMask>> cache;
+    for (const auto& c : cache)
+        if (c->mask == mask)
+            return *c;
+    if (cache.size() >= 64)
+        cache.erase(cache.begin());
+    auto c = std::make_unique<CompiledMask>();
+    c->mask = mask;
+    const QStringList secs = sections(mask);
+    c->positive = parseFloatMask(secs[0]);
+    if (secs.size() >= 2 && !secs[1].isEmpty())
+        c->negative = parseFloatMask(secs[1]);
+    if (secs.size() >= 3 && !secs[2].isEmpty())
+        c->zero = parseFloatMask(secs[2]);
+    cache.push_back(std::move(c));
+    return *cache.back();
+}
+
 QString applyFloatMask(const FloatMask& m, double v, const Settings& s, bool withSign)
 {
     if (!m.hasDigits)
@@ -225,23 +317,36 @@ QString applyFloatMask(const FloatMask& m, double v, const Settings& s, bool wit
         v *= 100.0;
     const bool negative = v < 0;
     // Round half away from zero at the mask's decimals.
-    const DecimalDigits rounded = RoundDecimal(std::fabs(v), m.maxDec, 15);
-    QString intPart = rounded.integer;
-    QString decPart = rounded.fraction;
-    while (decPart.size() > m.minDec && decPart.endsWith(QLatin1Char('0')))
-        decPart.chop(1);
-    if (intPart == u"0" && m.minInt == 0)
-        intPart.clear();
-    while (intPart.size() < m.minInt)
-        intPart.prepend(QLatin1Char('0'));
-    if (m.thousands)
-        intPart = GroupThousands(intPart, s.ThousandSeparator);
-    QString out = intPart;
-    if (!decPart.isEmpty())
-        out += s.DecimalSeparator + decPart;
-    if (out.isEmpty())
-        out = QStringLiteral("0");
-    return m.prefix + (withSign && negative && !rounded.isZero() ? QStringLiteral("-") : QString()) + out + m.suffix;
+    const RoundedDigits rounded = roundDigits(std::fabs(v), m.maxDec, 15);
+    std::string_view intPart = rounded.integer;
+    std::string_view decPart = rounded.fraction;
+    while (qsizetype(decPart.size()) > m.minDec && decPart.back() == '0')
+        decPart.remove_suffix(1);
+    if (intPart == "0" && m.minInt == 0)
+        intPart = {};
+    const qsizetype zeros = std::max<qsizetype>(0, m.minInt - qsizetype(intPart.size()));
+    const qsizetype digits = zeros + qsizetype(intPart.size());
+    const bool sign = withSign && negative && !rounded.isZero();
+
+    QString out;
+    out.reserve(m.prefix.size() + 1 + digits + digits / 3 + 1 + qsizetype(decPart.size()) + m.suffix.size() + 1);
+    out += m.prefix;
+    if (sign)
+        out += u'-';
+    const qsizetype numberStart = out.size();
+    for (qsizetype i = 0; i < digits; ++i) {
+        if (m.thousands && i > 0 && (digits - i) % 3 == 0)
+            out += s.ThousandSeparator;
+        out += QLatin1Char(i < zeros ? '0' : intPart[std::size_t(i - zeros)]);
+    }
+    if (!decPart.empty()) {
+        out += s.DecimalSeparator;
+        out += QLatin1String(decPart.data(), qsizetype(decPart.size()));
+    }
+    if (out.size() == numberStart)
+        out += u'0';
+    out += m.suffix;
+    return out;
 }
 
 } // namespace
@@ -264,16 +369,15 @@ QString FormatFloat(const QString& mask, double value, const Settings& s)
         t.replace(QLatin1Char('.'), s.DecimalSeparator);
         return t;
     }
-    const QStringList secs = sections(mask);
-    const FloatMask pos = parseFloatMask(secs[0]);
-    if (secs.size() >= 3 && !secs[2].isEmpty()) {
-        const double scale = std::pow(10.0, pos.maxDec);
-        if (std::round(std::fabs(value * (pos.percent ? 100.0 : 1.0)) * scale) == 0.0)
-            return applyFloatMask(parseFloatMask(secs[2]), 0.0, s, false);
+    const CompiledMask& m = compiledMask(mask);
+    if (m.zero) {
+        const double scale = std::pow(10.0, m.positive.maxDec);
+        if (std::round(std::fabs(value * (m.positive.percent ? 100.0 : 1.0)) * scale) == 0.0)
+            return applyFloatMask(*m.zero, 0.0, s, false);
     }
-    if (value < 0 && secs.size() >= 2 && !secs[1].isEmpty())
-        return applyFloatMask(parseFloatMask(secs[1]), -value, s, false);
-    return applyFloatMask(pos, value, s, true);
+    if (value < 0 && m.negative)
+        return applyFloatMask(*m.negative, -value, s, false);
+    return applyFloatMask(m.positive, value, s, true);
 }
 
 QString FormatDateTime(const QString& mask, const QDateTime& when, const Settings& s)

@@ -35,11 +35,16 @@ QString pageVariableText(PageVar var, int number, int count)
 std::uint32_t Page::addString(const QString& s)
 {
     const QByteArray utf8 = s.toUtf8();
-    const auto len = std::uint16_t(std::min<qsizetype>(utf8.size(), 0xffff));
+    return addUtf8(std::string_view(utf8.constData(), std::size_t(utf8.size())));
+}
+
+std::uint32_t Page::addUtf8(std::string_view utf8)
+{
+    const auto len = std::uint16_t(std::min<std::size_t>(utf8.size(), 0xffff));
     const auto offset = std::uint32_t(m_strings.size());
     m_strings.push_back(char(len & 0xff));
     m_strings.push_back(char(len >> 8));
-    m_strings.append(utf8.constData(), len);
+    m_strings.append(utf8.data(), len);
     return offset;
 }
 
@@ -89,10 +94,10 @@ std::size_t Document::memoryBytes() const
 namespace {
 
 // The index of v in table, appending it when it is new (tables are short).
-template <typename T>
-std::uint16_t intern(std::vector<T>& table, const T& v)
+template <typename T, typename Same>
+std::uint16_t intern(std::vector<T>& table, const T& v, Same same)
 {
-    const auto it = std::find(table.begin(), table.end(), v);
+    const auto it = std::find_if(table.begin(), table.end(), [&](const T& t) { return same(t, v); });
     if (it != table.end())
         return std::uint16_t(it - table.begin());
     table.push_back(v);
@@ -101,9 +106,9 @@ std::uint16_t intern(std::vector<T>& table, const T& v)
 
 } // namespace
 
-std::uint16_t Document::internFont(const FontSpec& f) { return intern(m_fonts, f); }
+std::uint16_t Document::internFont(const FontSpec& f) { return intern(m_fonts, f, SameFont); }
 
-std::uint16_t Document::internPen(const PenSpec& p) { return intern(m_pens, p); }
+std::uint16_t Document::internPen(const PenSpec& p) { return intern(m_pens, p, std::equal_to<PenSpec>()); }
 
 std::uint32_t Document::internImage(const QImage& image)
 {
@@ -145,19 +150,82 @@ void Document::numberPages(const FitPageText& fit)
     }
 }
 
+namespace {
+
+// s as UTF-8 into out (reused, so that adding a text allocates nothing);
+// texts with surrogates go through Qt's encoder.
+void encodeUtf8(const QString& s, std::string& out)
+{
+    out.clear();
+    for (const QChar ch : s) {
+        const char16_t c = ch.unicode();
+        if (c < 0x80) {
+            out.push_back(char(c));
+        } else if (c < 0x800) {
+            out.push_back(char(0xc0 | (c >> 6)));
+            out.push_back(char(0x80 | (c & 0x3f)));
+        } else if (!ch.isSurrogate()) {
+            out.push_back(char(0xe0 | (c >> 12)));
+            out.push_back(char(0x80 | ((c >> 6) & 0x3f)));
+            out.push_back(char(0x80 | (c & 0x3f)));
+        } else {
+            const QByteArray utf8 = s.toUtf8();
+            out.assign(utf8.constData(), std::size_t(utf8.size()));
+            return;
+        }
+    }
+}
+
+std::size_t hashBytes(std::string_view s) { return std::hash<std::string_view>()(s); }
+
+} // namespace
+
+void PageBuilder::growSeen()
+{
+    std::vector<std::uint32_t> old(std::max<std::size_t>(64, m_seen.size() * 2), 0);
+    old.swap(m_seen);
+    const std::size_t mask = m_seen.size() - 1;
+    for (const std::uint32_t entry : old) {
+        if (entry == 0)
+            continue;
+        DisplayItem probe{};
+        probe.kind = ItemKind::Text;
+        probe.ref = entry - 1;
+        std::size_t i = hashBytes(m_page.utf8(probe)) & mask;
+        while (m_seen[i] != 0)
+            i = (i + 1) & mask;
+        m_seen[i] = entry;
+    }
+}
+
+std::uint32_t PageBuilder::stringRef(const QString& s)
+{
+    encodeUtf8(s, m_utf8);
+    // The page stores at most 0xffff bytes of a text.
+    const std::string_view key = std::string_view(m_utf8).substr(0, 0xffff);
+    if ((m_seenCount + 1) * 2 > m_seen.size())
+        growSeen();
+    const std::size_t mask = m_seen.size() - 1;
+    DisplayItem probe{};
+    probe.kind = ItemKind::Text;
+    for (std::size_t i = hashBytes(key) & mask;; i = (i + 1) & mask) {
+        if (m_seen[i] == 0) {
+            const std::uint32_t ref = m_page.addUtf8(key);
+            m_seen[i] = ref + 1;
+            ++m_seenCount;
+            return ref;
+        }
+        probe.ref = m_seen[i] - 1;
+        if (m_page.utf8(probe) == key)
+            return probe.ref;
+    }
+}
+
 void PageBuilder::text(double x, double y, double w, double h, const QString& s, const FontSpec& font, Align align)
 {
     if (s.isEmpty())
         return;
-    const std::string key = s.toStdString();
-    auto found = m_seen.find(key);
-    std::uint32_t ref;
-    if (found != m_seen.end()) {
-        ref = found->second;
-    } else {
-        ref = m_page.addString(s);
-        m_seen.emplace(key, ref);
-    }
+    const std::uint32_t ref = stringRef(s);
     m_page.m_items.push_back(DisplayItem{hundredths(x), hundredths(y), hundredths(w), hundredths(h), ref,
                                          m_doc.internFont(font), ItemKind::Text, std::uint8_t(align)});
 }
@@ -198,25 +266,40 @@ void PageBuilder::finish()
     // as one line. A rule joins the latest rule of the same column and pen
     // that ends where it starts.
     auto& items = m_page.m_items;
-    std::unordered_map<std::uint64_t, std::size_t> open; // (x, pen, end y) -> item index
+    // Open runs by (x, pen, end y); a page has a few columns, so a short
+    // list searched from its end beats a hash table.
+    struct Run {
+        std::uint64_t key;
+        std::size_t index;
+    };
+    std::vector<Run> open;
+    auto runKey = [](const DisplayItem& it, std::uint16_t endY) {
+        return (std::uint64_t(it.x) << 32) | (std::uint64_t(it.style) << 16) | endY;
+    };
+    auto setRun = [&open](std::uint64_t key, std::size_t index) {
+        for (Run& r : open)
+            if (r.key == key) {
+                r.index = index;
+                return;
+            }
+        open.push_back(Run{key, index});
+    };
     std::vector<DisplayItem> kept;
     kept.reserve(items.size());
     for (const DisplayItem& it : items) {
         if (it.kind == ItemKind::Line && it.w == 0 && it.h > 0) {
-            const std::uint64_t key = (std::uint64_t(it.x) << 32) | (std::uint64_t(it.style) << 16) | it.y;
-            auto f = open.find(key);
+            const std::uint64_t key = runKey(it, it.y);
+            auto f = std::find_if(open.begin(), open.end(), [key](const Run& r) { return r.key == key; });
             if (f != open.end()) {
-                DisplayItem& prev = kept[f->second];
+                const std::size_t idx = f->index;
+                DisplayItem& prev = kept[idx];
                 prev.h = std::uint16_t(prev.h + it.h);
-                const std::size_t idx = f->second;
                 open.erase(f);
-                open[(std::uint64_t(prev.x) << 32) | (std::uint64_t(prev.style) << 16)
-                     | std::uint16_t(prev.y + prev.h)] = idx;
+                setRun(runKey(prev, std::uint16_t(prev.y + prev.h)), idx);
                 continue;
             }
             kept.push_back(it);
-            open[(std::uint64_t(it.x) << 32) | (std::uint64_t(it.style) << 16) | std::uint16_t(it.y + it.h)] =
-                kept.size() - 1;
+            setRun(runKey(it, std::uint16_t(it.y + it.h)), kept.size() - 1);
             continue;
         }
         kept.push_back(it);
@@ -225,6 +308,8 @@ void PageBuilder::finish()
     items.swap(kept);
     m_page.m_strings.shrink_to_fit();
     m_seen.clear();
+    m_seen.shrink_to_fit();
+    m_seenCount = 0;
 }
 
 } // namespace orvex::report

@@ -30,6 +30,16 @@ struct FontSpec {
     bool operator==(const FontSpec&) const = default;
 };
 
+// The same font, tested cheapest field first: a text's font is compared
+// with the document's and the metrics' tables for every text printed, and
+// the names compared are mostly the same shared string.
+inline bool SameFont(const FontSpec& a, const FontSpec& b)
+{
+    return a.Size == b.Size && a.Bold == b.Bold && a.Italic == b.Italic && a.Underline == b.Underline
+        && a.Color == b.Color && a.Name.size() == b.Name.size()
+        && (a.Name.constData() == b.Name.constData() || a.Name == b.Name);
+}
+
 struct PenSpec {
     double Width = 0.75; // points
     QRgb Color = 0xff000000;
@@ -77,6 +87,7 @@ private:
     friend class PageBuilder;
     friend class Document;
     std::uint32_t addString(const QString& s);
+    std::uint32_t addUtf8(std::string_view utf8);
     std::vector<DisplayItem> m_items;
     std::string m_strings; // each string: 2-byte length, then UTF-8 bytes
 };
@@ -144,9 +155,17 @@ public:
     void finish();
 
 private:
+    // The offset of text in the page's strings, stored once per page.
+    std::uint32_t stringRef(const QString& s);
+    void growSeen();
+
     Document& m_doc;
     Page& m_page;
-    std::unordered_map<std::string, std::uint32_t> m_seen; // strings already in this page
+    std::string m_utf8; // the text being added, encoded
+    // Strings already in this page: open addressing over their offsets + 1
+    // (0 = free slot), hashed on their bytes.
+    std::vector<std::uint32_t> m_seen;
+    std::size_t m_seenCount = 0;
 };
 
 } // namespace orvex::report

@@ -220,7 +220,7 @@ void Generator::breakIfShort(double needed)
 const TextMetrics& Generator::metrics(const FontSpec& f)
 {
     for (auto& [spec, m] : m_metrics)
-        if (spec == f)
+        if (SameFont(spec, f))
             return *m;
     m_metrics.emplace_back(f, std::make_unique<TextMetrics>(f));
     return *m_metrics.back().second;
@@ -415,17 +415,26 @@ void Generator::putText(const TextComponent& t, double x, double y, double w, do
 {
     if (s.isEmpty())
         return;
-    FontSpec font = t.Font;
+    const FontSpec* font = &t.Font;
+    FontSpec smaller;
+    const TextMetrics* m = &metrics(*font);
+    double advance = -1; // measured once, when needed
     if (!t.DisplayFormat.isEmpty() && !t.AutoSize) {
         // A formatted figure is never cut (a total without its millions
         // reads as another number): it is drawn smaller until it fits.
-        const double needed = metrics(font).width(s);
-        if (needed > w + 0.005 && needed > 0)
-            font.Size = std::max(1.0, std::floor(font.Size * w / needed * 10) / 10);
+        advance = m->advance(s);
+        const double needed = m->width(advance);
+        if (needed > w + 0.005 && needed > 0) {
+            smaller = t.Font;
+            smaller.Size = std::max(1.0, std::floor(smaller.Size * w / needed * 10) / 10);
+            font = &smaller;
+            m = &metrics(smaller);
+            advance = -1;
+        }
     }
-    FitText(metrics(font), t.Alignment, t.AutoSize, m_root.Page.MarginLeft,
-            m_root.Page.PaperWidth - m_root.Page.MarginRight, x, w, s);
-    m_builder->text(x, y, w, h, s, font, t.Alignment);
+    FitText(*m, t.Alignment, t.AutoSize, m_root.Page.MarginLeft, m_root.Page.PaperWidth - m_root.Page.MarginRight, x,
+            w, s, advance);
+    m_builder->text(x, y, w, h, s, *font, t.Alignment);
 }
 
 void Generator::fire(ReportObject& sender, const QString& eventName)
@@ -530,37 +539,37 @@ double Generator::groupHeight(Report& r, Pipeline& pipe, Cursor& c, std::size_t 
     const auto& groups = r.groups();
     const std::vector<int>& fields = m_groupFields[&r];
     Band* detail = r.band(Band::Type::Detail);
-    // Rows are copied: peeking further may move the read-ahead buffer.
-    const Row first = *c.peek(0);
+    // Reading further ahead appends to the read-ahead buffer (a deque),
+    // which leaves the rows already read where they are.
+    const Row* first = c.peek(0);
     double total = 0;
     for (std::size_t i = g; i < groups.size(); ++i)
-        total += heightWithRecord(groups[i]->Header, pipe, &first);
-    Row prev;
+        total += heightWithRecord(groups[i]->Header, pipe, first);
+    const Row* prev = nullptr;
     std::size_t k = 0;
     for (; k < maxLines; ++k) {
-        const Row* next = c.peek(k);
-        if (!next || !sameGroup(fields, g, first, *next))
+        const Row* row = c.peek(k);
+        if (!row || !sameGroup(fields, g, *first, *row))
             break;
-        const Row row = *next;
         if (k > 0) {
             // Inner groups that break inside this one print a footer and a header.
             for (std::size_t i = g + 1; i < groups.size(); ++i)
-                if (!sameGroup(fields, i, prev, row)) {
+                if (!sameGroup(fields, i, *prev, *row)) {
                     for (std::size_t j = groups.size(); j-- > i;)
-                        total += heightWithRecord(groups[j]->Footer, pipe, &prev);
+                        total += heightWithRecord(groups[j]->Footer, pipe, prev);
                     for (std::size_t j = i; j < groups.size(); ++j)
-                        total += heightWithRecord(groups[j]->Header, pipe, &row);
+                        total += heightWithRecord(groups[j]->Header, pipe, row);
                     break;
                 }
         }
-        total += heightWithRecord(detail, pipe, &row);
+        total += heightWithRecord(detail, pipe, row);
         prev = row;
     }
     // The group ends within the lines counted: its footers follow them.
     const Row* after = c.peek(k);
-    if (k > 0 && (!after || !sameGroup(fields, g, first, *after)))
+    if (k > 0 && (!after || !sameGroup(fields, g, *first, *after)))
         for (std::size_t j = groups.size(); j-- > g;)
-            total += heightWithRecord(groups[j]->Footer, pipe, &prev);
+            total += heightWithRecord(groups[j]->Footer, pipe, prev);
     return total;
 }
 

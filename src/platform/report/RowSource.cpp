@@ -19,12 +19,22 @@ void Pipeline::attach()
     if (!m_source->isOpen())
         throw ReportError(QStringLiteral("Pipeline %1: its query is not open").arg(m_name));
     m_upperNames.clear();
+    m_lookup.clear();
     for (const QString& n : m_source->fieldNames())
         m_upperNames << n.toUpper();
     m_record = nullptr;
 }
 
-int Pipeline::fieldIndex(const QString& field) const { return int(m_upperNames.indexOf(field.toUpper())); }
+int Pipeline::fieldIndex(const QString& field) const
+{
+    const auto found = m_lookup.constFind(field);
+    if (found != m_lookup.constEnd())
+        return *found;
+    const int i = int(m_upperNames.indexOf(field.toUpper()));
+    if (m_lookup.size() < 256)
+        m_lookup.insert(field, i);
+    return i;
+}
 
 QVariant Pipeline::value(const QString& field) const
 {

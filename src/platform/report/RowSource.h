@@ -3,6 +3,7 @@
 // named fields (the engine reads it from the first row on; it never opens
 // or closes it), an in-memory table, and the pipeline that a layout names.
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -85,6 +86,9 @@ private:
     QString m_name;
     RowSource* m_source;
     QStringList m_upperNames;
+    // Names as handlers spell them -> index (handlers look fields up by
+    // name on every row).
+    mutable QHash<QString, int> m_lookup;
     const std::vector<QVariant>* m_record = nullptr;
 };
 

@@ -37,8 +37,6 @@ TextMetrics::TextMetrics(const FontSpec& spec)
     m_advances.assign(CachedChars, -1.0f);
 }
 
-double TextMetrics::width(const QString& text) const { return advance(text) * m_scale; }
-
 // Devices draw a text's characters one glyph each, unshaped: its width is
 // the sum of their advances, read once per character (asking the font
 // engine each time costs an outline load at this size).
@@ -65,10 +63,10 @@ double TextMetrics::advance(QStringView text) const
 
 double TextMetrics::lineHeight() const { return m_lineHeight; }
 
-QString TextMetrics::clip(const QString& text, double widthMm, Align align) const
+QString TextMetrics::clip(const QString& text, double widthMm, Align align, double textAdvance) const
 {
     const double limit = (widthMm + 0.005) / m_scale; // rounding of the stored box
-    if (advance(text) <= limit)
+    if ((textAdvance >= 0 ? textAdvance : advance(text)) <= limit)
         return text;
     // Characters kept from the start (left), the end (right) or both ends
     // (centred); the widths grow with the count, so search it.
@@ -101,10 +99,10 @@ QString TextMetrics::clip(const QString& text, double widthMm, Align align) cons
 }
 
 void FitText(const TextMetrics& m, Align align, bool autoSize, double minX, double maxX, double& x, double& w,
-             QString& text)
+             QString& text, double textAdvance)
 {
     if (autoSize) {
-        const double needed = m.width(text);
+        const double needed = textAdvance >= 0 ? m.width(textAdvance) : m.width(text);
         if (needed > w) {
             if (align == Align::Right)
                 x -= needed - w;
@@ -120,7 +118,7 @@ void FitText(const TextMetrics& m, Align align, bool autoSize, double minX, doub
             w = std::min(w, maxX - minX);
         }
     }
-    text = m.clip(text, w, align);
+    text = m.clip(text, w, align, textAdvance);
 }
 
 QStringList TextMetrics::wrap(const QString& text, double widthMm) const

@@ -21,7 +21,11 @@ QFont MakeFont(const FontSpec& spec, double pointSize);
 class TextMetrics {
 public:
     explicit TextMetrics(const FontSpec& spec);
-    double width(const QString& text) const; // mm
+    double width(const QString& text) const { return width(advance(text)); } // mm
+    // A text's width in measuring units, and those units in mm: callers
+    // that need a width more than once measure it once.
+    double advance(QStringView text) const;
+    double width(double advance) const { return advance * m_scale; }
     double lineHeight() const; // mm, line to line
     // Lines of text wrapped at word boundaries to widthMm; line breaks kept
     // (an empty line stays an empty line). A word wider than the box is cut.
@@ -29,11 +33,12 @@ public:
 
     // The longest part of text that fits widthMm: its start when the text
     // is left-aligned, its end when right-aligned, its middle when centred.
-    QString clip(const QString& text, double widthMm, Align align) const;
+    QString clip(const QString& text, double widthMm, Align align) const { return clip(text, widthMm, align, -1); }
+    // The same, given the text's advance when it is known (>= 0).
+    QString clip(const QString& text, double widthMm, Align align, double textAdvance) const;
 
 private:
     static constexpr char16_t CachedChars = 0x3000;
-    double advance(QStringView text) const; // measured units
 
     QFont m_font;
     QRawFont m_raw;
@@ -45,8 +50,9 @@ private:
 // Fits a text into its box [x, x + w] on a line that runs from minX to
 // maxX. With autoSize the box first grows to the text, away from the side
 // its alignment holds, and moves back onto the line when it would leave it.
-// What still does not fit is clipped (TextMetrics::clip).
+// What still does not fit is clipped (TextMetrics::clip). textAdvance is
+// the text's advance when the caller has measured it (-1: not known).
 void FitText(const TextMetrics& m, Align align, bool autoSize, double minX, double maxX, double& x, double& w,
-             QString& text);
+             QString& text, double textAdvance = -1);
 
 } // namespace orvex::report
