@@ -1,7 +1,12 @@
 #!/usr/bin/python3
-"""Draws the pictures of the multi-select lookup's three marking buttons
-into src/resources/pictures, each 16 x 16 and 32 x 32 (the "@2x" file, which
-Qt picks on screens scaled twice), on a transparent ground.
+"""Draws the lookup dialogs' pictures into src/resources/pictures, each
+16 x 16 and 32 x 32 (the "@2x" file, which Qt picks on screens scaled
+twice), on a transparent ground.
+
+janela_pesquisa.png  the dialogs' window icon: a list with a navy title
+                     band and a magnifying glass over its lower right
+
+The multi-select lookup's three marking buttons:
 
 Each shows two rows of a list: a tick box and a grey text line.
 marcar_todos.png     both boxes ticked (green check marks)
@@ -49,6 +54,21 @@ def arrow(d, unit):
     d.polygon([(x, 15.5 * u), (x - 2.8 * u, 11.8 * u), (x + 2.8 * u, 11.8 * u)], fill=NAVY)
 
 
+def window_icon():
+    for size, suffix in ((16, ""), (32, "@2x")):
+        u = size // 16 * SS
+        big = Image.new("RGBA", (16 * u, 16 * u), (0, 0, 0, 0))
+        d = ImageDraw.Draw(big)
+        d.rectangle([0, 1 * u, 13 * u - 1, 14 * u - 1], fill=WHITE, outline=FRAME, width=u)
+        d.rectangle([u, 2 * u, 12 * u - 1, 4 * u - 1], fill=NAVY)
+        for top in (6, 8, 10, 12):
+            d.rectangle([2 * u, top * u, 11 * u - 1, (top + 1) * u - 1], fill=GREY)
+        # the glass: a light lens in a navy ring, a dark handle
+        d.line([(12.2 * u, 12.2 * u), (15.3 * u, 15.3 * u)], fill=(40, 40, 40, 255), width=int(2.2 * u))
+        d.ellipse([6 * u, 6 * u, 13.5 * u, 13.5 * u], fill=(200, 225, 255, 255), outline=NAVY, width=int(1.4 * u))
+        big.resize((size, size), Image.LANCZOS).save(os.path.join(OUT, "janela_pesquisa" + suffix + ".png"))
+
+
 def picture(name, ticks, swap):
     for size, suffix in ((16, ""), (32, "@2x")):
         unit = size // 16 * SS
@@ -64,6 +84,7 @@ def picture(name, ticks, swap):
 
 
 if __name__ == "__main__":
+    window_icon()
     picture("marcar_todos", (True, True), False)
     picture("desmarcar_todos", (False, False), False)
     picture("inverter_selecao", (True, False), True)

@@ -262,6 +262,10 @@ TEST_F(ResourceTest, ABadResourceGivesAClearErrorAndLeavesNoWindow)
         {"TF_Duplicado", R"({"inherits": "TF_Exemplo", "components": [{"kind": "edit", "name": "E_Nome"}]})",
          "TF_Duplicado: component E_Nome is declared twice"},
         {"TF_Json", R"({"components": [)", "TF_Json: resource TF_Json is not a JSON object"},
+        {"TF_Icone", R"({"form": {"icon": ":/pictures/nao_existe.png"}})",
+         "TF_Icone: icon :/pictures/nao_existe.png cannot be read"},
+        {"TF_Figura", R"({"components": [{"kind": "speedButton", "name": "B1", "picture": "nao_existe.png"}]})",
+         "TF_Figura: component B1: picture nao_existe.png cannot be read"},
     };
     const qsizetype before = Application().Components().size();
     for (const Case& c : cases) {

@@ -7,6 +7,8 @@
 
 #include "lookup/C_PesquisaGlobal.h"
 #include "lookup/C_PesquisaGlobal2.h"
+#include "lookup/C_PesquisaGlobal5.h"
+#include "lookup/C_PesquisaGlobal5Report.h"
 #include "lookup/Pesquisa.h"
 #include "platform/forms/Dialogs.h"
 
@@ -14,6 +16,25 @@ using namespace lookup_test;
 using orvex::db::Value;
 
 namespace {
+
+TEST_F(LookupTest, EveryLookupHasItsIconTheSearchButtonsTheirPictureAndLabelsShow)
+{
+    const orvex::forms::TForm* dialogs[] = {F_PesquisaGlobal, F_PesquisaGlobal2, F_PesquisaGlobal5,
+                                            F_PesquisaGlobal5Report};
+    for (const orvex::forms::TForm* f : dialogs)
+        EXPECT_FALSE(f->windowIcon().availableSizes().isEmpty()) << f->metaObject()->className();
+    for (const orvex::forms::TSpeedButton* b : {F_PesquisaGlobal->B_Pesquisa, F_PesquisaGlobal2->B_Pesquisa}) {
+        EXPECT_FALSE(b->icon().availableSizes().isEmpty());
+        EXPECT_EQ(b->text(), QStringLiteral("&Pesquisar"));
+        EXPECT_EQ(b->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+    }
+    // A label without a size of its own takes its text's: it shows inside
+    // the search panel, left of the mode options.
+    const QRect label = F_PesquisaGlobal->Label1->geometry();
+    EXPECT_LT(label.bottom(), F_PesquisaGlobal->Panel1->height());
+    EXPECT_GE(label.width(), F_PesquisaGlobal->Label1->fontMetrics().horizontalAdvance(QStringLiteral("Modo de Pesquisa:")));
+    EXPECT_LE(label.right(), F_PesquisaGlobal->RadioButton1->x()) << label.right();
+}
 
 TEST_F(LookupTest, EarlierDialogNeverClosesOnASearchAndShowsRowId)
 {

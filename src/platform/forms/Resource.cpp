@@ -201,6 +201,9 @@ void RegisterBuiltInKinds()
                   l->setWordWrap(p.Bool("wordWrap"));
                   if (p.Has("focusControl"))
                       p.String("focusControl"); // resolved by the loader
+                  // Without a size of its own a label takes its text's.
+                  if (!p.Has("width") && !p.Has("height") && !p.Has("align") && !l->wordWrap())
+                      l->resize(l->sizeHint());
               },
               {},
               {}});
@@ -747,6 +750,13 @@ private:
     {
         if (p.Has("caption"))
             m_form.SetCaption(p.String("caption"));
+        if (p.Has("icon")) {
+            const QString path = p.String("icon");
+            const QIcon icon(path);
+            if (icon.availableSizes().isEmpty())
+                p.Fail(QStringLiteral("icon %1 cannot be read").arg(path));
+            m_form.setWindowIcon(icon);
+        }
         const int w = p.Int("clientWidth", m_form.width()), h = p.Int("clientHeight", m_form.height());
         m_form.resize(w, h);
         const int border = p.Choice(

@@ -12,6 +12,7 @@
 //     "inherits": "TF_Global_Form5",       // the ancestor's resource (optional)
 //     "form": {                            // window settings, all optional
 //       "caption": "Relatorio", "clientWidth": 481, "clientHeight": 199,
+//       "icon": ":/pictures/janela.png",   // the window icon (a picture)
 //       "border": "single",                // single | sizeable | dialog | none
 //       "borderIcons": ["systemMenu", "minimize", "maximize"],
 //       "position": "screenCenter",        // designed | screenCenter | ownerCenter
