@@ -16,18 +16,29 @@
 #include "platform/db/Query.h"
 #include "platform/forms/Application.h"
 
+#include "platform/grid/DBGrid.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHeaderView>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <ctime>
+#include <functional>
+#include <map>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -57,12 +68,14 @@ struct Fixture {
     {
         const bool exists = QFile::exists(databasePath());
         conn = orvex::db::Connection::open(databasePath());
-        if (!exists)
-            conn->execute(
+        if (!exists) {
+            orvex::db::Connection::TrustedSetUp trusted(*conn); // the benchmark's own table
+            conn->executeScript(
                 QStringLiteral(
                     "create table item as with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
-                    "select i codigo, 'Item ' || i nome, 'Cidade ' || mod(i, 500) cidade from n")
+                    "select i codigo, 'Item ' || i nome, 'Cidade ' || (i % 500) cidade from n")
                     .arg(Rows));
+        }
         database = std::make_unique<orvex::db::Database>(QStringLiteral("Data_Base"));
         database->SetHandle(conn.get());
         CriarDialogosPesquisa(&orvex::forms::Application());
@@ -98,47 +111,198 @@ void BM_PlainSelectFirst100(benchmark::State& state)
 }
 BENCHMARK(BM_PlainSelectFirst100)->Unit(benchmark::kMillisecond);
 
-// Paints of the grid's viewport once it has rows.
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+double processCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// The end of the first paint of a view with rows: the paint of its
+// viewport posts a call, which runs once the whole paint cycle of the
+// window (every widget, then the flush to the window) has returned to the
+// event loop; it then runs `painted`.
 class FirstPaint : public QObject {
 public:
-    bool painted = false;
-    orvex::grid::TDBGrid* grid = nullptr;
+    QAbstractItemView* view = nullptr;
+    QElapsedTimer timer;
+    double atMs = 0, cpuMs = 0, processMs = 0, cpuStart = 0, processStart = 0;
+    std::function<void()> painted;
+    void start()
+    {
+        m_painting = false;
+        cpuStart = threadCpuMs();
+        processStart = processCpuMs();
+        timer.start();
+    }
     bool eventFilter(QObject*, QEvent* e) override
     {
-        if (e->type() == QEvent::Paint && grid->RowCount() > 0)
-            painted = true;
+        if (e->type() == QEvent::Paint && !m_painting && view->model() && view->model()->rowCount() > 0) {
+            m_painting = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    atMs = double(timer.nsecsElapsed()) / 1e6;
+                    cpuMs = threadCpuMs() - cpuStart;
+                    processMs = processCpuMs() - processStart;
+                    painted();
+                },
+                Qt::QueuedConnection);
+        }
         return false;
+    }
+
+private:
+    bool m_painting = false;
+};
+
+// Medians of per-iteration figures, as counters.
+struct Figures {
+    std::map<std::string, std::vector<double>> values;
+    void add(const std::string& name, double v) { values[name].push_back(v); }
+    void report(benchmark::State& state)
+    {
+        for (auto& [name, v] : values) {
+            std::sort(v.begin(), v.end());
+            state.counters[name] = v[v.size() / 2];
+        }
     }
 };
 
+// Wall time from the call to the end of the first paint with rows (the
+// benchmark's time), with medians of: the grid filled (query open, first
+// rows read, columns fitted), the window's show event, the end of the
+// paint; CPU of the calling thread and of the process (Qt fills large
+// areas on a thread pool) to the end of the paint. The dialog's own modal
+// loop runs as it does for a user; the end of the paint closes it.
 void BM_LookupFirstPaintedRows(benchmark::State& state)
 {
     fixture();
     TF_PesquisaGlobal5* f = F_PesquisaGlobal5;
     FirstPaint watcher;
-    watcher.grid = f->DBGrid1;
-    f->DBGrid1->viewport()->installEventFilter(&watcher);
+    watcher.view = f->DBGrid1;
     int fetched = 0;
+    watcher.painted = [&] {
+        fetched = f->DBGrid1->RowCount();
+        f->SetModalResult(orvex::forms::mrCancel);
+    };
+    f->DBGrid1->viewport()->installEventFilter(&watcher);
+    double filledMs = 0, shownMs = 0, filledCpuMs = 0, shownCpuMs = 0;
+    struct ShowWatch : QObject {
+        std::function<void()> shown;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Show)
+                shown();
+            return false;
+        }
+    } showWatch;
+    showWatch.shown = [&] {
+        shownMs = double(watcher.timer.nsecsElapsed()) / 1e6;
+        shownCpuMs = threadCpuMs() - watcher.cpuStart;
+    };
+    f->installEventFilter(&showWatch);
+    const auto filled = QObject::connect(&f->DataSource1, &orvex::grid::TDataSource::opened, [&] {
+        filledMs = double(watcher.timer.nsecsElapsed()) / 1e6;
+        filledCpuMs = threadCpuMs() - watcher.cpuStart;
+    });
+    Figures figures;
     for (auto _ : state) {
-        watcher.painted = false;
-        QElapsedTimer timer;
-        double seconds = 0;
-        QTimer::singleShot(0, f, [&] {
-            while (!watcher.painted)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            seconds = double(timer.nsecsElapsed()) / 1e9;
-            fetched = f->DBGrid1->RowCount();
-            f->SetModalResult(orvex::forms::mrCancel);
-        });
-        timer.start();
+        watcher.start();
         f->Open(Statement, 1, 2, 3, pgWordSearch, QString());
-        state.SetIterationTime(seconds);
+        state.SetIterationTime(watcher.atMs / 1e3);
+        figures.add("grid_filled_ms", filledMs);
+        figures.add("shown_ms", shownMs);
+        figures.add("cpu_thread_ms", watcher.cpuMs);
+        figures.add("cpu_process_ms", watcher.processMs);
+        figures.add("cpu_grid_filled_ms", filledCpuMs);
+        figures.add("cpu_shown_ms", shownCpuMs);
     }
+    QObject::disconnect(filled);
+    f->removeEventFilter(&showWatch);
     f->DBGrid1->viewport()->removeEventFilter(&watcher);
+    figures.report(state);
     state.counters["rows_read"] = fetched;
     state.counters["peak_kb"] = double(peakKb());
 }
 BENCHMARK(BM_LookupFirstPaintedRows)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The lookup's window with its rows hidden and shown again, no query work:
+// what showing and painting this window costs by itself.
+void BM_LookupShownAgain(benchmark::State& state)
+{
+    fixture();
+    TF_PesquisaGlobal5* f = F_PesquisaGlobal5;
+    FirstPaint watcher;
+    watcher.view = f->DBGrid1;
+    QEventLoop loop;
+    watcher.painted = [&] { loop.quit(); };
+    Figures figures;
+    QTimer::singleShot(0, f, [&] {
+        f->DBGrid1->viewport()->installEventFilter(&watcher);
+        for (auto _ : state) {
+            f->hide();
+            QCoreApplication::processEvents();
+            watcher.start();
+            f->show();
+            loop.exec();
+            state.SetIterationTime(watcher.atMs / 1e3);
+            figures.add("cpu_thread_ms", watcher.cpuMs);
+            figures.add("cpu_process_ms", watcher.processMs);
+        }
+        f->DBGrid1->viewport()->removeEventFilter(&watcher);
+        f->SetModalResult(orvex::forms::mrCancel);
+    });
+    f->Open(Statement, 1, 2, 3, pgWordSearch, QString());
+    figures.report(state);
+}
+BENCHMARK(BM_LookupShownAgain)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Qt's own part: a window of the lookup's size holding only a table of the
+// same 64 rows of three texts, already in memory, shown and painted. No
+// query, no resources.
+void BM_QtTableWindowFirstPaint(benchmark::State& state)
+{
+    QWidget window;
+    window.resize(540, 438);
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 91, 0, 0); // the lookup's tool bar and search panel
+    auto* view = new QTableView(&window);
+    layout->addWidget(view);
+    QStandardItemModel model(0, 3);
+    model.setHorizontalHeaderLabels({QStringLiteral("Código"), QStringLiteral("Nome"), QStringLiteral("Cidade")});
+    for (int i = 1; i <= orvex::grid::TDBGrid::FetchBatch; ++i)
+        model.appendRow({new QStandardItem(QString::number(i)), new QStandardItem(QStringLiteral("Item %1").arg(i)),
+                         new QStandardItem(QStringLiteral("Cidade %1").arg(i % 500))});
+    view->setModel(&model);
+    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 4);
+    FirstPaint watcher;
+    watcher.view = view;
+    QEventLoop loop;
+    watcher.painted = [&] { loop.quit(); };
+    view->viewport()->installEventFilter(&watcher);
+    Figures figures;
+    for (auto _ : state) {
+        watcher.start();
+        window.show();
+        loop.exec();
+        state.SetIterationTime(watcher.atMs / 1e3);
+        figures.add("cpu_thread_ms", watcher.cpuMs);
+        figures.add("cpu_process_ms", watcher.processMs);
+        window.hide();
+        QCoreApplication::processEvents();
+    }
+    view->viewport()->removeEventFilter(&watcher);
+    figures.report(state);
+}
+BENCHMARK(BM_QtTableWindowFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_LookupSearchMatchingOneRow(benchmark::State& state)
 {

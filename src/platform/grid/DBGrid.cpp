@@ -73,17 +73,16 @@ public:
         emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     }
 
-    void Reset(bool open)
+    // The columns may have changed; with rows given, the fetched rows go
+    // too (opened: rows to come; closed: none).
+    void Refresh(TDBGrid::Rows rowsAfter = TDBGrid::Rows::Keep)
     {
         beginResetModel();
-        rows.clear();
-        order.clear();
-        exhausted = !open;
-        endResetModel();
-    }
-    void Refresh()
-    {
-        beginResetModel();
+        if (rowsAfter != TDBGrid::Rows::Keep) {
+            rows.clear();
+            order.clear();
+            exhausted = rowsAfter == TDBGrid::Rows::None;
+        }
         endResetModel();
     }
     void EditsChanged()
@@ -303,6 +302,19 @@ private:
     TDBGrid* m_grid;
 };
 
+// ------------------------------------------------------------ row indicator
+
+// The row indicator column: its width is fixed, so the view need not ask
+// every row's header for its size each time its geometry is updated.
+class RowIndicator : public QHeaderView {
+public:
+    explicit RowIndicator(QWidget* parent)
+        : QHeaderView(Qt::Vertical, parent)
+    {
+    }
+    QSize sizeHint() const override { return {minimumWidth(), defaultSectionSize()}; }
+};
+
 // --------------------------------------------------------------- cell colours
 
 class GridDelegate : public QStyledItemDelegate {
@@ -471,6 +483,7 @@ TDBGrid::TDBGrid(QWidget* Parent)
     , m_model(new GridModel(this))
     , m_footer(new GridFooter(this))
 {
+    setVerticalHeader(new RowIndicator(this));
     setModel(m_model);
     setItemDelegate(new GridDelegate(this));
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -562,7 +575,7 @@ void TDBGrid::ClearColumns()
     BindColumns();
 }
 
-void TDBGrid::BindColumns()
+void TDBGrid::BindColumns(Rows rows, bool fitWidths)
 {
     const db::Query* q = DataSet();
     const bool open = q && q->Active();
@@ -581,13 +594,14 @@ void TDBGrid::BindColumns()
         c->m_fieldIndex = f ? f->Index() : -1;
     }
     m_syncing = true;
-    m_model->Refresh();
+    m_model->Refresh(rows);
     for (const auto& c : m_columns)
         ApplyColumn(*c);
     if (row >= 0 && row < RowCount())
         setCurrentIndex(m_model->index(row, std::max(0, SelectedIndex())));
     m_syncing = false;
-    ApplyWidths();
+    if (fitWidths)
+        ApplyWidths();
     UpdateFooter();
 }
 
@@ -618,11 +632,19 @@ int TDBGrid::FittedWidth(const TColumn& column) const
         w = std::max(w, 24);
     else {
         const QFontMetrics fm(font());
-        const int rows = std::min(RowCount(), FetchBatch);
+        const int rows = std::min(RowCount(), RowsOnScreen());
         for (int r = 0; r < rows; ++r)
             w = std::max(w, fm.horizontalAdvance(m_model->Text(r, column.m_index)) + 10);
     }
     return std::clamp(w, std::max(column.m_minWidth, 20), std::max(column.m_minWidth, 400));
+}
+
+// Rows that the grid shows at its present height: at least a screen of a
+// usual lookup before it was ever laid out, never more than one fetch.
+int TDBGrid::RowsOnScreen() const
+{
+    const int rowHeight = std::max(1, verticalHeader()->defaultSectionSize());
+    return std::min(FetchBatch, std::max(MinRowsOnScreen, height() / rowHeight + 1));
 }
 
 void TDBGrid::ApplyWidths()
@@ -658,10 +680,8 @@ void TDBGrid::SetAutoWidth(bool AutoWidth)
 
 void TDBGrid::DataSetOpened()
 {
-    m_syncing = true;
-    m_model->Reset(true);
-    m_syncing = false;
-    BindColumns();
+    // Widths are fitted once the first rows are in.
+    BindColumns(Rows::Coming, false);
     // The first screen comes at once, so that the rows are there for the
     // code that runs right after the opening; the view asks for more. A
     // sorted grid sorts every row of the new result.
@@ -679,19 +699,19 @@ void TDBGrid::DataSetOpened()
     if (ok)
         PositionDataSet();
     ApplyWidths();
-    UpdateFooter();
 }
 
 void TDBGrid::DataSetClosed()
 {
+    if (!m_ownColumns) {
+        BindColumns(Rows::None);
+        return;
+    }
     m_syncing = true;
-    m_model->Reset(false);
+    m_model->Refresh(Rows::None);
     m_syncing = false;
-    if (!m_ownColumns)
-        BindColumns();
-    else
-        for (const auto& c : m_columns)
-            c->m_fieldIndex = -1;
+    for (const auto& c : m_columns)
+        c->m_fieldIndex = -1;
     UpdateFooter();
 }
 

@@ -7,11 +7,11 @@
 //
 // Columns: with none added, the grid makes one per field at every opening
 // (title = the field's display label, width fitted to the title and the
-// first rows). Added columns are kept and bound to their fields by name at
-// every opening; a column whose field is missing stays empty. A column can
-// be hidden, be a check box over a field (ticked / unticked values, edited
-// in the query's cache only), carry a footer summary, and have its title
-// aligned. Events: double-click on a cell, click on a column title, key
+// rows of the first screen). Added columns are kept and bound to their
+// fields by name at every opening; a column whose field is missing stays
+// empty. A column can be hidden, be a check box over a field (ticked /
+// unticked values, edited in the query's cache only), carry a footer
+// summary, and have its title aligned. Events: double-click on a cell, click on a column title, key
 // events of the control, and per-cell colours.
 
 #include "platform/db/Value.h"
@@ -177,7 +177,7 @@ public:
     // Columns share the width of the grid instead of keeping their own.
     bool AutoWidth() const { return m_autoWidth; }
     void SetAutoWidth(bool AutoWidth);
-    // Fits every column to its title and the rows fetched so far.
+    // Fits every column to its title and the rows of the first screen.
     void ApplyBestFit();
     bool FooterVisible() const;
     void SetFooterVisible(bool Visible);
@@ -202,12 +202,16 @@ private:
     friend class GridDelegate;
     void DataSetOpened();
     void DataSetClosed();
-    void BindColumns();
+    // What happens to the fetched rows when the columns are bound again.
+    enum class Rows { Keep, Coming, None };
+    void BindColumns(Rows rows = Rows::Keep, bool fitWidths = true);
     void ColumnChanged(TColumn& column);
     void ApplyColumn(TColumn& column);
     void ApplyWidths();
     void UpdateFooter();
     int FittedWidth(const TColumn& column) const;
+    static constexpr int MinRowsOnScreen = 20;
+    int RowsOnScreen() const;
     int FirstVisibleColumn() const;
     void PositionDataSet();
     void TitleSort(int Column, Qt::KeyboardModifiers Modifiers);
