@@ -33,6 +33,8 @@ RelatorioComissoes::RelatorioComissoes()
 {
     ppRelatorio->setPipeline(QStringLiteral("ppBDERelatorio"), &m_relatorio);
     ppRelatorio->setPipeline(QStringLiteral("ppBDEPipelineResumo"), &m_resumo);
+    m_rodapeAgente = &ppRelatorio->bandNamed(QStringLiteral("ppGroupFooterBand2"));
+    m_linhas = &ppRelatorio->pipeline(QStringLiteral("ppBDERelatorio"));
     ppRelatorio->bindHandlers({
         {QStringLiteral("ppHeaderBand1BeforePrint"), [this](ReportObject& s) { ppHeaderBand1BeforePrint(s); }},
         {QStringLiteral("ppDetailBand1BeforePrint"), [this](ReportObject& s) { ppDetailBand1BeforePrint(s); }},
@@ -85,8 +87,7 @@ void RelatorioComissoes::ppHeaderBand1BeforePrint(ReportObject&)
 void RelatorioComissoes::ppDetailBand1BeforePrint(ReportObject&)
 {
     // An agent with a single line in the team gets no subtotal.
-    ppRelatorio->bandNamed(QStringLiteral("ppGroupFooterBand2")).Visible =
-        ppRelatorio->pipeline(QStringLiteral("ppBDERelatorio")).asFloat(QStringLiteral("quantidade_aliquotas")) > 1;
+    m_rodapeAgente->Visible = m_linhas->asFloat(QStringLiteral("quantidade_aliquotas")) > 1;
 }
 
 void RelatorioComissoes::ppSummaryBand2BeforePrint(ReportObject&)

@@ -66,6 +66,9 @@ private:
 
     orvex::report::QueryRowSource m_relatorio{Q_Relatorio};
     orvex::report::QueryRowSource m_resumo{QResumo};
+    // Read on every detail line: found once.
+    orvex::report::Band* m_rodapeAgente = nullptr;
+    orvex::report::Pipeline* m_linhas = nullptr;
     // The session's company logo, read at the first page of a run and
     // printed on every page; cleared when the queries open again.
     std::optional<QImage> m_logotipo;
