@@ -85,12 +85,18 @@ TEST_P(OracleSemantics, FunctionsAndOperatorsGiveTheServersResults)
         {"to_char(1234.5,'9,999.99')", " 1,234.50"},
         {"to_char(0.5,'90.9')", "  0.5"},
         {"to_char(2.675,'0.00')", " 2.68"},
+        {"to_char(12345.5,'9,999.99')", "#########"},
+        {"to_char(-1234.5,'9G999D99')", "-1,234.50"},
+        {"to_char(0,'FM990.00')", "0.00"},
+        {"to_char(1.5,'FM99.99')", "1.5"},
         {"to_char(1.5)", "1.5"},
         {"to_char(0.25)", ".25"},
         {"to_char('abc')", "abc"},
         {"to_char(to_date('05/03/2024','dd/mm/yyyy'),'dd/mm/yyyy')", "05/03/2024"},
         {"to_char(to_date('05/03/2024 14:07:09','dd/mm/yyyy hh24:mi:ss'),'yyyy/mm/dd hh24:mi:ss')",
          "2024/03/05 14:07:09"},
+        {"to_char(to_date('05/03/2024 14:07:09','dd/mm/yyyy hh24:mi:ss'),'DD/MM/YYYY')", "05/03/2024"},
+        {"to_char(to_date('05/03/2024','dd/mm/yyyy'),'MM/YYYY')", "03/2024"},
         // to_number: text of digits, the session's comma, blanks around
         {"to_number('0042')", "42"},
         {"to_number(' 12,5 ')", "12,5"},
@@ -134,6 +140,13 @@ TEST_P(OracleSemantics, FunctionsAndOperatorsGiveTheServersResults)
         {"to_char(trunc(to_date('05/03/2024 14:07:09','dd/mm/yyyy hh24:mi:ss')),'dd/mm/yyyy hh24:mi:ss')",
          "05/03/2024 00:00:00"},
         {"trunc(3.789, 2)", "3,78"},
+        // the session's user; a count over a window
+        {"user", "ANA"},
+        {"(select max(n) from (select count(*) over (partition by codigo_empresa) n from orvex_ven.pedido))", "2"},
+        // a number searched as text, as the lookup dialogs do
+        {"(select count(*) from orvex_ven.pedido where sequencial_pedido like '%1')", "1"},
+        {"(select count(*) from orvex_ven.pedido where upper(sequencial_pedido) like '10%')", "3"},
+        {"(select count(*) from orvex_ven.v_pedidos_faturados where peso_faturado like '%.5')", "1"},
         // NULL ordering as on the server: last ascending, first descending
         {"(select min(rn) from (select row_number() over (order by x) rn, x from "
          "(select null x union all select 1)) where x is null)",

@@ -92,11 +92,12 @@ private:
 class StatementWriter {
 public:
     StatementWriter(QStringView text, const std::vector<Token>& tokens, const Dialect& dialect,
-                    ParameterNames& parameters)
+                    ParameterNames& parameters, SqlOutput output)
         : m_text(text)
         , m_tokens(tokens)
         , m_dialect(dialect)
         , m_parameters(parameters)
+        , m_output(output)
     {
     }
 
@@ -123,6 +124,8 @@ public:
         rewriteDivision();
         rewriteAdditive();
         checkTextAgainstNumbers();
+        if (m_output == SqlOutput::PostgreSQL)
+            likeText();
         rewriteOrderBy();
         nameResultColumns();
         nameDerivedTables();
@@ -552,6 +555,23 @@ private:
         }
     }
 
+    // The server compares a number or a date with LIKE as text; PostgreSQL
+    // has LIKE for texts only. The operand on the left of LIKE is read as
+    // the server writes it (orvex.ora_to_char, a text stays as it is).
+    void likeText()
+    {
+        for (size_t k = 1; k < m_sig.size(); ++k) {
+            if (!word(k, u"LIKE"))
+                continue;
+            const int last = word(k - 1, u"NOT") ? int(k) - 2 : int(k) - 1;
+            const int first = primaryStart(last);
+            if (first < 0)
+                continue;
+            m_out[size_t(first)].prepend(QStringLiteral("orvex.ora_to_char("));
+            m_out[size_t(last)].append(QLatin1Char(')'));
+        }
+    }
+
     // For each token, whether it lies in the SET list of an UPDATE (at
     // its own level of parentheses): an "=" there assigns.
     std::vector<bool> setLists() const
@@ -720,6 +740,7 @@ private:
     const std::vector<Token>& m_tokens;
     const Dialect& m_dialect;
     ParameterNames& m_parameters;
+    const SqlOutput m_output;
     std::vector<int> m_sig;
     std::vector<int> m_match;
     std::vector<QString> m_out;
@@ -739,6 +760,13 @@ QString wordOrName(QStringView text, const Token& t)
 } // namespace
 
 Translation TranslateOracle(const QString& oracleText, const Dialect& dialect)
+{
+    return TranslateOracle(oracleText, dialect, SqlOutput::SQLite);
+}
+
+namespace {
+
+Translation translate(const QString& oracleText, const Dialect& dialect, SqlOutput output)
 {
     // SQLite stops reading a statement at a NUL: what follows would be
     // dropped without a word.
@@ -796,7 +824,7 @@ Translation TranslateOracle(const QString& oracleText, const Dialect& dialect)
                         QStringLiteral("ORA-06550: PLS-00428: an INTO clause is expected in this SELECT statement"));
                 const bool command =
                     isWord(text, head, u"DELETE") || isWord(text, head, u"INSERT") || isWord(text, head, u"UPDATE");
-                StatementWriter w(text, tokens, dialect, names);
+                StatementWriter w(text, tokens, dialect, names, output);
                 tr.statements.push_back(w.write(piece, command ? Mode::Plain : Mode::Procedure));
             }
             piece.clear();
@@ -847,13 +875,11 @@ Translation TranslateOracle(const QString& oracleText, const Dialect& dialect)
         && std::none_of(std::begin(statements), std::end(statements), [&](const char16_t* w) { return sigWord(0, w); }))
         throw DatabaseError(QStringLiteral("ORA-00900: invalid SQL statement"));
 
-    StatementWriter w(text, tokens, dialect, names);
+    StatementWriter w(text, tokens, dialect, names, output);
     tr.statements.push_back(w.write(sig, Mode::Plain));
     tr.returnsRows = sigWord(0, u"SELECT") || sigWord(0, u"WITH") || sigWord(0, u"VALUES") || sigPunct(0, u'(');
     return tr;
 }
-
-namespace {
 
 // The SQLite text of a translation rewritten for PostgreSQL: names, slots
 // and the engine's operator functions, outside literals, quoted names and
@@ -952,7 +978,8 @@ private:
                                          QStringLiteral("to_number"),    QStringLiteral("to_date"),
                                          QStringLiteral("substr"),       QStringLiteral("trunc"),
                                          QStringLiteral("trim"),         QStringLiteral("ltrim"),
-                                         QStringLiteral("rtrim")};
+                                         QStringLiteral("rtrim"),        QStringLiteral("upper"),
+                                         QStringLiteral("lower")};
         return names.contains(lower);
     }
 
@@ -999,6 +1026,9 @@ private:
         if (lower == u"to_date" && (argc == 1 || argc == 2))
             return QStringLiteral("CAST(to_timestamp(") + args[0] + QStringLiteral(", ")
                 + (argc == 2 ? args[1] : QStringLiteral("'DD/MM/YYYY HH24:MI:SS'")) + QStringLiteral(") AS timestamp)");
+        // A number or a date in capitals is its text as the server writes it.
+        if ((lower == u"upper" || lower == u"lower") && argc == 1)
+            return lower + QStringLiteral("(orvex.ora_to_char(") + list + QStringLiteral("))");
         if (lower == u"substr" || lower == u"trunc")
             return QStringLiteral("orvex.ora_") + lower + QLatin1Char('(') + list + QLatin1Char(')');
         if ((lower == u"trim" || lower == u"ltrim" || lower == u"rtrim") && argc == 1)
@@ -1144,7 +1174,7 @@ private:
 
 Translation TranslateOracle(const QString& oracleText, const Dialect& dialect, SqlOutput output)
 {
-    Translation tr = TranslateOracle(oracleText, dialect);
+    Translation tr = translate(oracleText, dialect, output);
     if (output == SqlOutput::PostgreSQL)
         for (TranslatedStatement& st : tr.statements)
             st.sql = PostgresWriter(dialect).write(st.sql);
