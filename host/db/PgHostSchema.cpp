@@ -12,6 +12,8 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -67,6 +69,23 @@ QString shownName(const QString& where)
 
 void Finish::operator()(PGconn* conn) const { PQfinish(conn); }
 
+namespace {
+
+// The server's warnings go to stderr as libpq writes them; its notices
+// (such as a long column name shortened to 63 bytes) are not the tools'
+// output.
+void warningsOnly(void*, const PGresult* message)
+{
+    const char* severity = PQresultErrorField(message, PG_DIAG_SEVERITY_NONLOCALIZED);
+    if (severity
+        && (!std::strcmp(severity, "NOTICE") || !std::strcmp(severity, "INFO") || !std::strcmp(severity, "LOG")
+            || !std::strncmp(severity, "DEBUG", 5)))
+        return;
+    std::fputs(PQresultErrorMessage(message), stderr);
+}
+
+} // namespace
+
 OwnedConnection connect(const QString& uri)
 {
     OwnedConnection conn(PQconnectdb(uri.toUtf8().constData()));
@@ -77,6 +96,7 @@ OwnedConnection connect(const QString& uri)
                                 + QString::fromUtf8(PQerrorMessage(conn.get())).trimmed().toStdString());
     if (PQsetClientEncoding(conn.get(), "UTF8") != 0)
         throw HostDatabaseError("cannot use UTF-8 on " + shownName(uri).toStdString());
+    PQsetNoticeReceiver(conn.get(), &warningsOnly, nullptr);
     return conn;
 }
 

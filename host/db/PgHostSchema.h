@@ -23,7 +23,8 @@ struct Finish {
     void operator()(PGconn* conn) const;
 };
 using OwnedConnection = std::unique_ptr<PGconn, Finish>;
-// Connects to the database at uri with UTF-8 as the client encoding.
+// Connects to the database at uri with UTF-8 as the client encoding; the
+// server's warnings (not its notices) go to stderr.
 // Raises HostDatabaseError naming the database (never its password).
 OwnedConnection connect(const QString& uri);
 // Whether the database holds the host schema.

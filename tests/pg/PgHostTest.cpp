@@ -232,18 +232,10 @@ QStringList engineRows(orvex::db::Query& q)
 }
 
 // The VEN111 statements on the fixture: the library's own texts through
-// the engine on SQLite, and their PostgreSQL form (bench/ven111_pg_*.sql,
-// written by hand until the engine translates to PostgreSQL) on the same
-// rows, give the same rows.
+// the engine, on a host file and on the PostgreSQL database, give the same
+// rows.
 TEST_F(BothBackendsTest, Ven111StatementsGiveTheSameRowsOnBothEngines)
 {
-    const QString source = qEnvironmentVariable("ORVEX_SOURCE_DIR");
-    const auto pgText = [&source](const char* name) {
-        QFile file(source + QStringLiteral("/bench/ven111_pg_%1.sql").arg(QLatin1String(name)));
-        if (!file.open(QIODevice::ReadOnly))
-            throw std::runtime_error("missing " + file.fileName().toStdString());
-        return QString::fromUtf8(file.readAll()).remove(QRegularExpression(QStringLiteral(";\\s*$")));
-    };
     const struct {
         const char* user;
         int agente;
@@ -259,50 +251,44 @@ TEST_F(BothBackendsTest, Ven111StatementsGiveTheSameRowsOnBothEngines)
     int rowsSeen = 0;
     for (const auto& c : cases) {
         const QString user = QString::fromUtf8(c.user);
-        Sessions& s = session(user);
-        orvex::test::HostSessionDb engine(file.path(), user, QStringLiteral("Ven111OnBoth"));
-        for (const QString& team : c.equipes) {
-            orvex::db::Query insert(QStringLiteral("Ven111OnBoth"));
-            insert.SQL().Add(QStringLiteral("insert into orvex.clausula_in (chave, caracter) values (10, :t)"));
-            insert.ParamByName(QStringLiteral("t")).setAsString(team);
-            insert.ExecSQL();
-            pgExec(s.pg.get(),
-                   "INSERT INTO orvex.clausula_in (chave, caracter) VALUES (10, '" + team.toStdString() + "')");
+        QMap<QString, QStringList> rowsOn; // by engine and statement
+        for (const QString& where : {file.path(), pgDb.uri()}) {
+            const QString engine = where == file.path() ? QStringLiteral("sqlite") : QStringLiteral("postgresql");
+            orvex::test::HostSessionDb session(where, user, QStringLiteral("Ven111OnBoth"));
+            for (const QString& team : c.equipes) {
+                orvex::db::Query insert(QStringLiteral("Ven111OnBoth"));
+                insert.SQL().Add(QStringLiteral("insert into orvex.clausula_in (chave, caracter) values (10, :t)"));
+                insert.ParamByName(QStringLiteral("t")).setAsString(team);
+                insert.ExecSQL();
+            }
+            for (const char* statement : {"detail", "summary"}) {
+                orvex::db::Query q(QStringLiteral("Ven111OnBoth"));
+                for (const QString& line : std::string(statement) == "detail" ? orvex::reports::ComissoesRelatorioSql()
+                                                                              : orvex::reports::ComissoesResumoSql())
+                    q.SQL().Add(line);
+                q.ParamByName(QStringLiteral("codigo_empresa")).setAsFloat(1);
+                q.ParamByName(QStringLiteral("codigo_representante")).setAsFloat(c.agente);
+                q.ParamByName(QStringLiteral("data_inicial"))
+                    .setAsDate(orvex::db::DateTimeFromQDateTime(QDateTime(c.inicio, QTime(0, 0))));
+                q.ParamByName(QStringLiteral("data_final"))
+                    .setAsDate(orvex::db::DateTimeFromQDateTime(QDateTime(c.fim, QTime(0, 0))));
+                q.ParamByName(QStringLiteral("filtrar_equipe")).setAsInteger(c.equipes.isEmpty() ? 0 : 1);
+                q.Open();
+                // Compared as sets: both ORDER BYs leave ties (two rates of
+                // one agent and table; equal amounts received) in no set
+                // order.
+                QStringList rows = engineRows(q);
+                rows.sort();
+                rowsOn[engine + QLatin1Char(' ') + QLatin1String(statement)] = rows;
+            }
         }
-        const int filtrar = c.equipes.isEmpty() ? 0 : 1;
         for (const char* statement : {"detail", "summary"}) {
-            orvex::db::Query q(QStringLiteral("Ven111OnBoth"));
-            for (const QString& line : std::string(statement) == "detail" ? orvex::reports::ComissoesRelatorioSql()
-                                                                          : orvex::reports::ComissoesResumoSql())
-                q.SQL().Add(line);
-            q.ParamByName(QStringLiteral("codigo_empresa")).setAsFloat(1);
-            q.ParamByName(QStringLiteral("codigo_representante")).setAsFloat(c.agente);
-            q.ParamByName(QStringLiteral("data_inicial"))
-                .setAsDate(orvex::db::DateTimeFromQDateTime(QDateTime(c.inicio, QTime(0, 0))));
-            q.ParamByName(QStringLiteral("data_final"))
-                .setAsDate(orvex::db::DateTimeFromQDateTime(QDateTime(c.fim, QTime(0, 0))));
-            q.ParamByName(QStringLiteral("filtrar_equipe")).setAsInteger(filtrar);
-            q.Open();
-            const QStringList onSqlite = engineRows(q);
-            q.Close();
-            const QString sql =
-                pgText(statement)
-                    .replace(QStringLiteral(":'data_inicial'"), c.inicio.toString(QStringLiteral("''yyyy-MM-dd''")))
-                    .replace(QStringLiteral(":'data_final'"), c.fim.toString(QStringLiteral("''yyyy-MM-dd''")))
-                    .replace(QStringLiteral(":codigo_empresa"), QStringLiteral("1"))
-                    .replace(QStringLiteral(":codigo_representante"), QString::number(c.agente))
-                    .replace(QStringLiteral(":filtrar_equipe"), QString::number(filtrar));
-            // Compared as sets: both ORDER BYs leave ties (two rates of one
-            // agent and table; equal amounts received) in no set order.
-            QStringList onPg = pgRows(s.pg.get(), sql);
-            QStringList expected = onSqlite;
-            onPg.sort();
-            expected.sort();
-            EXPECT_EQ(onPg.join(QLatin1Char('\n')).toStdString(), expected.join(QLatin1Char('\n')).toStdString())
+            const QStringList& expected = rowsOn[QStringLiteral("sqlite ") + QLatin1String(statement)];
+            EXPECT_EQ(rowsOn[QStringLiteral("postgresql ") + QLatin1String(statement)].join(u'\n').toStdString(),
+                      expected.join(u'\n').toStdString())
                 << c.user << " " << statement << " agent " << c.agente;
-            rowsSeen += int(onSqlite.size());
+            rowsSeen += int(expected.size());
         }
-        pgExec(s.pg.get(), "DELETE FROM orvex.clausula_in");
     }
     EXPECT_GT(rowsSeen, 10) << "the fixture gave (almost) no rows to compare";
 }

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace pg = orvex::host::pg;
 
 namespace {
@@ -24,7 +26,8 @@ struct ToolRun {
 };
 
 // Runs program with args, "{db}" replaced by db and "{out}" by a file
-// name in a folder of its own; "{db}" stands again for db in the output.
+// name in a folder of its own; "{db}" stands again for db (quoted or not)
+// in the output.
 ToolRun runTool(const char* program, const QStringList& args, const QString& db)
 {
     QTemporaryDir folder;
@@ -42,11 +45,24 @@ ToolRun runTool(const char* program, const QStringList& args, const QString& db)
         return r;
     }
     r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput()).replace(db, QStringLiteral("{db}"));
+    r.out =
+        QString::fromUtf8(p.readAllStandardOutput())
+            .replace(QLatin1Char('\'') + db + QLatin1Char('\''), QStringLiteral("{db}")) // a URI quoted for the shell
+            .replace(db, QStringLiteral("{db}"));
     r.err = QString::fromUtf8(p.readAllStandardError());
     if (QFile file(out); file.open(QIODevice::ReadOnly))
         r.file = file.readAll();
     return r;
+}
+
+std::string sortedLines(const QByteArray& text)
+{
+    QByteArrayList lines = text.split('\n');
+    for (QByteArray& line : lines)
+        if (line.endsWith(','))
+            line.chop(1); // the last row of a list has none
+    std::sort(lines.begin(), lines.end());
+    return lines.join('\n').toStdString();
 }
 
 class ToolsOnBothBackendsTest : public ::testing::Test {
@@ -87,6 +103,20 @@ TEST_F(ToolsOnBothBackendsTest, EachToolGivesTheSameOutputOnAFileAndOnAUri)
           "ORVEX_FIS.EMPRESA"},
          0},
         {ORVEX_SQL_CONSOLE, {"--db", "{db}", "select * from ORVEX.NAO_EXISTE"}, 1},
+        {ORVEX_DEMO_INFO, {"--db", "{db}", "--console", "orvex-sql"}, 0},
+        {ORVEX_REPORT_PROGRAM,
+         {"VEN111", "--db", "{db}", "--user", "GERENTE", "--from", "01/04/2024", "--to", "31/05/2024", "--json",
+          "{out}"},
+         0},
+        {ORVEX_REPORT_PROGRAM,
+         {"VEN111", "--db", "{db}", "--user", "GERENTE", "--teams", "7", "--agent", "40", "--from", "01/05/2024",
+          "--to", "31/05/2024", "--json", "{out}"},
+         0},
+        // A company the user may not see: the window's message.
+        {ORVEX_REPORT_PROGRAM,
+         {"VEN111", "--db", "{db}", "--user", "VENDEDOR", "--company", "2", "--from", "01/05/2024", "--to",
+          "31/05/2024", "--json", "{out}"},
+         1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.join(u' ').toStdString());
@@ -95,7 +125,9 @@ TEST_F(ToolsOnBothBackendsTest, EachToolGivesTheSameOutputOnAFileAndOnAUri)
         EXPECT_EQ(onFile.exitCode, c.exitCode) << onFile.err.toStdString();
         EXPECT_EQ(onUri.exitCode, c.exitCode) << onUri.err.toStdString();
         EXPECT_EQ(onUri.out.toStdString(), onFile.out.toStdString());
-        EXPECT_EQ(onUri.file.toStdString(), onFile.file.toStdString());
+        // The written rows as a set: the report's ORDER BYs leave ties in
+        // no set order.
+        EXPECT_EQ(sortedLines(onUri.file), sortedLines(onFile.file));
         // The same message; an error's own text after its ORA code is the
         // server's.
         EXPECT_EQ(onUri.err.section(u':', 0, 0).toStdString(), onFile.err.section(u':', 0, 0).toStdString());
