@@ -43,7 +43,9 @@ enum OrvexDbDriverKind : std::uint32_t {
 //
 // The connection comes prepared by the host: on SQLite with the server
 // functions of the Oracle dialect, the host's functions and the session's
-// tables; on PostgreSQL with the host's schemas and functions.
+// tables; on PostgreSQL with the host's schemas and functions, the
+// session started (its user and private rows) and UTF8 as the client
+// encoding (DBSync refuses another encoding and a failed connection).
 struct OrvexDbHandle {
     std::uint32_t size; // sizeof(OrvexDbHandle)
     std::uint32_t version; // ORVEX_DB_HANDLE_VERSION
