@@ -140,27 +140,38 @@ void Report::bindHandlers(const HandlerMap& handlers)
     }
     for (const auto& [key, h] : handlers)
         top.m_handlers[key.toUpper()] = h;
+    top.m_handlerLookup.clear();
 }
 
 const EventHandler* Report::handlerFor(const QString& eventName) const
 {
     const Report& top = root();
+    const auto known = top.m_handlerLookup.constFind(eventName);
+    if (known != top.m_handlerLookup.constEnd())
+        return *known;
     auto it = top.m_handlers.find(eventName.toUpper());
-    return it == top.m_handlers.end() || !it->second ? nullptr : &it->second;
+    const EventHandler* h = it == top.m_handlers.end() || !it->second ? nullptr : &it->second;
+    top.m_handlerLookup.insert(eventName, h);
+    return h;
 }
 
 void Report::setPipeline(const QString& name, RowSource* source)
 {
     Report& top = root();
     top.m_pipelines[name.toUpper()] = std::make_unique<Pipeline>(name, source);
+    top.m_pipelineLookup.clear();
 }
 
 Pipeline& Report::pipeline(const QString& name) const
 {
     const Report& top = root();
+    const auto known = top.m_pipelineLookup.constFind(name);
+    if (known != top.m_pipelineLookup.constEnd())
+        return **known;
     auto it = top.m_pipelines.find(name.toUpper());
     if (it == top.m_pipelines.end())
         throw LayoutError(QStringLiteral("Report %1: pipeline %2 has no data source").arg(top.Name, name));
+    top.m_pipelineLookup.insert(name, it->second.get());
     return *it->second;
 }
 

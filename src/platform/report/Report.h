@@ -15,6 +15,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 
 #include <functional>
@@ -163,6 +164,10 @@ private:
     std::vector<std::unique_ptr<Group>> m_groups;
     std::map<QString, EventHandler> m_handlers; // root only
     std::map<QString, std::unique_ptr<Pipeline>> m_pipelines; // root only
+    // The same, by the names as callers spell them (the generator and the
+    // handlers look them up for every row); root only.
+    mutable QHash<QString, const EventHandler*> m_handlerLookup;
+    mutable QHash<QString, Pipeline*> m_pipelineLookup;
     std::shared_ptr<Document> m_document;
 };
 
