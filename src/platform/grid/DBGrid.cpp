@@ -2,6 +2,7 @@
 
 #include "platform/db/Query.h"
 #include "platform/format/Format.h"
+#include "platform/forms/Cursor.h"
 #include "platform/forms/Dispatch.h"
 #include "platform/grid/DataSource.h"
 #include "platform/grid/GridSort.h"
@@ -779,6 +780,7 @@ void TDBGrid::SortBy(int Column, Qt::SortOrder Order)
     horizontalHeader()->setSortIndicator(Column, Order == Qt::AscendingOrder ? Qt::DescendingOrder
                                                                              : Qt::AscendingOrder);
     horizontalHeader()->setSortIndicatorShown(true);
+    forms::TWaitCursor wait; // the rest of the result is read
     FetchAll();
     m_model->SetOrder(SortedOrder());
     PositionDataSet();
