@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -288,16 +289,20 @@ struct CompiledMask {
 };
 
 // Masks are few (a report's columns); each is parsed the first time it is
-// used. The cache is per thread and bounded.
-const CompiledMask& compiledMask(const QString& mask)
+// used. The cache is bounded and shared by all threads; an entry lives as
+// long as a caller holds it. (Not thread_local: a thread-local object with
+// a destructor keeps the report library loaded after the host unloads it.)
+std::shared_ptr<const CompiledMask> compiledMask(const QString& mask)
 {
-    thread_local std::vector<std::unique_ptr<CompiledMask>> cache;
+    static std::mutex lock;
+    static std::vector<std::shared_ptr<const CompiledMask>> cache;
+    const std::lock_guard<std::mutex> guard(lock);
     for (const auto& c : cache)
         if (c->mask == mask)
-            return *c;
+            return c;
     if (cache.size() >= 64)
         cache.erase(cache.begin());
-    auto c = std::make_unique<CompiledMask>();
+    auto c = std::make_shared<CompiledMask>();
     c->mask = mask;
     const QStringList secs = sections(mask);
     c->positive = parseFloatMask(secs[0]);
@@ -305,8 +310,8 @@ const CompiledMask& compiledMask(const QString& mask)
         c->negative = parseFloatMask(secs[1]);
     if (secs.size() >= 3 && !secs[2].isEmpty())
         c->zero = parseFloatMask(secs[2]);
-    cache.push_back(std::move(c));
-    return *cache.back();
+    cache.push_back(c);
+    return c;
 }
 
 QString applyFloatMask(const FloatMask& m, double v, const Settings& s, bool withSign)
@@ -369,7 +374,8 @@ QString FormatFloat(const QString& mask, double value, const Settings& s)
         t.replace(QLatin1Char('.'), s.DecimalSeparator);
         return t;
     }
-    const CompiledMask& m = compiledMask(mask);
+    const auto compiled = compiledMask(mask);
+    const CompiledMask& m = *compiled;
     if (m.zero) {
         const double scale = std::pow(10.0, m.positive.maxDec);
         if (std::round(std::fabs(value * (m.positive.percent ? 100.0 : 1.0)) * scale) == 0.0)
