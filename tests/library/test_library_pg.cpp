@@ -10,6 +10,8 @@
 #include "platform/db/Connection.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QFile>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -100,6 +102,31 @@ TEST_F(LibraryOnPostgresTest, DBSyncTakesTheSessionsHandOverAndRunsOnTheHostsCon
     lib.reset();
     EXPECT_EQ(PQstatus(native()), CONNECTION_OK);
     EXPECT_EQ(scalar(native(), "SELECT orvex.usuario()"), QStringLiteral("MARCIA"));
+}
+
+// The report window of the loaded library on PostgreSQL: it opens on the
+// session's company, as the host asked, and shows the company's name.
+TEST_F(LibraryOnPostgresTest, TheReportWindowOpensOnTheSessionsCompany)
+{
+    QFile fixture(QStringLiteral(ORVEX_FIXTURES_DIR "/ven111.sql"));
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    orvex::test::PgConnection admin = pgDb.connect();
+    orvex::host::pg::runScript(admin.get(), orvex::host::pg::schemaQualified(QString::fromUtf8(fixture.readAll())));
+    auto gerente =
+        orvex::host::openHostSession(pgDb.uri(), QStringLiteral("GERENTE"), QStringLiteral("1"), QStringLiteral("2"));
+    const orvex::host::LentHandle handle(*gerente.connection);
+    lib->DBSync(0, handle.get(), 0);
+    lib->Ex_F_RComissoesFaturamentoLiquidacao(0, 0);
+
+    auto* janela = qobject_cast<QWidget*>(lib->hooks->ReportWindow());
+    ASSERT_NE(janela, nullptr);
+    EXPECT_TRUE(janela->isVisible());
+    EXPECT_EQ(janela->windowTitle(), QStringLiteral("VEN111 - Relatório Análise Comissões Faturamento x Liquidação"));
+    auto* empresa = janela->findChild<QComboBox*>(QStringLiteral("cmbEmpresa"));
+    ASSERT_NE(empresa, nullptr);
+    EXPECT_EQ(empresa->currentText(), QStringLiteral("( 02) Outra Empresa S.A."));
+    janela->close();
+    QApplication::processEvents();
 }
 
 TEST_F(LibraryOnPostgresTest, AConnectionTheLibraryCannotUseIsRefusedAndNothingChanges)
