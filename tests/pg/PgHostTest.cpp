@@ -4,6 +4,7 @@
 // session's long report does not hold up another.
 
 #include "PgCluster.h"
+#include "host/HostCalls.h"
 #include "host/HostFixture.h"
 #include "host/db/PgHostSchema.h"
 #include "host/demo/DemoData.h"
@@ -122,91 +123,45 @@ protected:
     QMap<QString, std::shared_ptr<Sessions>> sessions;
 };
 
-TEST_F(BothBackendsTest, HostFunctionsAndViewsGiveTheSameRowsOnBothEngines)
+TEST_F(BothBackendsTest, ViewsAndTablesGiveTheSameRowsOnBothEngines)
 {
     // Statements in the SQLite host's flattened names; on PostgreSQL they
-    // run with the schema names. expected nullptr: whatever SQLite gives,
-    // as long as it gives rows.
-    const struct {
-        const char* user;
-        const char* sql;
-        const char* expected;
-    } steps[] = {
-        {"gerente",
-         "SELECT orvex__permissao_empresa(1), orvex__permissao_empresa(2), orvex__permissao_empresa(105),"
-         " orvex__permissao_empresa(NULL)",
-         "1|1|0|0"},
-        {"VENDEDOR", "SELECT orvex__permissao_empresa(1), orvex__permissao_empresa(2)", "1|0"},
-        {"GERENTE", "SELECT orvex__pkg_orvex__get_empresa()", "<null>"},
-        {"GERENTE", "SELECT 1 FROM (SELECT orvex__pkg_orvex__set_empresa(105)) AS x", "1"},
-        {"GERENTE", "SELECT orvex__pkg_orvex__get_empresa()", "105"},
-        {"VENDEDOR", "SELECT orvex__pkg_orvex__get_empresa()", "<null>"},
-        {"GERENTE", "SELECT substr(orvex__pkg_erro__mensagem_erro('ORA-00001: unique constraint violated'), 1, 23)",
-         "Registro já cadastrado."},
-        {"GERENTE", "SELECT substr(orvex__pkg_erro__mensagem_erro('ORA-00001 after ORA-03113: end-of-file'), 1, 24)",
-         "A conexão com o banco de"},
-        {"GERENTE", "SELECT substr(orvex__pkg_erro__mensagem_erro(NULL), 1, 18)", "Ocorreu um erro in"},
-        {"GERENTE",
-         "SELECT codigo_empresa, codigo_equipe_venda, codigo_representante, comissao, count(*),"
-         " sum(quantidade_faturado), sum(peso_faturado), min(data_faturamento), max(data_faturamento)"
-         "  FROM orvex_ven__v_pedidos_faturados GROUP BY 1, 2, 3, 4 ORDER BY 1, 2, 3, 4",
-         nullptr},
-        {"GERENTE", "SELECT id_entidade, nome FROM orvex_ven__v_entidade ORDER BY 1", nullptr},
-        {"GERENTE",
-         "SELECT sequencial_nota_saida, situacao, data_emissao FROM orvex_mat__nota_saida"
-         " WHERE data_emissao BETWEEN '2024-05-01 00:00:00' AND '2024-05-31 00:00:00' ORDER BY 1",
-         nullptr},
-        {"GERENTE",
-         "SELECT r.codigo_representante, sum(c.valor_base), sum(c.valor) FROM orvex_fin__conta_corrente_agente c"
-         " JOIN orvex_fin__representante r ON r.codigo_representante = c.codigo_representante"
-         " JOIN orvex_fin__especie_comissao e ON e.sequencial_especie_comissao = c.sequencial_especie_comissao"
-         " GROUP BY 1 ORDER BY 1",
-         nullptr},
+    // run with the schema names: whatever SQLite gives, as long as it gives
+    // rows. (The host functions: PgHostCallsTest.)
+    const char* const statements[] = {
+        "SELECT codigo_empresa, codigo_equipe_venda, codigo_representante, comissao, count(*),"
+        " sum(quantidade_faturado), sum(peso_faturado), min(data_faturamento), max(data_faturamento)"
+        "  FROM orvex_ven__v_pedidos_faturados GROUP BY 1, 2, 3, 4 ORDER BY 1, 2, 3, 4",
+        "SELECT id_entidade, nome FROM orvex_ven__v_entidade ORDER BY 1",
+        "SELECT sequencial_nota_saida, situacao, data_emissao FROM orvex_mat__nota_saida"
+        " WHERE data_emissao BETWEEN '2024-05-01 00:00:00' AND '2024-05-31 00:00:00' ORDER BY 1",
+        "SELECT r.codigo_representante, sum(c.valor_base), sum(c.valor) FROM orvex_fin__conta_corrente_agente c"
+        " JOIN orvex_fin__representante r ON r.codigo_representante = c.codigo_representante"
+        " JOIN orvex_fin__especie_comissao e ON e.sequencial_especie_comissao = c.sequencial_especie_comissao"
+        " GROUP BY 1 ORDER BY 1",
     };
-    for (const auto& step : steps) {
-        const QString user = QString::fromUtf8(step.user);
-        const QString sql = QString::fromUtf8(step.sql);
-        Sessions& s = session(user);
+    Sessions& s = session(QStringLiteral("GERENTE"));
+    for (const char* statement : statements) {
+        const QString sql = QString::fromUtf8(statement);
         const QStringList onSqlite = sqliteRows(s.sqlite.connection->native(), sql);
-        const QStringList onPg = pgRows(s.pg.get(), pg::schemaQualified(sql));
-        if (step.expected)
-            EXPECT_EQ(onSqlite.join(QLatin1Char('\n')), QString::fromUtf8(step.expected)) << step.sql;
-        else
-            EXPECT_FALSE(onSqlite.isEmpty()) << step.sql;
-        EXPECT_EQ(onPg, onSqlite) << step.sql;
+        EXPECT_FALSE(onSqlite.isEmpty()) << statement;
+        EXPECT_EQ(pgRows(s.pg.get(), pg::schemaQualified(sql)), onSqlite) << statement;
     }
 }
 
-TEST_F(BothBackendsTest, InconsistenciesAreRecordedInTheSessionAndClearedAsOnSqlite)
+// The library's calls of the host functions and session objects through
+// the engine: the same table and rows as on a host file (host_tests).
+TEST(PgHostCallsTest, TheLibrarysCallsGiveTheSameRowsAsOnAHostFile)
 {
-    const QString postings = QStringLiteral(R"sql(
-        INSERT INTO orvex_fis__plano_contas VALUES (1, '1.1', 'Ativo circulante', 0), (1, '1.1.2.01', 'Clientes', 1),
-                                                   (1, '3.1.1.01', 'Receita', 1);
-        INSERT INTO orvex_fis__contabilizacao_pendente VALUES
-          (1, 1, '2024-05-10 00:00:00', 501, 'VENDA', 'NF 5001', '1.1.2.01', '3.1.1.01', 200),
-          (2, 1, '2024-05-09 00:00:00', 502, 'VENDA', 'NF 5002', '1.1.2.01', NULL, 305),
-          (3, 1, '2024-05-09 00:00:00', 503, 'COMISSAO', 'NF 5003', '1.1', '9.9.9', 0);
-    )sql");
-    Sessions& s = session(QStringLiteral("GERENTE"));
-    Sessions& other = session(QStringLiteral("VENDEDOR"));
-    orvex::host::execScript(s.sqlite.connection->native(), postings.toUtf8().constData());
-    pg::runScript(s.pg.get(), pg::schemaQualified(postings));
-
-    const QString record = QStringLiteral("SELECT orvex_fis__pkg_inconsistencia_contabil__grava_inconsistencia()");
-    const QString list = QStringLiteral("SELECT chave, especie, documento, data, descricao_erro"
-                                        "  FROM orvex_fis__inconsistencia_contabilizacao");
-    const QString clear = QStringLiteral("SELECT orvex_fis__pkg_inconsistencia_contabil__zera_inconsistencia()");
-    for (int round = 0; round < 2; ++round) { // recording again replaces the rows
-        sqliteRows(s.sqlite.connection->native(), record);
-        pgRows(s.pg.get(), pg::schemaQualified(record));
-    }
-    const QStringList recorded = sqliteRows(s.sqlite.connection->native(), list);
-    ASSERT_EQ(recorded.size(), 4);
-    EXPECT_EQ(pgRows(s.pg.get(), pg::schemaQualified(list)), recorded);
-    EXPECT_TRUE(pgRows(other.pg.get(), pg::schemaQualified(list)).isEmpty()) << "another session sees them";
-
-    pgRows(s.pg.get(), pg::schemaQualified(clear));
-    EXPECT_TRUE(pgRows(s.pg.get(), pg::schemaQualified(list)).isEmpty());
+    PgTestDatabase pgDb;
+    PgConnection admin = pgDb.connect();
+    pg::createHostSchema(admin.get());
+    pg::runScript(admin.get(), pg::schemaQualified(fixture("ven111.sql")));
+    orvex::test::runHostCalls({
+        .where = pgDb.uri(),
+        .runScript = [&admin](const QString& script) { pg::runScript(admin.get(), pg::schemaQualified(script)); },
+        .setRolePassword = [&admin](const QString& password) { pg::setRolePassword(admin.get(), password); },
+    });
 }
 
 // Every row of an engine query from the current one on, fields as in
@@ -343,7 +298,7 @@ protected:
     PgTestDatabase pgDb;
 };
 
-TEST_F(PgSessionsTest, EachSessionSeesAndDeletesOnlyItsOwnHandOverAndFilterRows)
+TEST_F(PgSessionsTest, RowsOfASessionThatEndedGoWhenTheNextStarts)
 {
     PgConnection a = prepared("ana");
     PgConnection b = prepared("bruno");
@@ -355,37 +310,19 @@ TEST_F(PgSessionsTest, EachSessionSeesAndDeletesOnlyItsOwnHandOverAndFilterRows)
                std::string("INSERT INTO orvex.clausula_in (chave, numero, caracter) VALUES (10, 7, '") + name
                    + "'), (11, 8, '" + name + "')");
     }
-    const QString handOver = QStringLiteral("SELECT name, c_value FROM orvex.orvex_session ORDER BY n_value");
-    const QString teams = QStringLiteral("SELECT chave, numero, caracter FROM orvex.clausula_in ORDER BY chave");
-    EXPECT_EQ(pgRows(a.get(), handOver), QStringList{QStringLiteral("*BDE*LANGUAGE|A")});
-    EXPECT_EQ(pgRows(b.get(), teams), (QStringList{QStringLiteral("10|7|B"), QStringLiteral("11|8|B")}));
-
-    // The library's own statements: consuming the hand-over, clearing a key.
-    pgExec(a.get(), "DELETE FROM orvex.orvex_session WHERE name LIKE '*BDE*%'");
-    pgExec(a.get(), "DELETE FROM orvex.clausula_in WHERE chave = 10");
-    EXPECT_TRUE(pgRows(a.get(), handOver).isEmpty());
-    EXPECT_EQ(pgRows(a.get(), teams), QStringList{QStringLiteral("11|8|A")});
-    EXPECT_EQ(pgRows(b.get(), handOver), QStringList{QStringLiteral("*BDE*LANGUAGE|B")});
-    EXPECT_EQ(pgRows(b.get(), teams), (QStringList{QStringLiteral("10|7|B"), QStringLiteral("11|8|B")}));
-
-    // A session's user and company are its own too.
-    pgExec(a.get(), "SELECT orvex.pkg_orvex__set_empresa(105)");
-    EXPECT_EQ(pgRows(a.get(), QStringLiteral("SELECT orvex.usuario(), orvex.pkg_orvex__get_empresa()")),
-              QStringList{QStringLiteral("ANA|105")});
-    EXPECT_EQ(pgRows(b.get(), QStringLiteral("SELECT orvex.usuario(), orvex.pkg_orvex__get_empresa()")),
-              QStringList{QStringLiteral("BRUNO|<null>")});
-
-    // Rows of a session that ended go when the next session starts.
+    // (What each live session sees and deletes: PgHostCallsTest.)
     b.reset();
     PgConnection c = prepared("carla");
-    const QString all = QStringLiteral("SELECT count(*) FROM orvex.sessao_clausula_in");
-    for (int i = 0; i < 100 && pgRows(c.get(), all) != QStringList{QStringLiteral("1")}; ++i) {
+    const QString left = QStringLiteral("SELECT (SELECT string_agg(caracter, ',') FROM orvex.sessao_clausula_in),"
+                                        " (SELECT string_agg(c_value, ',') FROM orvex.sessao_orvex_session)");
+    const QStringList onlyA{QStringLiteral("A,A|A")};
+    for (int i = 0; i < 100 && pgRows(c.get(), left) != onlyA; ++i) {
         // The server notices the closed connection a moment later.
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         pg::prepareSession(c.get(), QStringLiteral("carla"));
     }
-    EXPECT_EQ(pgRows(c.get(), all), QStringList{QStringLiteral("1")}) << "only A's row is left";
-    EXPECT_TRUE(pgRows(c.get(), teams).isEmpty());
+    EXPECT_EQ(pgRows(c.get(), left), onlyA) << "only A's rows are left";
+    EXPECT_TRUE(pgRows(c.get(), QStringLiteral("SELECT * FROM orvex.clausula_in")).isEmpty());
 }
 
 TEST_F(PgSessionsTest, SetRoleTakesTheRoleOnlyWithTheInstallationsPassword)

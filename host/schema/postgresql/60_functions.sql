@@ -31,6 +31,27 @@ BEGIN
 END
 $$;
 
+-- The code bound as a text (the server reads an untyped value as this
+-- one): a text that is no finite number fails as PL/SQL's conversion does,
+-- and the company stays.
+CREATE FUNCTION orvex.pkg_orvex__set_empresa(p_codigo text) RETURNS void
+LANGUAGE plpgsql
+AS $$
+DECLARE
+    v_codigo double precision;
+BEGIN
+    BEGIN
+        v_codigo := p_codigo::double precision;
+    EXCEPTION WHEN invalid_text_representation OR numeric_value_out_of_range THEN
+        v_codigo := 'NaN';
+    END;
+    IF v_codigo IN ('NaN', 'Infinity', '-Infinity') THEN
+        RAISE EXCEPTION 'ORA-06502: PL/SQL: numeric or value error: character to number conversion error';
+    END IF;
+    PERFORM orvex.pkg_orvex__set_empresa(v_codigo);
+END
+$$;
+
 -- The session's national-language settings: dates read and written day
 -- first.
 CREATE FUNCTION orvex.set_nls_parameters() RETURNS void
