@@ -49,11 +49,12 @@ const char* const kUsage =
     "    \"select codigo_equipe_venda, descricao from orvex_ven.equipe_venda order by 1\"\n"
     "Errors: the engine's message on stderr, exit status 1.\n"
     "\n"
-    "The statement runs on a guarded connection, as the report library's do:\n"
-    "SELECT, INSERT, UPDATE, DELETE, anonymous blocks (BEGIN ... END;),\n"
-    "SET ROLE, COMMIT and ROLLBACK. Schema changes (CREATE, ALTER, DROP)\n"
-    "give ORA-01031; SQLite's own statements (PRAGMA, ATTACH, VACUUM) give\n"
-    "ORA-00900. The schema and demo rows come from orvex-demo-data.\n";
+    "On a file the statement runs on a guarded connection: SELECT, INSERT,\n"
+    "UPDATE, DELETE, anonymous blocks (BEGIN ... END;), SET ROLE, COMMIT and\n"
+    "ROLLBACK. Schema changes (CREATE, ALTER, DROP) give ORA-01031; SQLite's\n"
+    "own statements (PRAGMA, ATTACH, VACUUM) give ORA-00900. On PostgreSQL\n"
+    "the server's rights of the URI's user decide what may run. The schema\n"
+    "and demo rows come from orvex-demo-data.\n";
 
 int usageError(const QString& message) { return orvex::host::usageError("orvex-sql", message, kUsage); }
 
