@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -135,30 +136,44 @@ TEST_F(ToolsOnBothBackendsTest, EachToolGivesTheSameOutputOnAFileAndOnAUri)
     }
 }
 
-// A URI is shown without its password, and a database without the host
-// schema is refused before anything runs.
+// A database without the host schema, or one that is not there, is refused
+// before anything runs, the URI shown without its password (written either
+// way a URI can hold one).
 TEST(ToolsOnPostgresTest, ADatabaseWithoutTheHostSchemaIsRefusedWithoutShowingThePassword)
 {
     orvex::test::PgTestDatabase empty;
-    const QString withPassword = empty.uri() + QStringLiteral("&password=segredo");
+    QString inUserInfo = empty.uri();
+    inUserInfo.replace(QStringLiteral("postgresql:///"), QStringLiteral("postgresql://orvex:segredo@/"));
+    QString missing = empty.uri() + QStringLiteral("&password=segredo");
+    missing.replace(QRegularExpression(QStringLiteral("^postgresql:///\\w+")),
+                    QStringLiteral("postgresql:///no_such_database"));
+    const struct {
+        QString uri;
+        const char* message;
+    } databases[] = {
+        {empty.uri() + QStringLiteral("&password=segredo"), "no host database in postgresql:"},
+        {inUserInfo, "no host database in postgresql:"},
+        {missing, "cannot connect to postgresql:///no_such_database"},
+    };
     const struct {
         const char* program;
         QStringList args;
-    } cases[] = {
+    } tools[] = {
         {ORVEX_SQL_CONSOLE, {"--db", "{db}", "select 1 from dual"}},
         {ORVEX_DEMO_INFO, {"--db", "{db}"}},
         {ORVEX_REPORT_PROGRAM,
          {"VEN111", "--db", "{db}", "--from", "01/05/2024", "--to", "31/05/2024", "--json", "{out}"}},
         {ORVEX_HOST_PROGRAM, {"--db", "{db}"}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.program);
-        const ToolRun r = runTool(c.program, c.args, withPassword);
-        EXPECT_EQ(r.exitCode, 1);
-        EXPECT_TRUE(r.err.contains(QStringLiteral("no host database in postgresql:"))) << r.err.toStdString();
-        EXPECT_FALSE(r.err.contains(QStringLiteral("segredo"))) << r.err.toStdString();
-        EXPECT_TRUE(r.file.isEmpty());
-    }
+    for (const auto& d : databases)
+        for (const auto& t : tools) {
+            SCOPED_TRACE(std::string(t.program) + " " + d.uri.toStdString());
+            const ToolRun r = runTool(t.program, t.args, d.uri);
+            EXPECT_EQ(r.exitCode, 1);
+            EXPECT_TRUE(r.err.contains(QLatin1String(d.message))) << r.err.toStdString();
+            EXPECT_FALSE(r.err.contains(QStringLiteral("segredo"))) << r.err.toStdString();
+            EXPECT_TRUE(r.file.isEmpty());
+        }
 }
 
 } // namespace
