@@ -1,5 +1,6 @@
-// Queries on an in-memory database: named parameters, fields, navigation,
-// the database component's own login and the adoption of a host handle.
+// Queries on an in-memory database: named parameters, fields, navigation
+// (with rows kept for moving back), the database component's own login and
+// the adoption of a host handle.
 
 #include "platform/db/Query.h"
 #include "platform/db/Connection.h"
@@ -7,6 +8,9 @@
 #include "platform/db/Error.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cstring>
 
 using namespace orvex::db;
 
@@ -75,3 +79,96 @@ TEST_F(QueryTest, FieldsReadByTypeAndRowsByNavigation)
 }
 
 } // namespace
+
+// Runs of the statement on the table aliased k (each run from its first
+// row), as the connection starts them.
+static int* g_runs = nullptr;
+static int countRun(unsigned, void*, void*, void* text)
+{
+    if (g_runs && std::strstr(static_cast<const char*>(text), "ITEM K"))
+        ++*g_runs;
+    return 0;
+}
+
+// A query that keeps its last rows reads them back, after moving back, as
+// it read them the first time, and moving back over them runs nothing
+// again; the same walk on a query that keeps none is the reference.
+TEST_F(QueryTest, KeptRowsReadBackAsReadWithoutRunningAgain)
+{
+    conn->executeScript(QStringLiteral(
+        "CREATE TABLE item (codigo NUMBER(5), nome VARCHAR2(20), valor NUMBER(9,2), quando DATE);"
+        "INSERT INTO item WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20) "
+        "SELECT i, CASE WHEN i % 5 = 0 THEN NULL ELSE 'Ávila ' || i END, i * 1.25, "
+        "CASE WHEN i % 3 = 0 THEN NULL ELSE '2024-01-0' || (i % 9 + 1) || ' 10:30:00' END FROM n"));
+    const QString sql = QStringLiteral("SELECT codigo, nome, valor, quando, valor * 2 dobro FROM item %1 ORDER BY codigo");
+    Query plain(QStringLiteral("Data_Base")), kept(QStringLiteral("Data_Base"));
+    plain.SQL().Add(sql.arg(QLatin1Char('p')));
+    kept.SQL().Add(sql.arg(QLatin1Char('k')));
+    kept.SetKeptRows(5);
+    plain.Open();
+    int runs = 0;
+    g_runs = &runs;
+    sqlite3_trace_v2(conn->native(), SQLITE_TRACE_STMT, countRun, nullptr);
+    struct Untrace {
+        Connection& c;
+        ~Untrace()
+        {
+            sqlite3_trace_v2(c.native(), 0, nullptr, nullptr);
+            g_runs = nullptr;
+        }
+    } untrace{*conn};
+    kept.Open();
+    EXPECT_EQ(runs, 1);
+
+    enum Move { Next, Prior, First, Last, To };
+    struct Step {
+        Move move;
+        int recNo; // for To
+        int runs;  // statements the kept query has started so far
+    };
+    const Step walk[] = {
+        {Next, 0, 1},  {Next, 0, 1},  {Next, 0, 1},   {Next, 0, 1},  {Next, 0, 1},  {Next, 0, 1}, // on 7
+        {To, 3, 1},    {Next, 0, 1},  {Prior, 0, 1},  {To, 7, 1},    {To, 8, 1},    {To, 4, 1}, // 4..8 kept
+        {To, 2, 2},    {Next, 0, 2},  {First, 0, 2},  {To, 12, 2},   {To, 9, 2},    {Next, 0, 2},
+        {Last, 0, 2},  {Next, 0, 2},  {Prior, 0, 2},  {To, 17, 2},   {Next, 0, 2},  {Next, 0, 2},
+        {Next, 0, 2},  {Next, 0, 2},  {To, 30, 2},    {First, 0, 3}, {Next, 0, 3},  {Prior, 0, 3},
+    };
+    auto apply = [](Query& q, const Step& s) {
+        switch (s.move) {
+        case Next: q.Next(); break;
+        case Prior: q.Prior(); break;
+        case First: q.First(); break;
+        case Last: q.Last(); break;
+        case To: q.setRecNo(s.recNo); break;
+        }
+    };
+    int n = 0;
+    for (const Step& s : walk) {
+        SCOPED_TRACE(::testing::Message() << "step " << n++);
+        apply(plain, s);
+        apply(kept, s);
+        EXPECT_EQ(runs, s.runs);
+        ASSERT_EQ(kept.RecNo(), plain.RecNo());
+        EXPECT_EQ(kept.Eof(), plain.Eof());
+        EXPECT_EQ(kept.Bof(), plain.Bof());
+        for (int f = 0; f < plain.FieldCount(); ++f) {
+            EXPECT_EQ(kept.Fields(f).IsNull(), plain.Fields(f).IsNull());
+            EXPECT_EQ(kept.Fields(f).DataType(), plain.Fields(f).DataType());
+            EXPECT_EQ(kept.Fields(f).AsString().toStdString(), plain.Fields(f).AsString().toStdString());
+            EXPECT_EQ(kept.Fields(f).DisplayText().toStdString(), plain.Fields(f).DisplayText().toStdString());
+            EXPECT_EQ(kept.Fields(f).AsValue().toString().toStdString(),
+                      plain.Fields(f).AsValue().toString().toStdString());
+        }
+    }
+
+    // A cached edit on a kept row is read there and stays with its record.
+    kept.setRecNo(20);
+    kept.setRecNo(18);
+    kept.Fields(1).SetCachedValue(Value::fromString(QStringLiteral("editado")));
+    kept.Next();
+    EXPECT_EQ(kept.Fields(1).AsString(), QStringLiteral("Ávila 19"));
+    kept.setRecNo(18);
+    EXPECT_EQ(kept.Fields(1).AsString(), QStringLiteral("editado"));
+    EXPECT_EQ(kept.CachedValue(18, 1)->toString(), QStringLiteral("editado"));
+    EXPECT_EQ(runs, 3);
+}

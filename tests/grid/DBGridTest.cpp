@@ -1,5 +1,6 @@
 // The data grid over a query: rows fetched as shown, columns from the
-// fields or of the grid's own, the query following the current row, tick
+// fields or of the grid's own, the query following the current row (and
+// moving back over rows read without running its statement again), tick
 // columns in the query's cache, cell colours and the footer count.
 
 #include "platform/grid/DBGrid.h"
@@ -9,6 +10,8 @@
 #include "platform/forms/Application.h"
 #include "platform/grid/DataSource.h"
 #include "platform/grid/GridSort.h"
+
+#include <sqlite3.h>
 
 #include <QHeaderView>
 #include <QImage>
@@ -164,6 +167,49 @@ TEST_F(GridTest, TheQueryFollowsTheCurrentRowAndEventsFire)
     QHeaderView* h = grid->horizontalHeader();
     QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, QPoint(h->sectionViewportPosition(1) + 5, h->height() / 2));
     EXPECT_EQ(titled, QStringLiteral("NOME"));
+}
+
+// Statements the connection starts running (each run from its first row).
+int g_runs = 0;
+int countRun(unsigned, void*, void*, void*)
+{
+    ++g_runs;
+    return 0;
+}
+
+TEST_F(GridTest, MovingBackOverRowsReadDoesNotRunTheStatementAgain)
+{
+    g_runs = 0;
+    sqlite3_trace_v2(conn->native(), SQLITE_TRACE_STMT, countRun, nullptr);
+    struct Untrace {
+        db::Connection& c;
+        ~Untrace() { sqlite3_trace_v2(c.native(), 0, nullptr, nullptr); }
+    } untrace{*conn};
+    // A sorted result: every run sorts the 100,000 rows again.
+    Open(QStringLiteral("select codigo, nome from item order by nome desc"));
+    EXPECT_EQ(g_runs, 1); // the first screen read, the query back on its first row
+    EXPECT_EQ(query.RecNo(), 1);
+    ShowGrid();
+
+    grid->setFocus();
+    for (int i = 0; i < 40; ++i)
+        QTest::keyClick(grid.get(), Qt::Key_Down);
+    for (int i = 0; i < 30; ++i)
+        QTest::keyClick(grid.get(), Qt::Key_Up);
+    EXPECT_EQ(grid->Row(), 10);
+    EXPECT_EQ(query.RecNo(), 11);
+    EXPECT_EQ(query.FieldByName(QStringLiteral("CODIGO")).AsValue().toString(),
+              grid->CellValue(10, 0).toString());
+    grid->SetRow(700);
+    grid->SetRow(100);
+    EXPECT_EQ(query.Fields(1).AsString(), grid->CellText(100, 1));
+    EXPECT_EQ(g_runs, 1);
+
+    // Further back than the rows the query keeps, it runs again.
+    grid->SetRow(100 + TDBGrid::KeptRows + TDBGrid::FetchBatch);
+    grid->SetRow(0);
+    EXPECT_EQ(query.Fields(1).AsString(), grid->CellText(0, 1));
+    EXPECT_EQ(g_runs, 2);
 }
 
 TEST_F(GridTest, TicksLiveInTheQueryCacheOnly)

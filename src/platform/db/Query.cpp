@@ -297,6 +297,8 @@ sqlite3_value* Field::current() const
 {
     if (!m_query->m_rowValid && !m_query->revisitLastRow())
         return nullptr;
+    if (m_query->m_onKept)
+        return m_query->m_kept[size_t(m_query->m_recNo - m_query->m_keptFirst)].values[size_t(m_index)];
     return sqlite3_column_value(m_query->m_stmt, m_index);
 }
 
@@ -304,6 +306,8 @@ Value Field::pgValue() const
 {
     if (!m_query->m_rowValid && !m_query->revisitLastRow())
         return Value::Null();
+    if (m_query->m_onKept)
+        return m_query->m_kept[size_t(m_query->m_recNo - m_query->m_keptFirst)].pgValues[size_t(m_index)];
     const pg::PgStatement& s = *m_query->m_pgStmt;
     if (s.isNull(m_index))
         return Value::Null();
@@ -531,8 +535,14 @@ QByteArray Field::AsBytes() const
 {
     if (const Value* c = cached())
         return c->toString().toUtf8();
-    if (m_query->m_pgStmt)
-        return (m_query->m_rowValid || m_query->revisitLastRow()) ? m_query->m_pgStmt->bytes(m_index) : QByteArray();
+    if (m_query->m_pgStmt) {
+        if (!m_query->m_rowValid && !m_query->revisitLastRow())
+            return QByteArray();
+        if (!m_query->m_onKept)
+            return m_query->m_pgStmt->bytes(m_index);
+        const Value v = pgValue();
+        return v.isClear() ? QByteArray() : m_type == FieldType::Blob ? v.toString().toLatin1() : v.toString().toUtf8();
+    }
     sqlite3_value* v = current();
     if (!v || sqlite3_value_type(v) == SQLITE_NULL)
         return QByteArray();
@@ -788,6 +798,7 @@ sqlite3_stmt* Query::prepareAndBind(Connection& conn, int statementIndex)
 
 void Query::releaseStatement() noexcept
 {
+    clearKept();
     if (m_stmt && m_driver)
         m_driver->finalize(m_stmt);
     m_stmt = nullptr;
@@ -883,6 +894,7 @@ void Query::Open()
         }
         buildFields();
         m_edits.clear();
+        clearKept();
         m_recNo = -1;
         m_recordCount = -1;
         m_bof = true;
@@ -1008,16 +1020,19 @@ void Query::stepRow()
             m_eof = true;
             throw;
         }
-        if (m_rowValid)
+        if (m_rowValid) {
             ++m_recNo;
-        else
+            keepRow();
+        } else {
             m_eof = true;
+        }
         return;
     }
     const int rc = m_driver->step(m_stmt);
     if (rc == SQLITE_ROW) {
         ++m_recNo;
         m_rowValid = true;
+        keepRow();
         return;
     }
     m_rowValid = false;
@@ -1028,6 +1043,8 @@ void Query::stepRow()
 
 void Query::restart()
 {
+    toStatement();
+    clearKept();
     checkAlive();
     if (m_pgStmt) {
         try {
@@ -1066,6 +1083,11 @@ bool Query::revisitLastRow()
 {
     if (!m_active || (!m_stmt && !m_pgStmt) || !m_eof || m_recNo < 0 || m_rowValid)
         return m_rowValid;
+    if (isKept(m_recNo)) {
+        toKept(m_recNo);
+        m_eof = true;
+        return true;
+    }
     const int last = m_recNo;
     restart();
     while (m_rowValid && m_recNo < last)
@@ -1080,9 +1102,13 @@ void Query::First()
     checkActive("First");
     if (m_rowValid && m_recNo == 0) {
         m_bof = true;
+        m_eof = false;
         return;
     }
-    restart();
+    if (isKept(0))
+        toKept(0);
+    else
+        restart();
 }
 
 void Query::Next()
@@ -1090,6 +1116,19 @@ void Query::Next()
     checkActive("Next");
     if (m_eof)
         return;
+    if (m_onKept) {
+        // Kept rows run up to the statement's row (included once the
+        // statement is past its end).
+        const int next = m_recNo + 1;
+        if (m_stmtEof ? next <= m_stmtRecNo : next < m_stmtRecNo)
+            toKept(next);
+        else if (!m_stmtEof)
+            toStatement();
+        else
+            m_eof = true; // the last record stays current
+        m_bof = false;
+        return;
+    }
     stepRow();
     if (m_rowValid)
         m_bof = false;
@@ -1103,6 +1142,24 @@ void Query::setRecNo(int recNo)
     const int target = recNo - 1;
     if (m_rowValid && target == m_recNo)
         return;
+    if (isKept(target)) {
+        const int row = m_onKept ? m_stmtRecNo : m_recNo;
+        if ((m_onKept ? m_stmtEof : m_eof) ? target <= row : target < row) {
+            toKept(target);
+            return;
+        }
+    }
+    toStatement();
+    if (m_rowValid && target == m_recNo && !m_eof) {
+        m_bof = target == 0;
+        return;
+    }
+    if (!m_rowValid && m_eof && target > m_recNo) {
+        // Past the end: the last record stays current.
+        revisitLastRow();
+        m_bof = m_rowValid && m_recNo == 0;
+        return;
+    }
     if (!m_rowValid || target < m_recNo)
         restart();
     while (m_rowValid && m_recNo < target)
@@ -1126,9 +1183,102 @@ void Query::Prior()
 void Query::Last()
 {
     checkActive("Last");
+    toStatement();
     while (!m_eof)
         stepRow();
     revisitLastRow();
+}
+
+void Query::SetKeptRows(int count)
+{
+    m_keepRows = std::max(0, count);
+    trimKept();
+    // Kept from the row the statement stands on.
+    if (m_kept.empty() && m_keepRows > 0 && m_active && m_rowValid && !m_onKept) {
+        m_keptFirst = m_recNo;
+        keepRow();
+    }
+}
+
+// Rows over the count go, oldest first, but never the current one.
+void Query::trimKept() noexcept
+{
+    while (int(m_kept.size()) > m_keepRows && !(m_onKept && m_keptFirst == m_recNo)) {
+        for (sqlite3_value* v : m_kept.front().values)
+            sqlite3_value_free(v);
+        m_kept.pop_front();
+        ++m_keptFirst;
+    }
+}
+
+// After a step onto a new row: its copy joins the kept rows, the oldest
+// going once there are more than asked for.
+void Query::keepRow()
+{
+    if (m_keepRows <= 0 || m_recNo != m_keptFirst + int(m_kept.size()))
+        return;
+    KeptRow& row = m_kept.emplace_back();
+    try {
+        if (m_pgStmt) {
+            row.pgValues.reserve(m_fields.size());
+            for (const auto& f : m_fields)
+                row.pgValues.push_back(f->pgValue());
+        } else {
+            const int n = sqlite3_column_count(m_stmt);
+            row.values.reserve(size_t(n));
+            for (int i = 0; i < n; ++i) {
+                sqlite3_value* v = sqlite3_value_dup(sqlite3_column_value(m_stmt, i));
+                if (!v)
+                    throw std::bad_alloc();
+                row.values.push_back(v);
+            }
+        }
+    } catch (...) {
+        for (sqlite3_value* v : row.values)
+            sqlite3_value_free(v);
+        m_kept.pop_back();
+        throw;
+    }
+    trimKept();
+}
+
+void Query::clearKept() noexcept
+{
+    for (const KeptRow& row : m_kept)
+        for (sqlite3_value* v : row.values)
+            sqlite3_value_free(v);
+    m_kept.clear();
+    m_keptFirst = 0;
+    m_onKept = false;
+}
+
+bool Query::isKept(int record) const { return record >= m_keptFirst && record < m_keptFirst + int(m_kept.size()); }
+
+// The cursor onto a kept row behind the statement's, which stays where it is.
+void Query::toKept(int record)
+{
+    if (!m_onKept) {
+        m_stmtRecNo = m_recNo;
+        m_stmtRowValid = m_rowValid;
+        m_stmtEof = m_eof;
+        m_onKept = true;
+    }
+    m_recNo = record;
+    m_rowValid = true;
+    m_eof = false;
+    m_bof = record == 0;
+}
+
+// The cursor back onto the statement's own row.
+void Query::toStatement()
+{
+    if (!m_onKept)
+        return;
+    m_onKept = false;
+    m_recNo = m_stmtRecNo;
+    m_rowValid = m_stmtRowValid;
+    m_eof = m_stmtEof;
+    m_bof = m_rowValid && m_recNo == 0;
 }
 
 int Query::RecordCount()

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -220,6 +221,12 @@ public:
     void setRecNo(int recNo);
     // Counts the rows (once per opening; the position is kept).
     int RecordCount();
+    // Keeps a copy of the last `count` rows read (0, the default: none), so
+    // that moving back over them does not run the statement again; a move
+    // to a record further back still does. For views that show rows around
+    // the current one.
+    void SetKeptRows(int count);
+    int KeptRows() const { return m_keepRows; }
     bool IsEmpty() const { return m_active && m_recNo < 0 && m_eof; }
 
     int FieldCount() const { return int(m_fields.size()); }
@@ -259,6 +266,14 @@ private:
     void stepRow();
     void restart();
     bool revisitLastRow(); // at Eof: back on the last row, Eof kept
+    // Rows kept (SetKeptRows): the cursor may stand on a copy of a row
+    // behind the statement's own; the statement's place is kept aside.
+    void keepRow();
+    void trimKept() noexcept;
+    void clearKept() noexcept;
+    bool isKept(int record) const;
+    void toKept(int record);
+    void toStatement();
     void buildFields();
     void databaseClosing() noexcept; // from Database::CloseDataSets
     void checkAlive() const;
@@ -299,6 +314,18 @@ private:
     int m_recordCount = -1;
     int m_rowsAffected = 0;
     QHash<std::int64_t, Value> m_edits; // (record << 16 | field) -> value
+    struct KeptRow {
+        std::vector<sqlite3_value*> values; // SQLite: protected copies
+        std::vector<Value> pgValues;        // PostgreSQL
+    };
+    int m_keepRows = 0;
+    std::deque<KeptRow> m_kept;
+    int m_keptFirst = 0;   // record of m_kept.front()
+    bool m_onKept = false; // the current record is read from m_kept
+    // The statement's own place while the cursor is on a kept row.
+    int m_stmtRecNo = -1;
+    bool m_stmtRowValid = false;
+    bool m_stmtEof = true;
     std::vector<QueryLink*> m_links;
 };
 

@@ -681,6 +681,8 @@ void TDBGrid::SetAutoWidth(bool AutoWidth)
 
 void TDBGrid::DataSetOpened()
 {
+    if (db::Query* q = DataSet())
+        q->SetKeptRows(std::max(q->KeptRows(), KeptRows));
     // Widths are fitted once the first rows are in.
     BindColumns(Rows::Coming, false);
     // The first screen comes at once, so that the rows are there for the

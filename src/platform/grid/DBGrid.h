@@ -2,8 +2,9 @@
 // A read-only data grid over a query, through a data source. Rows are
 // fetched as the grid shows them: opening a query of a million rows reads
 // one screen. The grid's current row is the query's current record: moving
-// in the grid moves the query (an engine that reads forward only runs the
-// statement again to move back).
+// in the grid moves the query. The query keeps the last rows it read
+// (KeptRows), so moving back over them runs nothing again; further back,
+// an engine that reads forward only runs the statement again.
 //
 // Columns: with none added, the grid makes one per field at every opening
 // (title = the field's display label, width fitted to the title and the
@@ -11,8 +12,9 @@
 // fields by name at every opening; a column whose field is missing stays
 // empty. A column can be hidden, be a check box over a field (ticked /
 // unticked values, edited in the query's cache only), carry a footer
-// summary, and have its title aligned. Events: double-click on a cell, click on a column title, key
-// events of the control, and per-cell colours.
+// summary, and have its title aligned. Events: double-click on a cell,
+// click on a column title, key events of the control, and per-cell
+// colours.
 
 #include "platform/db/Value.h"
 #include "platform/forms/Controls.h"
@@ -190,6 +192,9 @@ public:
 
     // Rows read from the query in one step as the grid scrolls.
     static constexpr int FetchBatch = 64;
+    // Rows the query keeps a copy of (the last read), so that moving the
+    // current row back over them does not run its statement again.
+    static constexpr int KeptRows = 1024;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
