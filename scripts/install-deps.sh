@@ -14,7 +14,7 @@ packages=(
   xvfb xauth x11-apps imagemagick xdotool
   poppler-utils qpdf fonts-liberation fonts-dejavu-core
   python3-reportlab python3-openpyxl
-  libharfbuzz-dev libfontconfig-dev zlib1g-dev libcairo2-dev
+  libharfbuzz-dev libfontconfig-dev zlib1g-dev libdeflate-dev libcairo2-dev
 )
 
 missing=()

@@ -9,9 +9,10 @@
 
 #include <fontconfig/fontconfig.h>
 #include <hb-subset.h>
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <map>
@@ -132,17 +133,42 @@ void number(std::string& out, double v, int decimals = 2)
         out.append(tmp, end);
 }
 
-std::string deflate(const std::string& in, int level)
-{
-    uLongf size = compressBound(uLong(in.size()));
-    std::string out(size, '\0');
-    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(in.data()),
-                  uLong(in.size()), level)
-        != Z_OK)
-        throw ReportError(QStringLiteral("Não foi possível compactar o PDF"));
-    out.resize(size);
-    return out;
-}
+// Streams compressed for /FlateDecode (the zlib format), whole buffers at
+// a time: libdeflate is about three times zlib's speed at the fastest level,
+// and its output a little smaller.
+class Deflater {
+public:
+    static constexpr int Fastest = 1; // page contents
+    static constexpr int Default = 6; // fonts, pictures, maps: written once
+
+    Deflater() = default;
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
+    ~Deflater()
+    {
+        for (libdeflate_compressor* c : m_compressors)
+            if (c)
+                libdeflate_free_compressor(c);
+    }
+
+    std::string operator()(const std::string& in, int level)
+    {
+        libdeflate_compressor*& c = m_compressors.at(std::size_t(level));
+        if (!c)
+            c = libdeflate_alloc_compressor(level);
+        if (!c)
+            throw ReportError(QStringLiteral("Não foi possível compactar o PDF"));
+        std::string out(libdeflate_zlib_compress_bound(c, in.size()), '\0');
+        const std::size_t size = libdeflate_zlib_compress(c, in.data(), in.size(), out.data(), out.size());
+        if (size == 0)
+            throw ReportError(QStringLiteral("Não foi possível compactar o PDF"));
+        out.resize(size);
+        return out;
+    }
+
+private:
+    std::array<libdeflate_compressor*, 13> m_compressors{}; // by level
+};
 
 void hex4(std::string& out, unsigned v)
 {
@@ -555,7 +581,7 @@ private:
 
         const int contentId = m_out.newObject();
         const int pageId = m_out.newObject();
-        m_out.stream(contentId, "/Filter/FlateDecode", deflate(s, ContentLevel));
+        m_out.stream(contentId, "/Filter/FlateDecode", m_deflate(s, Deflater::Fastest));
         m_out.beginObject(pageId);
         std::string dict = "<</Type/Page/Parent " + std::to_string(m_pagesId) + " 0 R/Resources "
             + std::to_string(m_resourcesId) + " 0 R/Contents " + std::to_string(contentId) + " 0 R>>\n";
@@ -599,13 +625,13 @@ private:
             for (int y = 0; y < alpha.height(); ++y)
                 a.append(reinterpret_cast<const char*>(alpha.constScanLine(y)), std::size_t(alpha.width()));
             maskId = m_out.newObject();
-            m_out.stream(maskId, imageEntries(img, "DeviceGray"), deflate(a, Z_DEFAULT_COMPRESSION));
+            m_out.stream(maskId, imageEntries(img, "DeviceGray"), m_deflate(a, Deflater::Default));
         }
         const int id = m_out.newObject();
         std::string entries = imageEntries(img, "DeviceRGB");
         if (maskId)
             entries += "/SMask " + std::to_string(maskId) + " 0 R";
-        m_out.stream(id, entries, deflate(pixels, Z_DEFAULT_COMPRESSION));
+        m_out.stream(id, entries, m_deflate(pixels, Deflater::Default));
         it->second = id;
         return index;
     }
@@ -627,7 +653,7 @@ private:
             const std::string tag = subsetTag(face);
             const std::string fontBytes = subsetFont(face);
             m_out.stream(file, "/Filter/FlateDecode/Length1 " + std::to_string(fontBytes.size()),
-                         deflate(fontBytes, Z_DEFAULT_COMPRESSION));
+                         m_deflate(fontBytes, Deflater::Default));
 
             std::string d = "<</Type/FontDescriptor/FontName/" + tag + face.name + "/Flags "
                 + std::to_string(face.raw.style() == QFont::StyleNormal ? 32 : 32 + 64) + "/FontBBox[";
@@ -672,7 +698,7 @@ private:
             m_out.text(c);
             m_out.endObject();
 
-            m_out.stream(toUnicode, "/Filter/FlateDecode", deflate(toUnicodeMap(face), Z_DEFAULT_COMPRESSION));
+            m_out.stream(toUnicode, "/Filter/FlateDecode", m_deflate(toUnicodeMap(face), Deflater::Default));
 
             m_out.beginObject(face.objectId);
             m_out.text("<</Type/Font/Subtype/Type0/BaseFont/" + tag + face.name
@@ -754,10 +780,9 @@ private:
         m_out.endObject();
     }
 
-    static constexpr int ContentLevel = 1;
-
     const Document& m_doc;
     Output m_out;
+    Deflater m_deflate;
     int m_pagesId = 0, m_resourcesId = 0;
     double m_pageSize[2] = {0, 0};
     std::vector<std::unique_ptr<Face>> m_faces;
