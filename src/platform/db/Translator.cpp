@@ -936,7 +936,7 @@ public:
                             QStringLiteral("ORA-00900: invalid SQL statement (expression nested too deeply)"));
                     QStringList args;
                     for (QStringView arg : splitArguments(sql.mid(open + 1, close - open - 1)))
-                        args << write(arg);
+                        args << write(arg).trimmed();
                     --m_depth;
                     out += call(word, lower, args);
                     i = close + 1;
