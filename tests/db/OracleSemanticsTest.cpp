@@ -110,6 +110,7 @@ TEST_P(OracleSemantics, FunctionsAndOperatorsGiveTheServersResults)
         {"null || null", "<null>"},
         {"25 || ' ' || 'x'", "25 x"},
         {"2.5 || ''", "2.5"},
+        {"0.25 || '|' || 10.50", ".25|10.5"},
         // substr: start 0 is 1, a negative start counts from the end
         {"substr('abcdef', 0, 2)", "ab"},
         {"substr('abcdef', 2)", "bcdef"},

@@ -93,7 +93,8 @@ inline std::string pgDialectScript()
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error("cannot read " + path.toStdString() + " (ORVEX_SOURCE_DIR)");
-    return "CREATE SCHEMA IF NOT EXISTS orvex;\n" + file.readAll().toStdString();
+    return "SET client_min_messages = warning;\nCREATE SCHEMA IF NOT EXISTS orvex;\nRESET client_min_messages;\n"
+        + file.readAll().toStdString();
 }
 
 } // namespace orvex::test

@@ -2,9 +2,10 @@
 -- depends on the type of their operands, which the engine's translation
 -- cannot know from the statement's text. The engine writes the server's
 -- + and - as orvex.ora_add / orvex.ora_sub, trunc as orvex.ora_trunc,
--- to_char without a mask as orvex.ora_to_char and substr as
--- orvex.ora_substr; everything else it translates in place. Each is one
--- SQL expression, which the planner inlines.
+-- to_char without a mask as orvex.ora_to_char, substr as
+-- orvex.ora_substr, and reads the operands of ||, upper, lower and LIKE
+-- through orvex.ora_text; everything else it translates in place. Each is
+-- one SQL expression, which the planner inlines.
 
 -- + and -: numbers as numbers; a date plus or minus a number of days is a
 -- date (to the second, as Oracle's DATE); a date minus a date is the
@@ -81,3 +82,15 @@ LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
                         WHEN trunc(p) = 0 THEN 1
                         WHEN -trunc(p) <= length(s) THEN length(s) + trunc(p) + 1 END::integer AS q) AS start
 $$;
+
+-- A value where the server wants a text (||, upper, lower, LIKE): a number
+-- as to_char writes it, a date in the engine's stored form
+-- (YYYY-MM-DD HH24:MI:SS, as on SQLite), a text as is.
+CREATE FUNCTION orvex.ora_text(a numeric) RETURNS text
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT orvex.ora_to_char(a) $$;
+CREATE FUNCTION orvex.ora_text(a double precision) RETURNS text
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT orvex.ora_to_char(a::numeric) $$;
+CREATE FUNCTION orvex.ora_text(a timestamp) RETURNS text
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT to_char(a, 'YYYY-MM-DD HH24:MI:SS') $$;
+CREATE FUNCTION orvex.ora_text(a text) RETURNS text
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT a $$;

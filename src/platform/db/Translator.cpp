@@ -557,7 +557,7 @@ private:
 
     // The server compares a number or a date with LIKE as text; PostgreSQL
     // has LIKE for texts only. The operand on the left of LIKE is read as
-    // the server writes it (orvex.ora_to_char, a text stays as it is).
+    // text (orvex.ora_text: a number as the server writes it).
     void likeText()
     {
         for (size_t k = 1; k < m_sig.size(); ++k) {
@@ -567,7 +567,7 @@ private:
             const int first = primaryStart(last);
             if (first < 0)
                 continue;
-            m_out[size_t(first)].prepend(QStringLiteral("orvex.ora_to_char("));
+            m_out[size_t(first)].prepend(QStringLiteral("orvex.ora_text("));
             m_out[size_t(last)].append(QLatin1Char(')'));
         }
     }
@@ -884,7 +884,8 @@ Translation translate(const QString& oracleText, const Dialect& dialect, SqlOutp
 // The SQLite text of a translation rewritten for PostgreSQL: names, slots
 // and the engine's operator functions, outside literals, quoted names and
 // comments. orvex_concat becomes PostgreSQL's concat (which skips NULLs as
-// the server's || does; all of them NULL gives NULL, not an empty text),
+// the server's || does; all of them NULL gives NULL, not an empty text;
+// numbers written as the server writes them),
 // orvex_sysdate() the local time in whole seconds; "FROM dual" goes
 // (PostgreSQL selects without a table). The server's functions whose
 // PostgreSQL namesakes differ (decode, to_char with a number mask,
@@ -988,8 +989,12 @@ private:
     {
         const QString list = args.join(QStringLiteral(", "));
         const qsizetype argc = args.size();
-        if (lower == u"orvex_concat")
-            return QStringLiteral("nullif(concat(") + list + QStringLiteral("), '')");
+        if (lower == u"orvex_concat") {
+            QStringList texts;
+            for (const QString& arg : args)
+                texts << (literalText(arg) ? arg : QStringLiteral("orvex.ora_text(") + arg + QLatin1Char(')'));
+            return QStringLiteral("nullif(concat(") + texts.join(QStringLiteral(", ")) + QStringLiteral("), '')");
+        }
         // + and - depend on the operands' types (numbers, dates, texts read
         // as numbers), which only the server knows: the host's overloads.
         if ((lower == u"orvex_add" || lower == u"orvex_sub") && argc == 2) {
@@ -1026,9 +1031,9 @@ private:
         if (lower == u"to_date" && (argc == 1 || argc == 2))
             return QStringLiteral("CAST(to_timestamp(") + args[0] + QStringLiteral(", ")
                 + (argc == 2 ? args[1] : QStringLiteral("'DD/MM/YYYY HH24:MI:SS'")) + QStringLiteral(") AS timestamp)");
-        // A number or a date in capitals is its text as the server writes it.
+        // A number in capitals is its text as the server writes it.
         if ((lower == u"upper" || lower == u"lower") && argc == 1)
-            return lower + QStringLiteral("(orvex.ora_to_char(") + list + QStringLiteral("))");
+            return lower + QStringLiteral("(orvex.ora_text(") + list + QStringLiteral("))");
         if (lower == u"substr" || lower == u"trunc")
             return QStringLiteral("orvex.ora_") + lower + QLatin1Char('(') + list + QLatin1Char(')');
         if ((lower == u"trim" || lower == u"ltrim" || lower == u"rtrim") && argc == 1)
