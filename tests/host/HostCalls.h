@@ -2,7 +2,7 @@
 // The host database's functions and session objects as the report library
 // calls them: one table of the library's own statement texts, binds and
 // the rows or error each must give, run in turn through the engine on two
-// sessions of one host database (A as GERENTE, B as VENDEDOR). A SQLite
+// sessions of one host database (A as " gerente ", B as VENDEDOR). A SQLite
 // host file and a PostgreSQL database run the same table; each must give
 // the rows written here.
 
@@ -14,6 +14,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -52,9 +53,42 @@ struct HostCall {
     const char* error = nullptr; // the start of the error text, when it must fail
     const char* hostScript = nullptr; // run by the host before the statement
     const char* rolePassword = nullptr; // stored by the host before the statement
+    bool anyOrder = false; // the statement orders no rows: compared sorted
 };
 
 inline constexpr char kInstallationPassword[] = "Carne 2024";
+
+// The teams of the session's user.
+inline constexpr char kEquipesDoUsuario[] = "/*PRG #347*/\n"
+                                            "select e.codigo_equipe_venda \"Código\",\n"
+                                            "       e.Descricao \"Descricao\"\n"
+                                            "  from ORVEX_VEN.EQUIPE_VENDA e,\n"
+                                            "       ORVEX_VEN.EQUIPE_VENDA_USUARIO eu\n"
+                                            " where e.id_equipe_venda = eu.id_equipe_venda\n"
+                                            "   and eu.username = user\n"
+                                            " order by to_char(e.codigo_equipe_venda,'FM00000')";
+
+// The agents the user may choose among the teams chosen under key 10.
+inline constexpr char kAgentesDasEquipes[] =
+    "select distinct R.CODIGO_REPRESENTANTE \"Código\",\n"
+    "       R.NOME_FANTASIA \"Nome Fantasia\",\n"
+    "       R.RAZAO_SOCIAL \"Razão Social\"\n"
+    "  from ORVEX_VEN.V_ENTIDADE E,\n"
+    "       ORVEX_FIN.REPRESENTANTE R,\n"
+    "       ORVEX_VEN.EQUIPE_VENDA_MEMBRO EVM,\n"
+    "       ORVEX_VEN.EQUIPE_VENDA EV,\n"
+    "       (select distinct EVU.ID_EQUIPE_VENDA, EVU.USERNAME, EVU.VISUALIZA_PEDIDO_EQUIPE, F.ID_ENTIDADE\n"
+    "          from ORVEX_VEN.EQUIPE_VENDA_USUARIO EVU,\n"
+    "               ORVEX_RH.FUNCIONARIO F\n"
+    "         where F.USERNAME = EVU.USERNAME\n"
+    "           and F.USERNAME = TRIM(USER)) EU\n"
+    " where E.ID_ENTIDADE = R.ID_ENTIDADE\n"
+    "   and R.CODIGO_REPRESENTANTE = EVM.CODIGO_REPRESENTANTE\n"
+    "   and EVM.ID_EQUIPE_VENDA = EV.ID_EQUIPE_VENDA\n"
+    "   and EV.ID_EQUIPE_VENDA  = EU.ID_EQUIPE_VENDA\n"
+    "   and ((EU.VISUALIZA_PEDIDO_EQUIPE = 1) or\n"
+    "        (EU.VISUALIZA_PEDIDO_EQUIPE = 0 AND R.ID_ENTIDADE = EU.ID_ENTIDADE))\n"
+    "   AND EV.CODIGO_EQUIPE_VENDA in (select c.caracter from orvex.clausula_in c where c.chave = 10) ";
 
 inline const std::vector<HostCall>& hostCalls()
 {
@@ -79,6 +113,10 @@ inline const std::vector<HostCall>& hostCalls()
          .sql = "select emp.codigo_empresa, orvex.permissao_empresa(emp.codigo_empresa) p from\n"
                 "ORVEX_FIS.EMPRESA emp order by 1",
          .rows = "1|1\n2|0\n105|0"},
+
+        // The session's user (the host opened A as " gerente "), in capitals.
+        {.session = 'A', .sql = "select user from dual", .rows = "GERENTE"},
+        {.session = 'B', .sql = "select user from dual", .rows = "VENDEDOR"},
 
         // The session's company: set by the library, read back, its own.
         {.session = 'A', .sql = "select ORVEX.PKG_ORVEX.Get_Empresa EMPRESA from dual", .rows = "<null>"},
@@ -207,6 +245,16 @@ inline const std::vector<HostCall>& hostCalls()
          .sql = "select c.chave, c.numero, c.data, c.caracter from orvex.clausula_in c order by 1, 4",
          .rows = "10|<null>|<null>|12\n10|<null>|<null>|7\n11|2.5|<null>|<null>\n12|<null>|2024-05-31 00:00:00|<null>"},
         {.session = 'B', .sql = "select c.caracter from orvex.clausula_in c where c.chave = 10", .rows = "3"},
+        // The report window's lookups: the user's teams, and the agents of
+        // the teams the session chose (A: 12 and 7, B: 3, not B's).
+        {.session = 'A', .sql = kEquipesDoUsuario, .rows = "3|Equipe Paraná\n7|Equipe Interior\n12|Equipe Capital"},
+        {.session = 'B', .sql = kEquipesDoUsuario, .rows = "12|Equipe Capital"},
+        {.session = 'A',
+         .sql = kAgentesDasEquipes,
+         .rows = "25|Álvaro|Álvaro Conceição Representações Ltda.\n31|Bárbara|Bárbara Gonçalves\n"
+                 "40|Cássio|Cássio Magalhães Comércio Ltda.",
+         .anyOrder = true},
+        {.session = 'B', .sql = kAgentesDasEquipes, .rows = ""},
         {.session = 'B',
          .sql = "DELETE ORVEX.CLAUSULA_IN WHERE CHAVE = :Chave",
          .binds = {{"Chave", B::Integer, "10"}}},
@@ -306,8 +354,11 @@ inline QString runHostCall(const QString& alias, const HostCall& call)
         }
     }
     try {
-        const QString head = QString::fromUtf8(call.sql).trimmed();
-        if (!head.startsWith(QLatin1String("select"), Qt::CaseInsensitive)) {
+        // A query's first word, after a leading comment, is SELECT.
+        static const QRegularExpression query(QStringLiteral("^\\s*(/\\*.*?\\*/\\s*)?select\\b"),
+                                              QRegularExpression::CaseInsensitiveOption
+                                                  | QRegularExpression::DotMatchesEverythingOption);
+        if (!query.match(QString::fromUtf8(call.sql)).hasMatch()) {
             q.ExecSQL();
             return {};
         }
@@ -318,6 +369,8 @@ inline QString runHostCall(const QString& alias, const HostCall& call)
                 fields << hostCallField(q.Fields(i));
             rows << fields.join(QLatin1Char('|'));
         }
+        if (call.anyOrder)
+            rows.sort();
         return rows.join(QLatin1Char('\n'));
     } catch (const db::DatabaseError& e) {
         return QStringLiteral("error: ") + e.message();
@@ -355,7 +408,7 @@ private:
     QTemporaryDir m_dir;
 };
 
-// The whole table on the host database of host: sessions A (GERENTE) and
+// The whole table on the host database of host: sessions A (" gerente ") and
 // B (VENDEDOR) opened as the host opens them, each call's result checked.
 // The installation has no password of ORVEX_USER until a call stores one.
 inline void runHostCalls(const HostSide& host)
@@ -363,7 +416,7 @@ inline void runHostCalls(const HostSide& host)
     NoRolePasswordSet installation;
 
     const QString aliasA = QStringLiteral("HostCallsA"), aliasB = QStringLiteral("HostCallsB");
-    HostSessionDb a(host.where, QStringLiteral("GERENTE"), aliasA);
+    HostSessionDb a(host.where, QStringLiteral(" gerente "), aliasA);
     HostSessionDb b(host.where, QStringLiteral("VENDEDOR"), aliasB);
     host::writeHandOver(
         *a.opened.connection,

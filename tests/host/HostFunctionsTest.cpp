@@ -21,14 +21,6 @@ namespace {
 const QString kAlias = QStringLiteral("HostFunctionsTest");
 const QString kOther = QStringLiteral("HostFunctionsOther");
 
-QString scalar(const QString& alias, const QString& sql)
-{
-    Query q(alias);
-    q.SQL().Add(sql);
-    q.Open();
-    return q.Fields(0).IsNull() ? QStringLiteral("<null>") : q.Fields(0).AsString();
-}
-
 void exec(const QString& alias, const QString& sql)
 {
     Query q(alias);
@@ -55,13 +47,6 @@ TEST_F(HostFunctionsTest, TheLibrarysCallsGiveTheirRows)
             },
         .setRolePassword = [](const QString& password) { qputenv("ORVEX_ROLE_PASSWORD", password.toUtf8()); },
     });
-}
-
-TEST_F(HostFunctionsTest, UserIsTheSessionUserInCapitals)
-{
-    HostSessionDb db(file.path(), QStringLiteral(" gerente "), kAlias);
-    EXPECT_EQ(scalar(kAlias, QStringLiteral("select user from dual")), QStringLiteral("GERENTE"));
-    EXPECT_EQ(scalar(kAlias, QStringLiteral("select TRIM(USER) from dual")), QStringLiteral("GERENTE"));
 }
 
 class RolePasswordTest : public HostFunctionsTest {
