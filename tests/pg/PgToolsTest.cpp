@@ -176,4 +176,31 @@ TEST(ToolsOnPostgresTest, ADatabaseWithoutTheHostSchemaIsRefusedWithoutShowingTh
         }
 }
 
+// orvex-demo-data --db loads an empty database, refuses one that holds the
+// host schema, and replaces it with --force; the other tools read what it
+// loaded.
+TEST(ToolsOnPostgresTest, DemoDataLoadsOnceAndReplacesOnlyWithForce)
+{
+    orvex::test::PgTestDatabase target;
+    const struct {
+        QStringList args;
+        int exitCode;
+        const char* says; // on stdout, or on stderr for a failure
+    } steps[] = {
+        {{"--db", "{db}", "--scale", "0.005"}, 0, "PostgreSQL database: 4 companies"},
+        {{"--db", "{db}", "--scale", "0.005"}, 1, "already holds the host schema (--force replaces it)"},
+        {{"--db", "{db}", "--scale", "0.005", "--seed", "2", "--force"}, 0, "PostgreSQL database: 4 companies"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.args.join(u' ').toStdString());
+        const ToolRun r = runTool(ORVEX_DEMO_DATA, step.args, target.uri());
+        EXPECT_EQ(r.exitCode, step.exitCode) << r.err.toStdString();
+        EXPECT_TRUE((step.exitCode == 0 ? r.out : r.err).contains(QLatin1String(step.says)))
+            << r.out.toStdString() << r.err.toStdString();
+    }
+    const ToolRun count =
+        runTool(ORVEX_SQL_CONSOLE, {"--db", "{db}", "select count(*) n from ORVEX_FIS.EMPRESA"}, target.uri());
+    EXPECT_EQ(count.out.toStdString(), "N\n4\n") << count.err.toStdString();
+}
+
 } // namespace
