@@ -304,27 +304,57 @@ void BM_QtTableWindowFirstPaint(benchmark::State& state)
 }
 BENCHMARK(BM_QtTableWindowFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// From the click on "Localizar" to Open returning the row's value (the
+// dialog closed by the single-match rule), with the calling thread's CPU.
 void BM_LookupSearchMatchingOneRow(benchmark::State& state)
 {
     fixture();
     TF_PesquisaGlobal5* f = F_PesquisaGlobal5;
+    Figures figures;
     for (auto _ : state) {
         QElapsedTimer timer;
-        double seconds = 0;
+        double cpuStart = 0;
         QTimer::singleShot(0, f, [&] {
             f->Word_Search->setText(QStringLiteral("item 777777"));
+            cpuStart = threadCpuMs();
             timer.start();
             f->B_Localiza->Click(); // one row: the dialog closes with it
-            seconds = double(timer.nsecsElapsed()) / 1e9;
         });
         const orvex::db::Value v = f->Open(Statement, 1, 2, 4 /* = */, pgWordSearch, QString());
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        figures.add("cpu_thread_ms", threadCpuMs() - cpuStart);
         if (v.isClear() || v.toInt() != 777777)
             state.SkipWithError("the search did not close the dialog with the row");
-        state.SetIterationTime(seconds);
     }
+    figures.report(state);
     state.counters["peak_kb"] = double(peakKb());
 }
 BENCHMARK(BM_LookupSearchMatchingOneRow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The least a search of one row can cost: the same statement and WHERE
+// line through the engine, read to its end (one scan of the table).
+void BM_PlainSearchScan(benchmark::State& state)
+{
+    fixture();
+    Figures figures;
+    for (auto _ : state) {
+        const double cpuStart = threadCpuMs();
+        orvex::db::Query q(QStringLiteral("Data_Base"));
+        q.SQL().Add(QStringLiteral("SELECT * FROM ("));
+        q.SQL().Add(Statement);
+        q.SQL().Add(QStringLiteral(")"));
+        q.SQL().Add(QStringLiteral("WHERE Upper(\"Nome\") = 'ITEM 777777' "));
+        q.Open();
+        int n = 0;
+        for (; !q.Eof(); q.Next(), ++n)
+            benchmark::DoNotOptimize(q.Fields(0).AsValue());
+        if (n != 1)
+            state.SkipWithError("not one row");
+        figures.add("cpu_thread_ms", threadCpuMs() - cpuStart);
+    }
+    figures.report(state);
+}
+BENCHMARK(BM_PlainSearchScan)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
