@@ -63,14 +63,14 @@ void installHostConnectionPreparer(db::Session& session)
     });
 }
 
-OpenedHostDatabase openHostDatabase(const QString& path, const QString& user)
+OpenedHostDatabase openHostDatabase(const QString& where, const QString& user)
 {
-    if (pg::isConnectionUri(path))
-        return openPostgres(path, user);
-    if (!QFileInfo(path).isFile())
-        throw std::runtime_error("no host database at " + path.toStdString());
+    if (pg::isConnectionUri(where))
+        return openPostgres(where, user);
+    if (!QFileInfo(where).isFile())
+        throw std::runtime_error("no host database at " + where.toStdString());
     OpenedHostDatabase opened;
-    opened.connection = db::Connection::open(path);
+    opened.connection = db::Connection::open(where);
     opened.session = prepareHostConnection(*opened.connection, user);
     return opened;
 }
@@ -90,20 +90,20 @@ LentHandle::LentHandle(const db::Connection& connection)
     m_handle.dialect = m_dialect.constData();
 }
 
-OpenedHostDatabase openHostSession(const QString& path, const QString& user, const QString& language,
+OpenedHostDatabase openHostSession(const QString& where, const QString& user, const QString& language,
                                    const QString& company)
 {
-    OpenedHostDatabase host = openHostDatabase(path, user);
-    writeHandOver(*host.connection,
-                  {{QStringLiteral("LANGUAGE"), language},
-                   {QStringLiteral("DEFAULT COMPANY"), company},
-                   {QStringLiteral("SERVER NAME"),
-                    pg::isConnectionUri(path) ? pg::shownName(path) : QFileInfo(path).absoluteFilePath()},
-                   {QStringLiteral("USER NAME"), user.toUpper()}});
     bool numeric = false;
     const double code = company.toDouble(&numeric);
     if (!numeric)
         throw std::invalid_argument("the company is not a number: " + company.toStdString());
+    OpenedHostDatabase host = openHostDatabase(where, user);
+    writeHandOver(*host.connection,
+                  {{QStringLiteral("LANGUAGE"), language},
+                   {QStringLiteral("DEFAULT COMPANY"), company},
+                   {QStringLiteral("SERVER NAME"),
+                    pg::isConnectionUri(where) ? pg::shownName(where) : QFileInfo(where).absoluteFilePath()},
+                   {QStringLiteral("USER NAME"), user.toUpper()}});
     host.connection->execute(QStringLiteral("BEGIN ORVEX.PKG_ORVEX.SET_EMPRESA(%1); END;").arg(code, 0, 'g', 17));
     return host;
 }
