@@ -141,6 +141,11 @@ inline const std::vector<HostCall>& hostCalls()
          .sql = "BEGIN ORVEX.PKG_ORVEX.SET_EMPRESA(:empresa); END;",
          .binds = {{"empresa", B::Float, "1"}}},
         {.session = 'B', .sql = "select ORVEX.PKG_ORVEX.Get_Empresa EMPRESA from dual", .rows = "1"},
+        // A code bound as a text that is a number is taken.
+        {.session = 'B',
+         .sql = "BEGIN ORVEX.PKG_ORVEX.SET_EMPRESA(:empresa); END;",
+         .binds = {{"empresa", B::Text, "2"}}},
+        {.session = 'B', .sql = "select ORVEX.PKG_ORVEX.Get_Empresa EMPRESA from dual", .rows = "2"},
         {.session = 'A', .sql = "select ORVEX.PKG_ORVEX.Get_Empresa EMPRESA from dual", .rows = "105"},
         {.session = 'A', .sql = "BEGIN ORVEX.SET_NLS_PARAMETERS; END;"},
 
