@@ -454,6 +454,61 @@ TEST_P(OracleSemantics, AClosedConnectionSaysSo)
     }
 }
 
+// A query that keeps its last rows reads them back, after moving back, as
+// the statement gave them; the same walk on a query that keeps none is the
+// reference.
+TEST_P(OracleSemantics, KeptRowsReadBackAsTheStatementGaveThem)
+{
+    for (int i = 1; i <= 8; ++i) {
+        Query ins(QStringLiteral("Data_Base"));
+        ins.SQL().Add(QStringLiteral("insert into orvex.clausula_in (chave, numero, data, caracter) "
+                                     "values (77, :n, :d, :c)"));
+        ins.ParamByName(QStringLiteral("n")).setAsFloat(i * 1.5);
+        if (i % 3)
+            ins.ParamByName(QStringLiteral("d")).setAsDateTime(45000 + i + 0.25);
+        else
+            ins.ParamByName(QStringLiteral("d")).Clear();
+        if (i % 4)
+            ins.ParamByName(QStringLiteral("c")).setAsString(QStringLiteral("Ávila %1").arg(i));
+        else
+            ins.ParamByName(QStringLiteral("c")).Clear();
+        ins.ExecSQL();
+    }
+    const QString sql =
+        QStringLiteral("select numero, data, caracter from orvex.clausula_in where chave = 77 order by numero");
+    Query plain(QStringLiteral("Data_Base")), kept(QStringLiteral("Data_Base"));
+    plain.SQL().Add(sql);
+    kept.SQL().Add(sql);
+    kept.SetKeptRows(3);
+    plain.Open();
+    kept.Open();
+    auto row = [](Query& q) {
+        QString text = QStringLiteral("%1 eof %2 bof %3:").arg(q.RecNo()).arg(q.Eof()).arg(q.Bof());
+        for (int f = 0; f < q.FieldCount(); ++f)
+            text += QLatin1Char(' ') + (q.Fields(f).IsNull() ? QStringLiteral("<null>") : q.Fields(f).AsString()) +
+                    QLatin1Char('/') + q.Fields(f).DisplayText() + QLatin1Char('/') + q.Fields(f).AsValue().toString();
+        return text;
+    };
+    // A record number to go to, or Next (0), Prior (-1), First (-2), Last (-3).
+    const int walk[] = {0, 0, 0, 0, 3, 0, -1, 4, 2, -3, -1, -1, 0, 0, 0, 12, -2, 0, 5, -1};
+    int step = 0;
+    for (const int move : walk) {
+        for (Query* q : {&plain, &kept}) {
+            if (move > 0)
+                q->setRecNo(move);
+            else if (move == 0)
+                q->Next();
+            else if (move == -1)
+                q->Prior();
+            else if (move == -2)
+                q->First();
+            else
+                q->Last();
+        }
+        EXPECT_EQ(row(kept), row(plain)) << "step " << step++;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, OracleSemantics, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
                          BackendTestName);
 INSTANTIATE_TEST_SUITE_P(Engine, SqliteGuards, ::testing::Values(Backend::SQLite), BackendTestName);
