@@ -130,6 +130,13 @@ TEST_F(BothEngines, StatementsGiveTheSameRows)
         {"select 'a' || null || 'b' ab, null || '' nada from dual where sysdate > :d",
          [](Query& q) { q.ParamByName(QStringLiteral("d")).setAsDate(day(2020, 1, 1)); },
          {"AB=ab|NADA=<null>"}},
+        // Parameters joined, in capitals and searched, numbers as the server writes them.
+        {"select :t || '-' || :n || '-' || upper(:t) x, substr(:t, -1) y from dual where :t like 'a%' and :n like '%5'",
+         [](Query& q) {
+             q.ParamByName(QStringLiteral("t")).setAsString(QStringLiteral("ação"));
+             q.ParamByName(QStringLiteral("n")).setAsFloat(0.5);
+         },
+         {"X=ação-.5-AÇÃO|Y=o"}},
     };
     for (const auto& c : cases) {
         onBoth([&](const QString& alias) {
