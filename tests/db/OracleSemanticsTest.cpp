@@ -124,6 +124,8 @@ TEST_P(OracleSemantics, FunctionsAndOperatorsGiveTheServersResults)
         {"decode(2, 1, 'um', 2, 'dois', 'outro')", "dois"},
         {"decode(3, 1, 'um', 2, 'dois')", "<null>"},
         {"decode('1', 1, 'sim', 'nao')", "sim"},
+        {"decode(2, 1, 'um', 2, 2.5)", "2.5"},
+        {"(select decode(3, 1, 'um', codigo_empresa / 4) from orvex_fis.empresa where codigo_empresa = 1)", ".25"},
         // nvl, the empty text being NULL, trim
         {"nvl(null, 3)", "3"},
         {"nvl('', 'vazio')", "vazio"},

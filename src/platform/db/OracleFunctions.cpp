@@ -185,16 +185,25 @@ bool decodeEquals(sqlite3_value* a, sqlite3_value* b)
     return la == lb && (la == 0 || std::memcmp(pa, pb, size_t(la)) == 0);
 }
 
+// The result takes the type of the first result: after a text, a number
+// is its text.
+void decodeResult(sqlite3_context* ctx, sqlite3_value** argv, sqlite3_value* result)
+{
+    if (sqlite3_value_type(argv[2]) == SQLITE_TEXT && isNumber(result))
+        return resultText(ctx, numberText(result));
+    sqlite3_result_value(ctx, result);
+}
+
 void fnDecode(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     if (argc < 3)
         return resultError(ctx, "ORA-00938: not enough arguments for function");
     for (int i = 1; i + 1 < argc; i += 2) {
         if (decodeEquals(argv[0], argv[i]))
-            return sqlite3_result_value(ctx, argv[i + 1]);
+            return decodeResult(ctx, argv, argv[i + 1]);
     }
     if (argc % 2 == 0)
-        return sqlite3_result_value(ctx, argv[argc - 1]);
+        return decodeResult(ctx, argv, argv[argc - 1]);
     sqlite3_result_null(ctx);
 }
 

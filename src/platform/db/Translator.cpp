@@ -1007,14 +1007,22 @@ private:
         if (lower == u"orvex_number_text")
             return QStringLiteral("true");
         if (lower == u"decode" && argc >= 3) {
-            // NULL matches NULL; the expression is compared with each search value.
+            // NULL matches NULL; the expression is compared with each search
+            // value. The result has the type of the first: after a text, a
+            // number is its text.
+            const bool text = literalText(args[2]).has_value();
+            const auto result = [&](const QString& r) {
+                return text && !literalText(r) && r != u"NULL"
+                    ? QStringLiteral("orvex.ora_text(") + r + QLatin1Char(')')
+                    : r;
+            };
             QString out = QStringLiteral("CASE");
             qsizetype k = 1;
             for (; k + 1 < argc; k += 2)
                 out += QStringLiteral(" WHEN (") + args[0] + QStringLiteral(") IS NOT DISTINCT FROM (") + args[k]
-                    + QStringLiteral(") THEN ") + args[k + 1];
+                    + QStringLiteral(") THEN ") + result(args[k + 1]);
             if (k < argc)
-                out += QStringLiteral(" ELSE ") + args[k];
+                out += QStringLiteral(" ELSE ") + result(args[k]);
             return out + QStringLiteral(" END");
         }
         if (lower == u"to_char" && argc == 1)
