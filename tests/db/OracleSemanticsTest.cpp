@@ -394,6 +394,8 @@ TEST_P(OracleSemantics, FailuresRaiseServerStyleErrors)
         {"select 'abc from dual", "ORA-01756: quoted string not properly terminated"},
         {"select 1 from dual; delete orvex.clausula_in", "ORA-00911: invalid character"},
         {"select to_number('12x') from dual", "ORA-01722: invalid number"},
+        {"select to_date('xx/01/2024','dd/mm/yyyy') from dual", "ORA-01861: literal does not match format string"},
+        {"select to_date('32/01/2024','dd/mm/yyyy') from dual", "ORA-01861: literal does not match format string"},
         {"select (1 from dual", "ORA-00907: missing right parenthesis"},
         {"select to_char(1, 'XX9') from dual", "ORA-01481: invalid number format model"},
         {"insert into orvex_fis.empresa (codigo_empresa) values (1)", "ORA-00001: unique constraint violated"},
@@ -487,8 +489,8 @@ TEST_P(OracleSemantics, KeptRowsReadBackAsTheStatementGaveThem)
     auto row = [](Query& q) {
         QString text = QStringLiteral("%1 eof %2 bof %3:").arg(q.RecNo()).arg(q.Eof()).arg(q.Bof());
         for (int f = 0; f < q.FieldCount(); ++f)
-            text += QLatin1Char(' ') + (q.Fields(f).IsNull() ? QStringLiteral("<null>") : q.Fields(f).AsString()) +
-                    QLatin1Char('/') + q.Fields(f).DisplayText() + QLatin1Char('/') + q.Fields(f).AsValue().toString();
+            text += QLatin1Char(' ') + (q.Fields(f).IsNull() ? QStringLiteral("<null>") : q.Fields(f).AsString())
+                + QLatin1Char('/') + q.Fields(f).DisplayText() + QLatin1Char('/') + q.Fields(f).AsValue().toString();
         return text;
     };
     // A record number to go to, or Next (0), Prior (-1), First (-2), Last (-3).

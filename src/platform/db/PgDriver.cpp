@@ -116,6 +116,8 @@ DatabaseError errorFor(PGconn* conn, const PGresult* result)
         return DatabaseError(QStringLiteral("ORA-00900: invalid SQL statement (%1)").arg(detail));
     if (code == QLatin1String("22P02"))
         return DatabaseError(QStringLiteral("ORA-01722: invalid number (%1)").arg(detail));
+    if (code == QLatin1String("22007") || code == QLatin1String("22008")) // to_date of a text that is no date
+        return DatabaseError(QStringLiteral("ORA-01861: literal does not match format string (%1)").arg(detail));
     if (code == QLatin1String("22012"))
         return DatabaseError(QStringLiteral("ORA-01476: divisor is equal to zero"));
     if (code == QLatin1String("22001"))
