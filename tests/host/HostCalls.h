@@ -118,6 +118,24 @@ inline const std::vector<HostCall>& hostCalls()
         {.session = 'A', .sql = "select user from dual", .rows = "GERENTE"},
         {.session = 'B', .sql = "select user from dual", .rows = "VENDEDOR"},
 
+        // The role of the library's own login, with the installation's
+        // password: refused while the installation has none. A goes on
+        // under the role from here, as after the library's login.
+        {.session = 'A',
+         .sql = "SET ROLE ORVEX_USER IDENTIFIED BY \"Carne 2024\"",
+         .error = "ORA-01979: missing or invalid password for role 'ORVEX_USER' (no password is set for the role "
+                  "on this installation"},
+        {.session = 'A',
+         .sql = "SET ROLE ORVEX_USER IDENTIFIED BY \"carne 2024\"",
+         .error = "ORA-01979: missing or invalid password for role 'ORVEX_USER'",
+         .rolePassword = kInstallationPassword},
+        {.session = 'A', .sql = "SET ROLE ORVEX_USER IDENTIFIED BY carne", .error = "ORA-01979"},
+        {.session = 'A', .sql = "SET ROLE ORVEX_USER", .error = "ORA-01979"},
+        {.session = 'A',
+         .sql = "SET ROLE OUTRO_PAPEL IDENTIFIED BY \"Carne 2024\"",
+         .error = "ORA-01919: role 'OUTRO_PAPEL' does not exist"},
+        {.session = 'A', .sql = "SET ROLE ORVEX_USER IDENTIFIED BY \"Carne 2024\""},
+
         // The session's company: set by the library, read back, its own.
         {.session = 'A', .sql = "select ORVEX.PKG_ORVEX.Get_Empresa EMPRESA from dual", .rows = "<null>"},
         {.session = 'A',
@@ -271,29 +289,6 @@ inline const std::vector<HostCall>& hostCalls()
          .sql = "DELETE ORVEX.CLAUSULA_IN WHERE CHAVE = :Chave",
          .binds = {{"Chave", B::Integer, "10"}}},
         {.session = 'A', .sql = "select c.chave from orvex.clausula_in c order by 1", .rows = "11\n12"},
-
-        // The role of the library's own login, with the installation's
-        // password: refused while the installation has none.
-        {.session = 'A',
-         .sql = "SET ROLE ORVEX_USER IDENTIFIED BY \"Carne 2024\"",
-         .error = "ORA-01979: missing or invalid password for role 'ORVEX_USER' (no password is set for the role "
-                  "on this installation"},
-        {.session = 'A',
-         .sql = "SET ROLE ORVEX_USER IDENTIFIED BY \"carne 2024\"",
-         .error = "ORA-01979: missing or invalid password for role 'ORVEX_USER'",
-         .rolePassword = kInstallationPassword},
-        {.session = 'A', .sql = "SET ROLE ORVEX_USER IDENTIFIED BY carne", .error = "ORA-01979"},
-        {.session = 'A', .sql = "SET ROLE ORVEX_USER", .error = "ORA-01979"},
-        {.session = 'A',
-         .sql = "SET ROLE OUTRO_PAPEL IDENTIFIED BY \"Carne 2024\"",
-         .error = "ORA-01919: role 'OUTRO_PAPEL' does not exist"},
-        {.session = 'A', .sql = "SET ROLE ORVEX_USER IDENTIFIED BY \"Carne 2024\""},
-        // The role goes on with the session's company and its own rows.
-        {.session = 'A', .sql = "select ORVEX.PKG_ORVEX.Get_Empresa EMPRESA from dual", .rows = "105"},
-        {.session = 'A',
-         .sql = "INSERT INTO ORVEX.CLAUSULA_IN ( CHAVE , \nCARACTER ) \nVALUES ( :CHAVE , :DADOS )",
-         .binds = {{"CHAVE", B::Integer, "10"}, {"DADOS", B::Text, "12"}}},
-        {.session = 'A', .sql = "select c.chave from orvex.clausula_in c order by 1", .rows = "10\n11\n12"},
 
         // The hand-over rows the host wrote for the session, read in order
         // and consumed by the library; the other session's stay.
