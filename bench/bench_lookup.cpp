@@ -111,6 +111,27 @@ void BM_PlainSelectFirst100(benchmark::State& state)
 }
 BENCHMARK(BM_PlainSelectFirst100)->Unit(benchmark::kMillisecond);
 
+// Every row of the statement read, the query keeping none or the grid's
+// count of its last rows (a copy of each row as it is read): what the
+// kept rows cost a grid that reads the whole result (a sorted grid).
+void BM_ReadAllKeeping(benchmark::State& state)
+{
+    fixture();
+    for (auto _ : state) {
+        orvex::db::Query q(QStringLiteral("Data_Base"));
+        q.SetKeptRows(int(state.range(0)));
+        q.SQL().Add(Statement);
+        q.Open();
+        int n = 0;
+        for (; !q.Eof(); q.Next(), ++n)
+            for (int f = 0; f < q.FieldCount(); ++f)
+                benchmark::DoNotOptimize(q.Fields(f).AsValue());
+        if (n != Rows)
+            state.SkipWithError("not every row");
+    }
+}
+BENCHMARK(BM_ReadAllKeeping)->Arg(0)->Arg(orvex::grid::TDBGrid::KeptRows)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 double threadCpuMs()
 {
     timespec t{};

@@ -120,10 +120,10 @@ TEST_F(QueryTest, KeptRowsReadBackAsReadWithoutRunningAgain)
     kept.Open();
     EXPECT_EQ(runs, 1);
 
-    enum Move { Next, Prior, First, Last, To };
+    enum Move { Next, Prior, First, Last, To, Keep };
     struct Step {
         Move move;
-        int recNo; // for To
+        int recNo; // for To; for Keep, the kept query's count
         int runs;  // statements the kept query has started so far
     };
     const Step walk[] = {
@@ -132,9 +132,15 @@ TEST_F(QueryTest, KeptRowsReadBackAsReadWithoutRunningAgain)
         {To, 2, 2},    {Next, 0, 2},  {First, 0, 2},  {To, 12, 2},   {To, 9, 2},    {Next, 0, 2},
         {Last, 0, 2},  {Next, 0, 2},  {Prior, 0, 2},  {To, 17, 2},   {Next, 0, 2},  {Next, 0, 2},
         {Next, 0, 2},  {Next, 0, 2},  {To, 30, 2},    {First, 0, 3}, {Next, 0, 3},  {Prior, 0, 3},
+        {To, 9, 3},    {To, 7, 3},    {Keep, 0, 3},   {Next, 0, 3},  {Next, 0, 3},  {Next, 0, 3}, // 10, none kept
+        {Next, 0, 3},  {Keep, 5, 3},  {Next, 0, 3},   {Next, 0, 3},  {To, 11, 3},   {To, 10, 4},
     };
-    auto apply = [](Query& q, const Step& s) {
+    auto apply = [&](Query& q, const Step& s) {
         switch (s.move) {
+        case Keep:
+            if (&q == &kept)
+                q.SetKeptRows(s.recNo);
+            break;
         case Next: q.Next(); break;
         case Prior: q.Prior(); break;
         case First: q.First(); break;
@@ -170,5 +176,5 @@ TEST_F(QueryTest, KeptRowsReadBackAsReadWithoutRunningAgain)
     kept.setRecNo(18);
     EXPECT_EQ(kept.Fields(1).AsString(), QStringLiteral("editado"));
     EXPECT_EQ(kept.CachedValue(18, 1)->toString(), QStringLiteral("editado"));
-    EXPECT_EQ(runs, 3);
+    EXPECT_EQ(runs, 4);
 }

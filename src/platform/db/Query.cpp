@@ -1215,8 +1215,14 @@ void Query::trimKept() noexcept
 // going once there are more than asked for.
 void Query::keepRow()
 {
-    if (m_keepRows <= 0 || m_recNo != m_keptFirst + int(m_kept.size()))
-        return;
+    // Kept rows always run up to the statement's row: none while none are
+    // asked for, and after a gap they start again from this one.
+    if (m_keepRows <= 0 || m_recNo != m_keptFirst + int(m_kept.size())) {
+        clearKept();
+        if (m_keepRows <= 0)
+            return;
+        m_keptFirst = m_recNo;
+    }
     KeptRow& row = m_kept.emplace_back();
     try {
         if (m_pgStmt) {

@@ -262,6 +262,24 @@ public:
     }
     void FetchAll()
     {
+        // Read in bulk, all but the last of the rows the query keeps would
+        // be copied for nothing: it keeps none meanwhile.
+        db::Query* q = m_grid->DataSet();
+        struct Keep {
+            db::Query* q;
+            int count;
+            ~Keep()
+            {
+                try {
+                    if (q)
+                        q->SetKeptRows(count);
+                } catch (...) {
+                    // The current row is not kept: read again when needed.
+                }
+            }
+        } keep{q, q ? q->KeptRows() : 0};
+        if (q)
+            q->SetKeptRows(0);
         while (canFetchMore({}))
             Fetch(4096);
     }
