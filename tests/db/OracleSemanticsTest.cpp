@@ -119,6 +119,9 @@ TEST_P(OracleSemantics, FunctionsAndOperatorsGiveTheServersResults)
         {"substr('abc', 5)", "<null>"},
         {"substr('abc', 1, 0)", "<null>"},
         {"substr('ação', 2, 2)", "çã"},
+        {"substr(12345.5, 2, 3)", "234"},
+        {"substr(0.25, 1, 2)", ".2"},
+        {"trim(25) || ltrim(2.5)", "252.5"},
         // decode: NULL matches NULL; number and text compare as numbers
         {"decode(null, null, 'n', 'x')", "n"},
         {"decode(2, 1, 'um', 2, 'dois', 'outro')", "dois"},

@@ -94,3 +94,7 @@ CREATE FUNCTION orvex.ora_text(a timestamp) RETURNS text
 LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT to_char(a, 'YYYY-MM-DD HH24:MI:SS') $$;
 CREATE FUNCTION orvex.ora_text(a text) RETURNS text
 LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT a $$;
+
+-- substr of a number: of its text.
+CREATE FUNCTION orvex.ora_substr(s double precision, p double precision, n double precision DEFAULT NULL)
+RETURNS text LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$ SELECT orvex.ora_substr(orvex.ora_text(s), p, n) $$;

@@ -1045,8 +1045,8 @@ private:
         if (lower == u"substr" || lower == u"trunc")
             return QStringLiteral("orvex.ora_") + lower + QLatin1Char('(') + list + QLatin1Char(')');
         if ((lower == u"trim" || lower == u"ltrim" || lower == u"rtrim") && argc == 1)
-            return QStringLiteral("nullif(") + (lower == u"trim" ? QStringLiteral("btrim") : lower) + QLatin1Char('(')
-                + list + QStringLiteral("), '')");
+            return QStringLiteral("nullif(") + (lower == u"trim" ? QStringLiteral("btrim") : lower)
+                + QStringLiteral("(orvex.ora_text(") + list + QStringLiteral(")), '')");
         return name + QLatin1Char('(') + list + QLatin1Char(')');
     }
 
