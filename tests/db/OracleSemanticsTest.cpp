@@ -153,6 +153,7 @@ TEST_P(OracleSemantics, FunctionsAndOperatorsGiveTheServersResults)
         {"(select count(*) from orvex_ven.pedido where sequencial_pedido like '%1')", "1"},
         {"(select count(*) from orvex_ven.pedido where upper(sequencial_pedido) like '10%')", "3"},
         {"(select count(*) from orvex_ven.v_pedidos_faturados where peso_faturado like '%.5')", "1"},
+        {"(select count(*) from orvex_ven.pedido where sequencial_pedido + 1 like '%2')", "1"},
         // NULL ordering as on the server: last ascending, first descending
         {"(select min(rn) from (select row_number() over (order by x) rn, x from "
          "(select null x union all select 1)) where x is null)",

@@ -245,6 +245,43 @@ TEST(Translator, ReadsDeepNestingWithoutRecursion)
     EXPECT_TRUE(cases.text().startsWith(QStringLiteral("SELECT orvex_sub(CASE WHEN")));
 }
 
+// What the PostgreSQL output writes for the constructs that differ; the
+// rows they give are checked on the test cluster (OracleSemanticsTest).
+TEST(Translator, WritesTheDialectInPostgresTerms)
+{
+    const struct {
+        const char* oracle;
+        const char* postgres;
+    } cases[] = {
+        // a subquery in FROM gets a name unless it has one
+        {"select * from (select 1 from dual), (select 2 from dual) b, t join (select 3 from dual) on 1 = 1",
+         "SELECT * FROM (SELECT 1 ) orvex_from1, (SELECT 2 ) B, T JOIN (SELECT 3 ) orvex_from2 ON 1 = 1"},
+        // NULL matches NULL in decode; after a text result a number is its text
+        {"select decode(a, null, 'n', 1, b) d from t",
+         "SELECT CASE WHEN (A) IS NOT DISTINCT FROM (NULL) THEN 'n' WHEN (A) IS NOT DISTINCT FROM (1) THEN "
+         "orvex.ora_text(B) END D FROM T"},
+        // number masks: group and decimal fixed, Oracle's overflow; date masks as written
+        {"select to_char(n, 'FM9G990D00') a, to_char(d, 'MM/YYYY') b from t",
+         "SELECT regexp_replace(to_char(CAST(N AS numeric), 'FM9,990.00'), '^.*#.*$', '#########') A, "
+         "TO_CHAR(D, 'MM/YYYY') B FROM T"},
+        // + and - by the operands' types; texts of values for || and LIKE
+        {"select a + b - 1 x from t where c || 'x' like :p and trunc(d) = d - 1",
+         "SELECT orvex.ora_sub(orvex.ora_add(A, B), 1) X FROM T WHERE orvex.ora_text(nullif(concat(orvex.ora_text(C), "
+         "'x'), '')) LIKE $1 AND orvex.ora_trunc(D) = orvex.ora_sub(D, 1)"},
+        {"select to_number(s) n, substr(s, -2) e from t",
+         "SELECT CAST(nullif(btrim(translate(CAST(S AS text), ',', '.')), '') AS numeric) N, "
+         "orvex.ora_substr(S, -2) E FROM T"},
+    };
+    for (const auto& c : cases) {
+        const Translation tr = TranslateOracle(QString::fromUtf8(c.oracle), HostDialect(), SqlOutput::PostgreSQL);
+        EXPECT_EQ(tr.text().toStdString(), std::string(c.postgres)) << c.oracle;
+    }
+    // Digits among letters no mask has: refused before anything runs.
+    EXPECT_THROW(
+        TranslateOracle(QStringLiteral("select to_char(1, 'XX9') from t"), HostDialect(), SqlOutput::PostgreSQL),
+        DatabaseError);
+}
+
 TEST(Tokenizer, CoversTheTextAndKnowsItsTokens)
 {
     const QString text = QStringLiteral("select n'ação', :p1, a.\"B c\" || 1.5e3 -- x\n/* y */ <> .5");

@@ -563,8 +563,12 @@ private:
         for (size_t k = 1; k < m_sig.size(); ++k) {
             if (!word(k, u"LIKE"))
                 continue;
+            // The whole operand: terms joined by ||, + and - (run after
+            // rewriteAdditive, whose call opens at the same first token).
             const int last = word(k - 1, u"NOT") ? int(k) - 2 : int(k) - 1;
-            const int first = primaryStart(last);
+            int first = termStart(last);
+            while (first > 1 && additive(size_t(first - 1)))
+                first = termStart(first - 2);
             if (first < 0)
                 continue;
             m_out[size_t(first)].prepend(QStringLiteral("orvex.ora_text("));
