@@ -1,5 +1,6 @@
 // Fetching 1M rows x 10 columns (4 integers, 4 doubles, 2 short texts) from
-// PostgreSQL: through the engine's driver (PgStatement, rows as they come),
+// PostgreSQL: through the engine's Query (typed field reads, as report code
+// reads them), through its driver alone (PgStatement, rows as they come),
 // and through bare libpq loops over the same statement, one in single-row
 // mode as the driver reads, one holding the whole result (PQexec). The
 // database is the one ORVEX_BENCH_PG names (a libpq URI); the rows are
@@ -8,12 +9,16 @@
 //   scripts/pg-cluster.sh start /tmp/c   # prints a URI
 //   ORVEX_BENCH_PG=<URI> ./bench/bench_pg_fetch --benchmark_counters_tabular=true
 
+#include "platform/db/Connection.h"
+#include "platform/db/Database.h"
 #include "platform/db/PgDriver.h"
+#include "platform/db/Query.h"
 
 #include <benchmark/benchmark.h>
 
 #include <libpq-fe.h>
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -60,13 +65,22 @@ void Report(benchmark::State& state, const Sums& s)
     state.counters["rows"] = double(s.rows);
 }
 
-// Reads one row of a text-format result as the engine's fields would.
+// Reads one row of a text-format result as the engine's fields would
+// (numbers with from_chars, the quickest locale-free reading).
 void ReadRow(const PGresult* r, int row, Sums& s)
 {
-    for (int i = 0; i < 4; ++i)
-        s.ints += std::strtoll(PQgetvalue(r, row, i), nullptr, 10);
-    for (int i = 4; i < 8; ++i)
-        s.reals += std::strtod(PQgetvalue(r, row, i), nullptr);
+    for (int i = 0; i < 4; ++i) {
+        const char* v = PQgetvalue(r, row, i);
+        long long n = 0;
+        std::from_chars(v, v + PQgetlength(r, row, i), n);
+        s.ints += n;
+    }
+    for (int i = 4; i < 8; ++i) {
+        const char* v = PQgetvalue(r, row, i);
+        double d = 0;
+        std::from_chars(v, v + PQgetlength(r, row, i), d);
+        s.reals += d;
+    }
     for (int i = 8; i < 10; ++i)
         s.chars += QString::fromUtf8(PQgetvalue(r, row, i), PQgetlength(r, row, i)).size();
     ++s.rows;
@@ -103,22 +117,52 @@ void BM_BareLibpqWholeResult(benchmark::State& state)
 
 void BM_EngineDriver(benchmark::State& state)
 {
-    pg::PgLink link(Connection());
+    const auto driver = std::make_shared<pg::PgDriver>(Connection());
     for (auto _ : state) {
         Sums s;
-        pg::PgStatement st(link, QString::fromLatin1(kSelect));
+        pg::PgStatement st(driver, QString::fromLatin1(kSelect));
         st.execute();
         while (st.next()) {
             for (int i = 0; i < 4; ++i)
-                s.ints += st.int64(i);
+                s.ints += st.cell(i).integer;
             for (int i = 4; i < 8; ++i)
-                s.reals += st.number(i);
-            for (int i = 8; i < 10; ++i)
-                s.chars += st.text(i).size();
+                s.reals += st.cell(i).real;
+            for (int i = 8; i < 10; ++i) {
+                const Cell c = st.cell(i);
+                s.chars += QString::fromUtf8(c.text, c.bytes).size();
+            }
             ++s.rows;
         }
         Report(state, s);
     }
+}
+
+// Fields looked up once, then typed reads per row (texts as QString).
+void BM_EngineQuery(benchmark::State& state)
+{
+    const auto conn = Connection::adopt(Connection());
+    Database db(QStringLiteral("Bench"));
+    db.SetHandle(conn.get());
+    for (auto _ : state) {
+        Sums s;
+        Query q(QStringLiteral("Bench"));
+        q.SQL().Add(QString::fromLatin1(kSelect));
+        q.Open();
+        Field* f[10];
+        for (int i = 0; i < 10; ++i)
+            f[i] = &q.Fields(i);
+        for (; !q.Eof(); q.Next()) {
+            for (int i = 0; i < 4; ++i)
+                s.ints += f[i]->AsLargeInt();
+            for (int i = 4; i < 8; ++i)
+                s.reals += f[i]->AsFloat();
+            for (int i = 8; i < 10; ++i)
+                s.chars += std::size_t(f[i]->AsString().size());
+            ++s.rows;
+        }
+        Report(state, s);
+    }
+    db.SetHandle(nullptr);
 }
 
 } // namespace
@@ -126,4 +170,5 @@ void BM_EngineDriver(benchmark::State& state)
 BENCHMARK(BM_BareLibpqSingleRow)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BareLibpqWholeResult)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_EngineDriver)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_EngineQuery)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_MAIN();

@@ -3,7 +3,7 @@
 #include "host/db/HostSchema.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Database.h"
-#include "platform/db/PgDriver.h"
+#include "platform/db/Driver.h"
 
 #include <QFileInfo>
 
@@ -22,8 +22,9 @@ void registerHostDialect(db::Connection& connection)
     for (const char* schema : {"ORVEX", "ORVEX_FIS", "ORVEX_VEN", "ORVEX_FIN", "ORVEX_MAT", "ORVEX_RH"})
         connection.registerSchema(QString::fromLatin1(schema));
     connection.registerPseudoColumn(QStringLiteral("USER"),
-                                    connection.postgres() ? QStringLiteral("orvex__usuario")
-                                                          : QStringLiteral("orvex_user"));
+                                    connection.output() == db::SqlOutput::PostgreSQL
+                                        ? QStringLiteral("orvex__usuario")
+                                        : QStringLiteral("orvex_user"));
     connection.registerParameterless(QStringLiteral("ORVEX.PKG_ORVEX.GET_EMPRESA"));
 }
 
@@ -80,13 +81,9 @@ LentHandle::LentHandle(const db::Connection& connection)
 {
     m_handle.size = sizeof(OrvexDbHandle);
     m_handle.version = ORVEX_DB_HANDLE_VERSION;
-    if (const db::pg::PgLink* link = connection.postgres()) {
-        m_handle.driver = ORVEX_DB_POSTGRESQL;
-        m_handle.native = link->native();
-    } else {
-        m_handle.driver = ORVEX_DB_SQLITE;
-        m_handle.native = connection.native();
-    }
+    m_handle.driver =
+        connection.output() == db::SqlOutput::PostgreSQL ? ORVEX_DB_POSTGRESQL : ORVEX_DB_SQLITE;
+    m_handle.native = connection.nativeHandle();
     m_handle.dialect = m_dialect.constData();
 }
 
@@ -110,16 +107,16 @@ OpenedHostDatabase openHostSession(const QString& where, const QString& user, co
 
 void writeHandOver(db::Connection& connection, const QList<QPair<QString, QString>>& parameters)
 {
-    if (db::pg::PgLink* link = connection.postgres()) {
-        db::pg::PgStatement insert(*link,
-                                   QStringLiteral("INSERT INTO orvex.orvex_session (name, c_value, n_value) "
-                                                  "VALUES ($1, $2, $3)"));
+    if (connection.output() == db::SqlOutput::PostgreSQL) {
+        db::TranslatedStatement text;
+        text.sql = QStringLiteral("INSERT INTO orvex.orvex_session (name, c_value, n_value) VALUES ($1, $2, $3)");
+        const auto insert = connection.driver().prepare(text);
         int order = 0;
         for (const auto& [name, value] : parameters) {
-            insert.bindText(1, QStringLiteral("*BDE*") + name);
-            insert.bindText(2, value);
-            insert.bindInt64(3, ++order);
-            insert.execute();
+            insert->bindText(1, QStringLiteral("*BDE*") + name);
+            insert->bindText(2, value);
+            insert->bindInt64(3, ++order);
+            insert->execute();
         }
         return;
     }

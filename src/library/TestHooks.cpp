@@ -3,7 +3,6 @@
 #include "data/Clock.h"
 #include "data/U_Datamodule_Library.h"
 #include "platform/db/Connection.h"
-#include "platform/db/PgDriver.h"
 #include "platform/db/Query.h"
 #include "platform/format/Format.h"
 #include "platform/forms/Abort.h"
@@ -52,11 +51,7 @@ QObject* ReportWindow() { return F_RComissoesFaturamentoLiquidacao; }
 void* Handle()
 {
     const orvex::db::Connection* connection = DataModule_Library ? DataModule_Library->Database1.Handle() : nullptr;
-    if (!connection)
-        return nullptr;
-    if (connection->postgres())
-        return connection->postgres()->native();
-    return connection->native();
+    return connection ? connection->nativeHandle() : nullptr;
 }
 
 void RunFailingHandler(const char* message)

@@ -19,10 +19,9 @@ struct HostDatabase {
     std::unique_ptr<db::Connection> connection;
     std::shared_ptr<host::HostSession> session;
 
-    explicit HostDatabase(std::shared_ptr<db::Driver> driver = nullptr, const QString& user = QStringLiteral("demo"))
+    explicit HostDatabase(std::shared_ptr<db::Faults> faults = nullptr, const QString& user = QStringLiteral("demo"))
     {
-        connection = driver ? db::Connection::open(QStringLiteral(":memory:"), std::move(driver))
-                            : db::Connection::open(QStringLiteral(":memory:"));
+        connection = db::Connection::open(QStringLiteral(":memory:"), std::move(faults));
         {
             db::Connection::TrustedSetUp trusted(*connection);
             host::createHostSchema(connection->native());

@@ -3,7 +3,7 @@
 // the company's name and logo, the server clock, and every query freed on
 // every path (fault injection at each engine call).
 
-#include "data/FaultDriver.h"
+#include "db/FaultInjector.h"
 #include "data/HostDatabase.h"
 #include "data/U_Datamodule_Library.h"
 #include "data/U_Funcoes.h"
@@ -24,7 +24,7 @@
 
 using orvex::db::Value;
 using orvex::db::VarType;
-using orvex::test::FaultDriver;
+using orvex::test::FaultInjector;
 using orvex::test::HostDatabase;
 
 namespace {
@@ -76,7 +76,7 @@ protected:
         return QString::fromLatin1(bytes.toHex());
     }
 
-    std::shared_ptr<FaultDriver> driver = std::make_shared<FaultDriver>();
+    std::shared_ptr<FaultInjector> driver = std::make_shared<FaultInjector>();
     HostDatabase host{driver};
     QTemporaryDir hostFolder;
     TDataModule_Library module{nullptr, hostFolder.path()};

@@ -6,7 +6,6 @@
 
 #include "platform/db/DateTime.h"
 #include "platform/db/Driver.h"
-#include "platform/db/Engine.h"
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
 
@@ -284,8 +283,7 @@ TEST_P(SqliteGuards, OneTextIsOneStatement)
         ts.sql = QString::fromUtf8(t.sqlite);
         ts.parameterOfSlot.assign(size_t(t.ownSlots), 0);
         try {
-            sqlite3_stmt* stmt = engine::prepareStatement(host->conn->driver(), host->conn->native(), ts);
-            host->conn->driver().finalize(stmt);
+            host->conn->driver().prepare(ts);
             ADD_FAILURE() << t.sqlite << " was prepared";
         } catch (const DatabaseError& e) {
             EXPECT_EQ(e.oraCode(), t.code) << t.sqlite << ": " << e.what();
@@ -319,8 +317,7 @@ TEST_P(SqliteGuards, ConnectionsAreGuarded)
         TranslatedStatement ts;
         ts.sql = sqlite;
         try {
-            sqlite3_stmt* stmt = engine::prepareStatement(host->conn->driver(), host->conn->native(), ts);
-            host->conn->driver().finalize(stmt);
+            host->conn->driver().prepare(ts);
             ADD_FAILURE() << sqlite.toStdString() << " was prepared";
         } catch (const DatabaseError& e) {
             EXPECT_EQ(e.oraCode(), 1031) << e.what();

@@ -14,8 +14,10 @@
 #include <functional>
 
 using orvex::db::DatabaseError;
+using orvex::db::Cell;
+using orvex::db::CellKind;
 using orvex::db::FieldType;
-using orvex::db::pg::PgLink;
+using orvex::db::pg::PgDriver;
 using orvex::db::pg::PgStatement;
 using orvex::test::PgConnection;
 using orvex::test::PgTestDatabase;
@@ -26,15 +28,32 @@ class PgDriverTest : public ::testing::Test {
 protected:
     PgTestDatabase pgDb;
     PgConnection conn = pgDb.connect();
-    PgLink link{conn.get()};
+    std::shared_ptr<PgDriver> link = std::make_shared<PgDriver>(conn.get());
 
-    // The first column of every row, as text ("<null>" for null).
+    // The first column of every row, as text ("<null>" for null, bytes in
+    // hex).
     QStringList column0(PgStatement& s)
     {
         QStringList out;
         while (s.next())
-            out << (s.isNull(0) ? QStringLiteral("<null>") : s.text(0));
+            out << show(s, 0);
         return out;
+    }
+    static QString show(const PgStatement& s, int i)
+    {
+        const Cell c = s.cell(i);
+        switch (c.kind) {
+        case CellKind::Null:
+            return QStringLiteral("<null>");
+        case CellKind::Integer:
+            return QString::number(c.integer);
+        case CellKind::Float:
+            return QString::number(c.real);
+        case CellKind::Blob:
+            return QStringLiteral("\\x") + QString::fromLatin1(s.blob(i).toHex());
+        default:
+            return QString::fromUtf8(c.text, c.bytes);
+        }
     }
 };
 
@@ -58,7 +77,7 @@ TEST_F(PgDriverTest, TypedParametersComeBackWithTheirFieldTypes)
         {"SELECT 10 + $1", [](PgStatement& s) { s.bindText(1, QStringLiteral("5")); }, FieldType::Integer, "15"},
         {"SELECT $1", [day](PgStatement& s) { s.bindDateTime(1, day); }, FieldType::DateTime, "2024-05-10 14:30:05"},
         {"SELECT $1::text", [](PgStatement& s) { s.bindNull(1); }, FieldType::String, "<null>"},
-        {"SELECT 1 = $1", [](PgStatement& s) { s.bindInt64(1, 1); }, FieldType::Boolean, "t"},
+        {"SELECT 1 = $1", [](PgStatement& s) { s.bindInt64(1, 1); }, FieldType::Boolean, "1"},
         {"SELECT '\\x00ff41'::bytea", [](PgStatement&) {}, FieldType::Blob, "\\x00ff41"},
     };
     for (const auto& c : cases) {
@@ -66,7 +85,7 @@ TEST_F(PgDriverTest, TypedParametersComeBackWithTheirFieldTypes)
         c.bind(s);
         s.execute();
         ASSERT_EQ(s.columnCount(), 1) << c.sql;
-        EXPECT_EQ(s.column(0).type, c.type) << c.sql;
+        EXPECT_EQ(s.columnType(0), c.type) << c.sql;
         EXPECT_EQ(column0(s), QStringList{QString::fromUtf8(c.text)}) << c.sql;
     }
 
@@ -74,11 +93,13 @@ TEST_F(PgDriverTest, TypedParametersComeBackWithTheirFieldTypes)
     typed.bindDateTime(1, day);
     typed.execute();
     ASSERT_TRUE(typed.next());
-    EXPECT_EQ(typed.column(0).name, QStringLiteral("quando"));
-    EXPECT_DOUBLE_EQ(typed.dateTime(0), day);
-    EXPECT_DOUBLE_EQ(typed.number(1), 7.5);
-    EXPECT_EQ(typed.int64(1), 7);
-    EXPECT_EQ(typed.bytes(2), QByteArray("\x00\xff\x41", 3));
+    EXPECT_EQ(typed.columnName(0), QStringLiteral("QUANDO")) << "a name in small letters reads in capitals";
+    const Cell when = typed.cell(0);
+    ASSERT_EQ(when.kind, CellKind::Text);
+    EXPECT_DOUBLE_EQ(orvex::db::DateTimeFromStorageText(when.text, when.bytes).value_or(0), day);
+    EXPECT_EQ(typed.cell(1).kind, CellKind::Float);
+    EXPECT_DOUBLE_EQ(typed.cell(1).real, 7.5);
+    EXPECT_EQ(typed.blob(2), QByteArray("\x00\xff\x41", 3));
     EXPECT_FALSE(typed.next());
 }
 
@@ -98,14 +119,14 @@ TEST_F(PgDriverTest, ARunAgainTakesNewValuesAndNewTypes)
 
 TEST_F(PgDriverTest, RowsAreReadAsTheyComeAlsoWithAnotherStatementBetween)
 {
-    link.execute(QStringLiteral("CREATE TABLE t (n integer)"));
+    link->executeScript(QStringLiteral("CREATE TABLE t (n integer)"));
     // Far more rows than could be held at once: reading the first few and
     // closing waits neither for the rest nor for all of them at open.
     PgStatement huge(link, QStringLiteral("SELECT generate_series(1, 2000000000)"));
     huge.execute();
     for (int expected = 1; expected <= 3; ++expected) {
         ASSERT_TRUE(huge.next());
-        EXPECT_EQ(huge.int64(0), expected);
+        EXPECT_EQ(huge.cell(0).integer, expected);
     }
     huge.close();
     EXPECT_FALSE(huge.next());
@@ -113,7 +134,7 @@ TEST_F(PgDriverTest, RowsAreReadAsTheyComeAlsoWithAnotherStatementBetween)
     PgStatement outer(link, QStringLiteral("SELECT g FROM generate_series(1, 5) g"));
     outer.execute();
     ASSERT_TRUE(outer.next());
-    EXPECT_EQ(outer.text(0), QStringLiteral("1"));
+    EXPECT_EQ(show(outer, 0), QStringLiteral("1"));
     // Other statements run while outer's rows are being read...
     PgStatement insert(link, QStringLiteral("INSERT INTO t SELECT g FROM generate_series(1, $1) g"));
     insert.bindInt64(1, 4);
@@ -123,7 +144,7 @@ TEST_F(PgDriverTest, RowsAreReadAsTheyComeAlsoWithAnotherStatementBetween)
     count.execute();
     EXPECT_EQ(column0(count), QStringList{QStringLiteral("4")});
     // ... and outer goes on where it was.
-    EXPECT_EQ(outer.text(0), QStringLiteral("1"));
+    EXPECT_EQ(show(outer, 0), QStringLiteral("1"));
     EXPECT_EQ(column0(outer),
               (QStringList{QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5")}));
 
@@ -134,7 +155,7 @@ TEST_F(PgDriverTest, RowsAreReadAsTheyComeAlsoWithAnotherStatementBetween)
 
 TEST_F(PgDriverTest, FailuresReadAsTheServersErrorsAndTheConnectionGoesOn)
 {
-    link.execute(
+    link->executeScript(
         QStringLiteral("CREATE TABLE pai (id integer PRIMARY KEY);"
                        "CREATE TABLE filho (id integer PRIMARY KEY, nome text NOT NULL, pai integer REFERENCES pai(id),"
                        " qtd integer CHECK (qtd > 0));"
@@ -189,7 +210,7 @@ TEST_F(PgDriverTest, ALostConnectionIsReportedAsSuch)
     PgStatement pid(link, QStringLiteral("SELECT pg_backend_pid()"));
     pid.execute();
     ASSERT_TRUE(pid.next());
-    const std::string backend = pid.text(0).toStdString();
+    const std::string backend = std::to_string(pid.cell(0).integer);
     pid.close();
     PgConnection admin = pgDb.connect();
     orvex::test::pgExec(admin.get(), "SELECT pg_terminate_backend(" + backend + ")");

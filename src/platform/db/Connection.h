@@ -1,9 +1,10 @@
 #pragma once
-// One open engine connection (SQLite) and what the host tells the Oracle
-// dialect translator about its database. The host program and the report
-// library each carry their own copy of this code: the host lends the
-// library the native handle (with its dialect as text, see dialectText),
-// and the library wraps it in a Connection of its own with adopt().
+// One open engine connection (SQLite or PostgreSQL, through its Driver) and
+// what the host tells the Oracle dialect translator about its database.
+// The host program and the report library each carry their own copy of
+// this code: the host lends the library the native handle (with its
+// dialect as text, see dialectText), and the library wraps it in a
+// Connection of its own with adopt().
 
 #include "platform/db/Translator.h"
 
@@ -18,41 +19,39 @@ typedef struct pg_conn PGconn;
 namespace orvex::db {
 
 class Driver;
-namespace pg {
-class PgLink;
-}
+class Faults;
 
 class Connection {
 public:
     // Opens (and creates when missing) the SQLite database at path; ":memory:"
     // gives a private in-memory database. Raises DatabaseError on failure.
-    static std::unique_ptr<Connection> open(const QString& path);
-    // As open(), running every engine call through driver (tests).
-    static std::unique_ptr<Connection> open(const QString& path, std::shared_ptr<Driver> driver);
+    // faults: calls made to fail on demand (tests).
+    static std::unique_ptr<Connection> open(const QString& path, std::shared_ptr<Faults> faults = nullptr);
     // Opens the existing SQLite database at path for reading and writing,
     // never creating one: where there is none (or it cannot be opened) it
     // raises "ORA-12154: TNS:could not resolve the connect identifier
     // specified", which names nothing of the path.
-    static std::unique_ptr<Connection> openExisting(const QString& path, std::shared_ptr<Driver> driver = nullptr);
+    static std::unique_ptr<Connection> openExisting(const QString& path, std::shared_ptr<Faults> faults = nullptr);
     // Wraps a SQLite connection that someone else opened and prepared (the
     // host's): nothing is registered on it (what it registered would point
     // into this copy of the code), and close() or destruction lets go of the
     // handle without closing it.
-    static std::unique_ptr<Connection> adopt(sqlite3* native, std::shared_ptr<Driver> driver = nullptr);
-    // The same for a PostgreSQL connection (libpq): statements are
-    // translated for PostgreSQL and run through the libpq driver.
-    static std::unique_ptr<Connection> adopt(PGconn* native);
+    static std::unique_ptr<Connection> adopt(sqlite3* native, std::shared_ptr<Faults> faults = nullptr);
+    // The same for a PostgreSQL connection (libpq, client encoding UTF8):
+    // statements are translated for PostgreSQL.
+    static std::unique_ptr<Connection> adopt(PGconn* native, std::shared_ptr<Faults> faults = nullptr);
     ~Connection();
 
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    // The engine connection; nullptr once closed (and on PostgreSQL).
-    sqlite3* native() const { return m_db; }
-    // The PostgreSQL connection; nullptr on SQLite and once closed.
-    pg::PgLink* postgres() const { return m_pg.get(); }
-    const std::shared_ptr<pg::PgLink>& sharedPostgres() const { return m_pg; }
-    bool isOpen() const { return m_db != nullptr || m_pg != nullptr; }
+    // The SQLite connection; nullptr on PostgreSQL and once closed.
+    sqlite3* native() const;
+    // The driver's own handle (sqlite3* or PGconn*); nullptr once closed.
+    void* nativeHandle() const;
+    // The engine's SQL the statements are translated to (which engine).
+    SqlOutput output() const { return m_output; }
+    bool isOpen() const { return m_driver != nullptr; }
     const QString& path() const { return m_path; }
     // Closes the engine connection; every later statement raises
     // "ORA-03114: not connected to ORACLE". Statements still prepared on it
@@ -81,10 +80,10 @@ public:
     // Runs a statement text without parameters (all its pieces); rows are
     // discarded. For set-up code; queries use Query.
     void execute(const QString& oracleText);
-    // Runs SQLite's own text as it stands (any number of statements, schema
-    // changes included), for the host's schema set-up and test fixtures:
-    // a trusted path, never for text that comes from outside.
-    void executeScript(const QString& sqliteScript);
+    // Runs the engine's own text as it stands (any number of statements,
+    // schema changes included), for the host's schema set-up and test
+    // fixtures: a trusted path, never for text that comes from outside.
+    void executeScript(const QString& script);
 
     // A connection this code opened is guarded: SQLite's defensive mode,
     // and an authorizer that lets statements read and write rows, call
@@ -96,40 +95,31 @@ public:
     // statements that come from outside.
     class TrustedSetUp {
     public:
-        explicit TrustedSetUp(Connection& connection)
-            : m_connection(connection)
-        {
-            ++m_connection.m_trusted;
-        }
-        ~TrustedSetUp() { --m_connection.m_trusted; }
+        explicit TrustedSetUp(Connection& connection);
+        ~TrustedSetUp();
         TrustedSetUp(const TrustedSetUp&) = delete;
         TrustedSetUp& operator=(const TrustedSetUp&) = delete;
 
     private:
-        Connection& m_connection;
+        std::shared_ptr<Driver> m_driver;
     };
 
-    Driver& driver() const { return *m_driver; }
-    const std::shared_ptr<Driver>& sharedDriver() const { return m_driver; }
+    // The connection's driver; raises "not connected" once closed.
+    Driver& driver() const;
     // Expires when the connection closes or is destroyed: a query that
     // outlives its connection reports "not connected" instead of crashing.
     std::weak_ptr<void> liveness() const { return m_alive; }
 
 private:
-    Connection(sqlite3* db, QString path, std::shared_ptr<Driver> driver, bool owned);
-    static std::unique_ptr<Connection> open(const QString& path, std::shared_ptr<Driver> driver, bool create);
+    Connection(std::shared_ptr<Driver> driver, QString path);
+    static std::unique_ptr<Connection> open(const QString& path, std::shared_ptr<Faults> faults, bool create);
 
-    sqlite3* m_db = nullptr;
-    std::shared_ptr<pg::PgLink> m_pg;
-    // False for an adopted handle: closed by whoever opened it.
-    bool m_owned = true;
+    std::shared_ptr<Driver> m_driver; // null once closed
+    SqlOutput m_output;
     QString m_path;
-    std::shared_ptr<Driver> m_driver;
     Dialect m_dialect;
     QHash<QString, Translation> m_translations;
     std::shared_ptr<int> m_alive;
-    int m_trusted = 0; // TrustedSetUp scopes alive
-    static int authorize(void* self, int action, const char*, const char*, const char*, const char*);
 };
 
 } // namespace orvex::db

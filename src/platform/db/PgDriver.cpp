@@ -4,6 +4,7 @@
 
 #include <libpq-fe.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -31,6 +32,25 @@ enum Oid : unsigned {
     TimestampTzOid = 1184,
     NumericOid = 1700,
 };
+
+CellKind cellKindOf(unsigned oid)
+{
+    switch (oid) {
+    case BoolOid:
+    case Int2Oid:
+    case Int4Oid:
+    case Int8Oid:
+        return CellKind::Integer;
+    case Float4Oid:
+    case Float8Oid:
+    case NumericOid:
+        return CellKind::Float;
+    case ByteaOid:
+        return CellKind::Blob;
+    default:
+        return CellKind::Text;
+    }
+}
 
 FieldType fieldTypeOf(unsigned oid)
 {
@@ -75,6 +95,14 @@ bool failed(const PGresult* r)
 }
 
 const DatabaseError notConnected(QStringLiteral("ORA-03114: not connected to ORACLE"));
+
+// What an injected fault raises: a broken connection, or memory for a bind.
+DatabaseError injectedFault(Faults::Call call)
+{
+    return call == Faults::Call::Bind
+        ? DatabaseError(QStringLiteral("ORA-04030: out of process memory (injected fault)"))
+        : DatabaseError(QStringLiteral("ORA-03113: end-of-file on communication channel (injected fault)"));
+}
 
 } // namespace
 
@@ -135,9 +163,9 @@ DatabaseError errorFor(PGconn* conn, const PGresult* result)
     return DatabaseError(QStringLiteral("ORA-00604: error occurred at recursive SQL level 1 (%1)").arg(detail));
 }
 
-// ------------------------------------------------------------------ PgLink
+// ---------------------------------------------------------------- PgDriver
 
-PgLink::PgLink(PGconn* conn)
+PgDriver::PgDriver(PGconn* conn)
     : m_conn(conn)
 {
     if (!conn || PQstatus(conn) != CONNECTION_OK)
@@ -146,13 +174,20 @@ PgLink::PgLink(PGconn* conn)
         throw DatabaseError(QStringLiteral("ORA-12705: the connection's client encoding must be UTF8"));
 }
 
-PgLink::~PgLink()
+PgDriver::~PgDriver()
 {
     if (m_streaming)
         m_streaming->finishStream();
 }
 
-void PgLink::claim(PgStatement* statement)
+void PgDriver::close()
+{
+    if (m_streaming)
+        m_streaming->close();
+    m_open = false;
+}
+
+void PgDriver::claim(PgStatement* statement)
 {
     if (PQstatus(m_conn) != CONNECTION_OK)
         throw notConnected;
@@ -166,113 +201,116 @@ void PgLink::claim(PgStatement* statement)
         other->takeRestIn();
 }
 
-void PgLink::release(PgStatement* statement)
+void PgDriver::release(PgStatement* statement)
 {
     if (m_streaming == statement)
         m_streaming = nullptr;
 }
 
-QByteArray PgLink::nextName() { return "orvex_s" + QByteArray::number(++m_names); }
+QByteArray PgDriver::nextName() { return "orvex_s" + QByteArray::number(++m_names); }
 
-void PgLink::execute(const QString& sql)
+std::unique_ptr<Statement> PgDriver::prepare(const TranslatedStatement& ts, StatementKind)
 {
+    if (!m_open)
+        throw notConnected;
+    if (injected(Faults::Call::Prepare))
+        throw injectedFault(Faults::Call::Prepare);
+    return std::make_unique<PgStatement>(std::static_pointer_cast<PgDriver>(shared_from_this()), ts.sql);
+}
+
+void PgDriver::executeScript(const QString& sql)
+{
+    if (!m_open)
+        throw notConnected;
     claim(nullptr);
     const Result r = own(PQexec(m_conn, sql.toUtf8().constData()));
     if (failed(r.get()))
         throw errorFor(m_conn, r.get());
 }
 
-// ----------------------------------------------------------------- PgBlock
-
-PgBlock::PgBlock(PgLink& link, bool active)
+void PgDriver::beginBlock()
 {
-    if (!active)
-        return;
-    link.claim(nullptr);
-    m_ownTransaction = PQtransactionStatus(link.native()) == PQTRANS_IDLE;
-    link.execute(m_ownTransaction ? QStringLiteral("BEGIN") : QStringLiteral("SAVEPOINT orvex_block"));
-    m_link = &link;
+    if (!m_open)
+        throw notConnected;
+    claim(nullptr);
+    m_blockTransaction = PQtransactionStatus(m_conn) == PQTRANS_IDLE;
+    executeScript(m_blockTransaction ? QStringLiteral("BEGIN") : QStringLiteral("SAVEPOINT orvex_block"));
 }
 
-PgBlock::~PgBlock()
+void PgDriver::endBlock(bool keep)
 {
-    if (!m_link)
+    if (keep) {
+        executeScript(m_blockTransaction ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE orvex_block"));
         return;
+    }
     try {
-        m_link->execute(m_ownTransaction ? QStringLiteral("ROLLBACK")
+        executeScript(m_blockTransaction ? QStringLiteral("ROLLBACK")
                                          : QStringLiteral("ROLLBACK TO orvex_block; RELEASE orvex_block"));
     } catch (...) {
         // A COMMIT inside the block has ended it already: nothing to undo.
     }
 }
 
-void PgBlock::release()
-{
-    if (!m_link)
-        return;
-    PgLink* link = std::exchange(m_link, nullptr);
-    link->execute(m_ownTransaction ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE orvex_block"));
-}
-
 // ------------------------------------------------------------- PgStatement
 
-PgStatement::PgStatement(PgLink& link, const QString& sql)
-    : m_link(link)
+PgStatement::PgStatement(std::shared_ptr<PgDriver> driver, const QString& sql)
+    : m_driver(std::move(driver))
     , m_sql(sql.toUtf8())
     , m_row(nullptr, &PQclear)
 {
+    if (Faults* f = m_driver->faults())
+        f->statementMade();
 }
 
 PgStatement::~PgStatement()
 {
     try {
         close();
-        if (m_prepared && PQstatus(m_link.m_conn) == CONNECTION_OK) {
-            m_link.claim(this);
-            PQclear(PQexec(m_link.m_conn, ("DEALLOCATE " + m_name).constData()));
+        if (m_prepared && PQstatus(m_driver->m_conn) == CONNECTION_OK) {
+            m_driver->claim(this);
+            PQclear(PQexec(m_driver->m_conn, ("DEALLOCATE " + m_name).constData()));
         }
     } catch (...) {
         // The connection is gone; so is the prepared statement.
     }
+    if (Faults* f = m_driver->faults())
+        f->statementFreed();
 }
 
-void PgStatement::bindNull(int slot)
+PgStatement::Param& PgStatement::param(int slot)
 {
     if (slot < 1)
         throw DatabaseError(QStringLiteral("ORA-01036: illegal variable name/number"));
+    if (m_driver->injected(Faults::Call::Bind))
+        throw injectedFault(Faults::Call::Bind);
     if (m_params.size() < size_t(slot))
         m_params.resize(size_t(slot));
-    m_params[size_t(slot - 1)] = Param{};
+    return m_params[size_t(slot - 1)];
 }
 
-void PgStatement::bindInt64(int slot, std::int64_t v)
-{
-    bindNull(slot);
-    m_params[size_t(slot - 1)] = Param{Int8Oid, false, QByteArray::number(qlonglong(v))};
-}
+void PgStatement::bindNull(int slot) { param(slot) = Param{}; }
+
+void PgStatement::bindInt64(int slot, std::int64_t v) { param(slot) = Param{Int8Oid, false, QByteArray::number(qlonglong(v))}; }
 
 void PgStatement::bindDouble(int slot, double v)
 {
     if (!std::isfinite(v))
         throw DatabaseError(QStringLiteral("ORA-01722: invalid number (NaN or infinity cannot be bound)"));
-    bindNull(slot);
-    m_params[size_t(slot - 1)] = Param{Float8Oid, false, QByteArray::number(v, 'g', 17)};
+    param(slot) = Param{Float8Oid, false, QByteArray::number(v, 'g', 17)};
 }
 
 void PgStatement::bindText(int slot, const QString& v)
 {
-    bindNull(slot);
     // Of no type: the server reads it as the context needs (a number, a
     // date), and refuses it as Oracle does when it is none.
-    m_params[size_t(slot - 1)] = Param{0, false, v.toUtf8()};
+    param(slot) = Param{0, false, v.toUtf8()};
 }
 
 void PgStatement::bindDateTime(int slot, double dayCount)
 {
     if (!std::isfinite(dayCount))
         throw DatabaseError(QStringLiteral("ORA-01841: (full) year must be between -4713 and +9999"));
-    bindNull(slot);
-    m_params[size_t(slot - 1)] = Param{TimestampOid, false, DateTimeToStorageText(dayCount).toUtf8()};
+    param(slot) = Param{TimestampOid, false, DateTimeToStorageText(dayCount).toUtf8()};
 }
 
 void PgStatement::prepare()
@@ -282,12 +320,12 @@ void PgStatement::prepare()
         types.push_back(p.oid);
     if (m_prepared && types == m_preparedTypes)
         return;
-    PGconn* conn = m_link.m_conn;
+    PGconn* conn = m_driver->m_conn;
     if (m_prepared) {
         PQclear(PQexec(conn, ("DEALLOCATE " + m_name).constData()));
         m_prepared = false;
     }
-    m_name = m_link.nextName();
+    m_name = m_driver->nextName();
     const Result r = own(PQprepare(conn, m_name.constData(), m_sql.constData(), int(types.size()),
                                    reinterpret_cast<const unsigned*>(types.data())));
     if (failed(r.get()))
@@ -301,19 +339,23 @@ void PgStatement::readColumns(const PGresult* result)
     m_columns.clear();
     for (int i = 0; i < PQnfields(result); ++i) {
         const unsigned oid = PQftype(result, i);
-        m_columns.push_back(PgColumn{QString::fromUtf8(PQfname(result, i)), fieldTypeOf(oid), oid});
+        m_columns.push_back(PgColumn{QString::fromUtf8(PQfname(result, i)), fieldTypeOf(oid), cellKindOf(oid), oid});
     }
 }
 
 void PgStatement::execute()
 {
-    m_link.claim(this);
+    if (!m_driver->m_open)
+        throw notConnected;
+    m_driver->claim(this);
     m_row.reset();
     m_takenIn.clear();
     m_takenInNext = 0;
     m_rowsAffected = 0;
+    if (m_driver->injected(Faults::Call::Execute))
+        throw injectedFault(Faults::Call::Execute);
     prepare();
-    PGconn* conn = m_link.m_conn;
+    PGconn* conn = m_driver->m_conn;
     std::vector<const char*> values;
     for (const Param& p : m_params)
         values.push_back(p.null ? nullptr : p.text.constData());
@@ -321,7 +363,7 @@ void PgStatement::execute()
         throw errorFor(conn, nullptr);
     PQsetSingleRowMode(conn);
     m_streaming = true;
-    m_link.m_streaming = this;
+    m_driver->m_streaming = this;
     // The first result tells rows from a command.
     Result first = own(PQgetResult(conn));
     if (failed(first.get())) {
@@ -342,6 +384,10 @@ void PgStatement::execute()
 bool PgStatement::next()
 {
     m_row.reset();
+    if (m_driver->injected(Faults::Call::Fetch)) {
+        close();
+        throw injectedFault(Faults::Call::Fetch);
+    }
     if (m_takenInNext < m_takenIn.size()) {
         m_row = std::move(m_takenIn[m_takenInNext++]);
         if (m_takenInNext == m_takenIn.size()) {
@@ -349,7 +395,7 @@ bool PgStatement::next()
             m_takenInNext = 0;
         }
         if (failed(m_row.get())) { // the failure met while taking rows in
-            const DatabaseError e = errorFor(m_link.m_conn, m_row.get());
+            const DatabaseError e = errorFor(m_driver->m_conn, m_row.get());
             m_row.reset();
             throw e;
         }
@@ -357,7 +403,7 @@ bool PgStatement::next()
     }
     if (!m_streaming)
         return false;
-    PGconn* conn = m_link.m_conn;
+    PGconn* conn = m_driver->m_conn;
     Result r = own(PQgetResult(conn));
     if (r && PQresultStatus(r.get()) == PGRES_SINGLE_TUPLE) {
         m_row = std::move(r);
@@ -375,7 +421,7 @@ bool PgStatement::next()
 
 void PgStatement::takeRestIn()
 {
-    PGconn* conn = m_link.m_conn;
+    PGconn* conn = m_driver->m_conn;
     while (m_streaming) {
         Result r = own(PQgetResult(conn));
         if (!r) {
@@ -387,15 +433,15 @@ void PgStatement::takeRestIn()
             m_takenIn.push_back(std::move(r));
         }
     }
-    m_link.release(this);
+    m_driver->release(this);
 }
 
 void PgStatement::finishStream()
 {
     if (m_streaming)
-        drain(m_link.m_conn);
+        drain(m_driver->m_conn);
     m_streaming = false;
-    m_link.release(this);
+    m_driver->release(this);
 }
 
 void PgStatement::close()
@@ -406,7 +452,7 @@ void PgStatement::close()
     if (m_streaming) {
         // Rows nobody will read are not fetched: the server stops sending.
         // (A cancel that arrives when the server is already idle is dropped.)
-        if (PGcancel* cancel = PQgetCancel(m_link.m_conn)) {
+        if (PGcancel* cancel = PQgetCancel(m_driver->m_conn)) {
             char error[256];
             PQcancel(cancel, error, int(sizeof error));
             PQfreeCancel(cancel);
@@ -415,65 +461,56 @@ void PgStatement::close()
     finishStream();
 }
 
-const char* PgStatement::value(int i) const
+QString PgStatement::columnName(int i) const
 {
-    if (!m_row)
+    const QString& name = m_columns.at(size_t(i)).name;
+    return name == name.toLower() ? name.toUpper() : name;
+}
+
+Cell PgStatement::cell(int i) const
+{
+    const PGresult* row = m_row.get();
+    if (!row)
         throw DatabaseError(QStringLiteral("ORA-01002: fetch out of sequence"));
-    if (failed(m_row.get()))
-        throw errorFor(m_link.m_conn, m_row.get());
-    if (i < 0 || i >= PQnfields(m_row.get()))
+    if (i < 0 || i >= int(m_columns.size()))
         throw DatabaseError(QStringLiteral("ORA-01007: variable not in select list"));
-    return PQgetisnull(m_row.get(), 0, i) ? nullptr : PQgetvalue(m_row.get(), 0, i);
+    Cell c;
+    if (PQgetisnull(row, 0, i))
+        return c;
+    const char* v = PQgetvalue(row, 0, i);
+    const int bytes = PQgetlength(row, 0, i);
+    const PgColumn& column = m_columns[size_t(i)];
+    c.kind = column.kind;
+    switch (column.kind) {
+    case CellKind::Integer:
+        if (column.oid == BoolOid) {
+            c.integer = *v == 't' ? 1 : 0;
+        } else if (std::from_chars(v, v + bytes, c.integer).ec != std::errc()) {
+            throw DatabaseError(QStringLiteral("ORA-01722: invalid number"));
+        }
+        break;
+    case CellKind::Float:
+        if (std::from_chars(v, v + bytes, c.real).ec != std::errc())
+            throw DatabaseError(QStringLiteral("ORA-01722: invalid number"));
+        break;
+    case CellKind::Text:
+        c.text = v;
+        c.bytes = bytes;
+        break;
+    default:
+        break;
+    }
+    return c;
 }
 
-bool PgStatement::isNull(int i) const { return value(i) == nullptr; }
-
-QString PgStatement::text(int i) const
+QByteArray PgStatement::blob(int i) const
 {
-    const char* v = value(i);
-    return v ? QString::fromUtf8(v) : QString();
-}
-
-std::int64_t PgStatement::int64(int i) const
-{
-    const QByteArray v(value(i));
-    bool ok = false;
-    const qlonglong n = v.toLongLong(&ok);
-    return ok ? n : std::int64_t(number(i));
-}
-
-double PgStatement::number(int i) const
-{
-    const char* v = value(i);
-    if (!v)
-        return 0;
-    if (column(i).oid == BoolOid)
-        return *v == 't' ? 1 : 0;
-    bool ok = false;
-    const double d = QByteArray(v).toDouble(&ok);
-    if (!ok)
-        throw DatabaseError(QStringLiteral("ORA-01722: invalid number"));
-    return d;
-}
-
-double PgStatement::dateTime(int i) const
-{
-    const char* v = value(i);
-    if (!v)
-        return 0;
-    const std::optional<double> d = DateTimeFromStorageText(v, int(std::strlen(v)));
-    if (!d)
-        throw DatabaseError(QStringLiteral("ORA-01861: literal does not match format string"));
-    return *d;
-}
-
-QByteArray PgStatement::bytes(int i) const
-{
-    const char* v = value(i);
-    if (!v)
+    const Cell c = cell(i);
+    if (c.kind == CellKind::Null)
         return QByteArray();
-    if (column(i).oid != ByteaOid)
-        return QByteArray(v);
+    const char* v = PQgetvalue(m_row.get(), 0, i);
+    if (c.kind != CellKind::Blob)
+        return QByteArray(v, PQgetlength(m_row.get(), 0, i));
     size_t length = 0;
     unsigned char* raw = PQunescapeBytea(reinterpret_cast<const unsigned char*>(v), &length);
     if (!raw)

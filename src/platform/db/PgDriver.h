@@ -9,7 +9,7 @@
 // while another one's rows are still being read, the earlier one first
 // takes the rest of its rows in, so that both go on as on SQLite.
 
-#include "platform/db/Error.h"
+#include "platform/db/Driver.h"
 #include "platform/db/Query.h"
 
 #include <QByteArray>
@@ -26,22 +26,31 @@ namespace orvex::db::pg {
 
 class PgStatement;
 
-// A connection someone opened (the host's PGconn), as the driver uses it.
+// A connection someone opened (the host's PGconn), as the engine uses it.
 // Never closes it.
-class PgLink {
+class PgDriver : public Driver {
 public:
-    explicit PgLink(PGconn* conn);
-    ~PgLink();
-    PgLink(const PgLink&) = delete;
-    PgLink& operator=(const PgLink&) = delete;
+    // Raises for a connection that is not open or not in UTF-8.
+    explicit PgDriver(PGconn* conn);
+    ~PgDriver() override;
+    PgDriver(const PgDriver&) = delete;
+    PgDriver& operator=(const PgDriver&) = delete;
 
     PGconn* native() const { return m_conn; }
-    // Runs statements without parameters and discards their rows (set-up).
-    void execute(const QString& sql);
+
+    SqlOutput output() const override { return SqlOutput::PostgreSQL; }
+    void* nativeHandle() const override { return m_open ? m_conn : nullptr; }
+    // Stops reading rows nobody will read; the connection stays the host's.
+    void close() override;
+    std::unique_ptr<Statement> prepare(const TranslatedStatement& ts, StatementKind kind) override;
+    // Runs statements without parameters and discards their rows.
+    void executeScript(const QString& sql) override;
+    // In a transaction of its own when none is open, else under a savepoint.
+    void beginBlock() override;
+    void endBlock(bool keep) override;
 
 private:
     friend class PgStatement;
-    friend class PgBlock;
     // Makes the connection free for statement: the statement reading rows
     // (if another) takes the rest of them in.
     void claim(PgStatement* statement);
@@ -49,81 +58,64 @@ private:
     QByteArray nextName();
 
     PGconn* m_conn;
+    bool m_open = true;
     PgStatement* m_streaming = nullptr;
     std::uint64_t m_names = 0;
-};
-
-// Runs the statements of an anonymous block as one, as the server does
-// (when active): in a transaction of its own when none is open, else
-// under a savepoint; undone when the guard goes without release().
-class PgBlock {
-public:
-    PgBlock(PgLink& link, bool active);
-    ~PgBlock();
-    PgBlock(const PgBlock&) = delete;
-    PgBlock& operator=(const PgBlock&) = delete;
-    void release();
-
-private:
-    PgLink* m_link = nullptr;
-    bool m_ownTransaction = false;
+    bool m_blockTransaction = false; // the block running began a transaction
 };
 
 struct PgColumn {
     QString name;
     FieldType type = FieldType::Unknown;
+    CellKind kind = CellKind::Text;
     unsigned oid = 0;
 };
 
-class PgStatement {
+class PgStatement : public Statement {
 public:
     // Prepares sql (parameters $1..$n) when it first runs.
-    PgStatement(PgLink& link, const QString& sql);
-    ~PgStatement();
+    PgStatement(std::shared_ptr<PgDriver> driver, const QString& sql);
+    ~PgStatement() override;
     PgStatement(const PgStatement&) = delete;
     PgStatement& operator=(const PgStatement&) = delete;
 
-    // Parameter slot (1-based) takes a value until the next bind of it.
-    void bindNull(int slot);
-    void bindInt64(int slot, std::int64_t v);
-    void bindDouble(int slot, double v); // NaN and infinity are refused
-    void bindText(int slot, const QString& v);
-    void bindDateTime(int slot, double dayCount);
+    void bindNull(int slot) override;
+    void bindInt64(int slot, std::int64_t v) override;
+    void bindDouble(int slot, double v) override; // NaN and infinity are refused
+    // Of no type: the server reads it as the context needs.
+    void bindText(int slot, const QString& v) override;
+    void bindDateTime(int slot, double dayCount) override;
 
-    // Runs the statement with the bound values; the rows (if any) are then
-    // read with next(). Runs again from the start when called again.
-    void execute();
-    // Moves to the next row; false after the last one.
-    bool next();
+    void execute() override;
+    bool next() override;
+    std::int64_t rowsAffected() const override { return m_rowsAffected; }
     // Stops reading rows (the rest are not fetched).
     void close();
 
-    int columnCount() const { return int(m_columns.size()); }
-    const PgColumn& column(int i) const { return m_columns.at(size_t(i)); }
-    // Values of the current row.
-    bool isNull(int i) const;
-    QString text(int i) const;
-    std::int64_t int64(int i) const;
-    double number(int i) const;
-    double dateTime(int i) const; // day count; raises for a text that is no date
-    QByteArray bytes(int i) const;
-    // Rows inserted, changed or deleted by the last run of a command.
-    std::int64_t rowsAffected() const { return m_rowsAffected; }
+    int columnCount() const override { return int(m_columns.size()); }
+    // PostgreSQL folds names written without quotes to small letters, the
+    // server to capitals: a name in small letters only is named in capitals.
+    QString columnName(int i) const override;
+    FieldType columnType(int i) const override { return m_columns.at(size_t(i)).type; }
+    // Numbers and Booleans (1, 0) as numbers, bytea as bytes, the rest
+    // (dates among them) as texts.
+    Cell cell(int i) const override;
+    QByteArray blob(int i) const override; // bytea unescaped
 
 private:
-    friend class PgLink;
+    friend class PgDriver;
     struct Param {
         unsigned oid = 0;
         bool null = true;
         QByteArray text;
     };
+    Param& param(int slot);
     void prepare();
     void takeRestIn();
     void finishStream();
-    const char* value(int i) const;
     void readColumns(const PGresult* result);
 
-    PgLink& m_link;
+    std::shared_ptr<PgDriver> m_driver;
     QByteArray m_sql;
     QByteArray m_name;
     std::vector<unsigned> m_preparedTypes;

@@ -4,16 +4,10 @@
 #include "platform/db/Database.h"
 #include "platform/db/DateTime.h"
 #include "platform/db/Driver.h"
-#include "platform/db/Engine.h"
 #include "platform/db/Error.h"
-#include "platform/db/PgDriver.h"
-#include "platform/db/SqlFunctions.h"
 #include "platform/db/Tokenizer.h"
 #include "platform/db/Translator.h"
 #include "platform/format/Format.h"
-
-#define SQLITE_ENABLE_COLUMN_METADATA 1
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <cmath>
@@ -23,71 +17,22 @@ namespace orvex::db {
 
 namespace {
 
-// Frees a statement on every path unless released.
-class StatementGuard {
-public:
-    StatementGuard(Driver& driver, sqlite3_stmt* stmt)
-        : m_driver(driver)
-        , m_stmt(stmt)
-    {
-    }
-    ~StatementGuard()
-    {
-        if (m_stmt)
-            m_driver.finalize(m_stmt);
-    }
-    StatementGuard(const StatementGuard&) = delete;
-    StatementGuard& operator=(const StatementGuard&) = delete;
-    sqlite3_stmt* get() const { return m_stmt; }
-    sqlite3_stmt* release()
-    {
-        sqlite3_stmt* s = m_stmt;
-        m_stmt = nullptr;
-        return s;
-    }
-
-private:
-    Driver& m_driver;
-    sqlite3_stmt* m_stmt;
-};
-
-engine::StatementKind kindOf(const QString& sql)
+StatementKind kindOf(const QString& sql)
 {
-    return sql.trimmed().startsWith(QLatin1String("DELETE"), Qt::CaseInsensitive) ? engine::StatementKind::Delete
-                                                                                  : engine::StatementKind::Other;
+    return sql.trimmed().startsWith(QLatin1String("DELETE"), Qt::CaseInsensitive) ? StatementKind::Delete
+                                                                                  : StatementKind::Other;
 }
 
-FieldType declaredType(const char* decl)
+std::optional<double> cellDate(const Cell& c)
 {
-    if (!decl)
-        return FieldType::Unknown;
-    const QByteArray t = QByteArray(decl).toUpper();
-    if (t.contains("DATE") || t.contains("TIME"))
-        return FieldType::DateTime;
-    if (t.contains("BOOL"))
-        return FieldType::Boolean;
-    if (t.contains("BIGINT") || t.contains("INT64"))
-        return FieldType::LargeInt;
-    if (t.contains("INT"))
-        return FieldType::Integer;
-    if (t.contains("CHAR") || t.contains("CLOB") || t.contains("TEXT"))
-        return FieldType::String;
-    if (t.contains("BLOB") || t.contains("RAW") || t.contains("BINARY"))
-        return FieldType::Blob;
-    // NUMBER, NUMERIC, DECIMAL, REAL, FLOAT, DOUBLE: the server's numbers
-    // read as floating point.
-    return FieldType::Float;
+    return c.kind == CellKind::Text ? DateTimeFromStorageText(c.text, c.bytes) : std::nullopt;
 }
 
-// Column values are read through the row's sqlite3_value: one engine call
-// per field read instead of one for the kind and one for the content.
-// The connection is used from one thread only, which that needs.
+QString cellText(const Cell& c) { return QString::fromUtf8(c.text, c.bytes); }
 
-std::optional<double> valueDate(sqlite3_value* v)
-{
-    const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
-    return p ? DateTimeFromStorageText(p, sqlite3_value_bytes(v)) : std::nullopt;
-}
+double cellNumber(const Cell& c) { return c.kind == CellKind::Integer ? double(c.integer) : c.real; }
+
+bool isNumber(const Cell& c) { return c.kind == CellKind::Integer || c.kind == CellKind::Float; }
 
 [[noreturn]] void notAValue(const QString& text, const QString& field, const char* kind)
 {
@@ -284,73 +229,40 @@ Param& ParamList::ParamByName(const QString& name) const
 
 // --------------------------------------------------------------------- Field
 
-const Value* Field::cached() const
+inline const Value* Field::cached() const { return m_query->m_edits.isEmpty() ? nullptr : cachedEdit(); }
+
+const Value* Field::cachedEdit() const
 {
-    if (m_query->m_edits.isEmpty() || (!m_query->m_rowValid && !m_query->revisitLastRow()))
+    if (!m_query->m_rowValid && !m_query->revisitLastRow())
         return nullptr;
     const auto it = m_query->m_edits.constFind((std::int64_t(m_query->m_recNo) << 16) | m_index);
     return it == m_query->m_edits.constEnd() ? nullptr : &*it;
 }
 
-// The current row's value, nullptr when there is no current row.
-sqlite3_value* Field::current() const
+// The current row's value, Null when there is no current row.
+inline Cell Field::current() const
 {
     if (!m_query->m_rowValid && !m_query->revisitLastRow())
-        return nullptr;
+        return Cell();
     if (m_query->m_onKept)
-        return m_query->m_kept[size_t(m_query->m_recNo - m_query->m_keptFirst)].values[size_t(m_index)];
-    return sqlite3_column_value(m_query->m_stmt, m_index);
-}
-
-Value Field::pgValue() const
-{
-    if (!m_query->m_rowValid && !m_query->revisitLastRow())
-        return Value::Null();
-    if (m_query->m_onKept)
-        return m_query->m_kept[size_t(m_query->m_recNo - m_query->m_keptFirst)].pgValues[size_t(m_index)];
-    const pg::PgStatement& s = *m_query->m_pgStmt;
-    if (s.isNull(m_index))
-        return Value::Null();
-    switch (s.column(m_index).type) {
-    case FieldType::Integer: {
-        const std::int64_t n = s.int64(m_index);
-        return n >= INT32_MIN && n <= INT32_MAX ? Value::fromInt32(int(n)) : Value::fromInt64(n);
-    }
-    case FieldType::LargeInt:
-        return Value::fromInt64(s.int64(m_index));
-    case FieldType::Float:
-        return Value::fromDouble(s.number(m_index));
-    case FieldType::DateTime:
-        return Value::fromDate(s.dateTime(m_index));
-    case FieldType::Boolean:
-        return Value::fromBool(s.number(m_index) != 0);
-    case FieldType::Blob:
-        return Value::fromString(QString::fromLatin1(s.bytes(m_index)));
-    default:
-        return Value::fromString(s.text(m_index));
-    }
-}
-
-int Field::storageClass() const
-{
-    sqlite3_value* v = current();
-    return v ? sqlite3_value_type(v) : SQLITE_NULL;
+        return m_query->keptRow().cells[size_t(m_index)];
+    return m_query->m_stmt->cell(m_index);
 }
 
 FieldType Field::DataType() const
 {
-    if (m_type != FieldType::Unknown || m_query->m_pgStmt)
+    if (m_type != FieldType::Unknown)
         return m_type;
-    sqlite3_value* v = current();
-    switch (v ? sqlite3_value_type(v) : SQLITE_NULL) {
-    case SQLITE_INTEGER:
-    case SQLITE_FLOAT:
+    const Cell c = current();
+    switch (c.kind) {
+    case CellKind::Integer:
+    case CellKind::Float:
         m_type = FieldType::Float;
         break;
-    case SQLITE_TEXT:
-        m_type = valueDate(v) ? FieldType::DateTime : FieldType::String;
+    case CellKind::Text:
+        m_type = cellDate(c) ? FieldType::DateTime : FieldType::String;
         break;
-    case SQLITE_BLOB:
+    case CellKind::Blob:
         m_type = FieldType::Blob;
         break;
     default:
@@ -363,84 +275,65 @@ bool Field::IsNull() const
 {
     if (const Value* c = cached())
         return c->isClear();
-    if (m_query->m_pgStmt)
-        return pgValue().isClear();
-    return storageClass() == SQLITE_NULL;
+    return current().kind == CellKind::Null;
 }
 
 Value Field::AsValue() const
 {
     if (const Value* c = cached())
         return *c;
-    if (m_query->m_pgStmt)
-        return pgValue();
-    sqlite3_value* v = current();
-    const int sc = v ? sqlite3_value_type(v) : SQLITE_NULL;
-    if (sc == SQLITE_NULL)
+    const Cell c = current();
+    if (c.kind == CellKind::Null)
         return Value::Null();
     switch (DataType()) {
     case FieldType::DateTime:
-        if (const auto d = valueDate(v))
+        if (const auto d = cellDate(c))
             return Value::fromDate(*d);
-        if (sc == SQLITE_TEXT)
-            return Value::fromString(ArgText(v));
-        return Value::fromDate(sqlite3_value_double(v));
+        if (c.kind == CellKind::Text)
+            return Value::fromString(cellText(c));
+        return Value::fromDate(cellNumber(c));
     case FieldType::Integer:
-        if (sc == SQLITE_INTEGER) {
-            const auto n = sqlite3_value_int64(v);
-            if (n >= INT32_MIN && n <= INT32_MAX)
-                return Value::fromInt32(int(n));
-            return Value::fromInt64(n);
+        if (c.kind == CellKind::Integer) {
+            if (c.integer >= INT32_MIN && c.integer <= INT32_MAX)
+                return Value::fromInt32(int(c.integer));
+            return Value::fromInt64(c.integer);
         }
         break;
     case FieldType::LargeInt:
-        if (sc == SQLITE_INTEGER)
-            return Value::fromInt64(sqlite3_value_int64(v));
+        if (c.kind == CellKind::Integer)
+            return Value::fromInt64(c.integer);
         break;
     case FieldType::Boolean:
-        if (sc == SQLITE_INTEGER)
-            return Value::fromBool(sqlite3_value_int64(v) != 0);
-        break;
-    case FieldType::Blob:
-        if (sc == SQLITE_BLOB)
-            return Value::fromString(QString::fromLatin1(AsBytes()));
+        if (c.kind == CellKind::Integer)
+            return Value::fromBool(c.integer != 0);
         break;
     default:
         break;
     }
-    if (sc == SQLITE_INTEGER || sc == SQLITE_FLOAT)
-        return Value::fromDouble(sqlite3_value_double(v));
-    if (sc == SQLITE_BLOB)
+    if (isNumber(c))
+        return Value::fromDouble(cellNumber(c));
+    if (c.kind == CellKind::Blob)
         return Value::fromString(QString::fromLatin1(AsBytes()));
-    return Value::fromString(ArgText(v));
+    return Value::fromString(cellText(c));
 }
 
 double Field::AsFloat() const
 {
     if (const Value* c = cached())
         return c->isClear() ? 0.0 : c->toDouble();
-    if (m_query->m_pgStmt) {
-        const Value v = pgValue();
-        if (v.isClear())
-            return 0.0;
-        if (v.type() == VarType::Date)
-            return v.toDateTime();
-        if (v.isNumeric() || v.type() == VarType::Boolean)
-            return v.toDouble();
-        return textToFloat(v.toString(), m_name);
-    }
-    sqlite3_value* v = current();
-    const int sc = v ? sqlite3_value_type(v) : SQLITE_NULL;
-    switch (sc) {
-    case SQLITE_NULL:
+    const Cell c = current();
+    switch (c.kind) {
+    case CellKind::Null:
         return 0.0;
-    case SQLITE_INTEGER:
-    case SQLITE_FLOAT:
-        return sqlite3_value_double(v);
+    case CellKind::Integer:
+    case CellKind::Float:
+        return cellNumber(c);
+    case CellKind::Blob:
+        return textToFloat(QString::fromLatin1(AsBytes()), m_name);
     default:
-        if (const auto d = valueDate(v))
+        if (const auto d = cellDate(c))
             return *d;
-        return textToFloat(ArgText(v), m_name);
+        return textToFloat(cellText(c), m_name);
     }
 }
 
@@ -448,20 +341,11 @@ std::int64_t Field::AsLargeInt() const
 {
     if (const Value* c = cached())
         return c->isClear() ? 0 : c->toInt64();
-    if (m_query->m_pgStmt) {
-        const Value v = pgValue();
-        if (v.isClear())
-            return 0;
-        if (v.isInteger())
-            return v.toInt64();
-    } else {
-        sqlite3_value* v = current();
-        const int sc = v ? sqlite3_value_type(v) : SQLITE_NULL;
-        if (sc == SQLITE_NULL)
-            return 0;
-        if (sc == SQLITE_INTEGER)
-            return sqlite3_value_int64(v);
-    }
+    const Cell c = current();
+    if (c.kind == CellKind::Null)
+        return 0;
+    if (c.kind == CellKind::Integer)
+        return c.integer;
     const double d = AsFloat();
     const double r = std::round(d);
     if (!std::isfinite(r) || std::fabs(r) >= 9.2e18)
@@ -481,25 +365,13 @@ double Field::AsDateTime() const
 {
     if (const Value* c = cached())
         return c->isClear() ? 0.0 : c->toDateTime();
-    if (m_query->m_pgStmt) {
-        const Value v = pgValue();
-        if (v.isText()) {
-            try {
-                return v.toDateTime();
-            } catch (const ValueError&) {
-                notAValue(v.toString(), m_name, "date and time");
-            }
-        }
-        return AsFloat();
-    }
-    sqlite3_value* v = current();
-    const int sc = v ? sqlite3_value_type(v) : SQLITE_NULL;
-    if (sc == SQLITE_NULL)
+    const Cell c = current();
+    if (c.kind == CellKind::Null)
         return 0.0;
-    if (sc == SQLITE_TEXT) {
-        if (const auto d = valueDate(v))
+    if (c.kind == CellKind::Text) {
+        if (const auto d = cellDate(c))
             return *d;
-        const QString t = ArgText(v);
+        const QString t = cellText(c);
         try {
             return Value::fromString(t).toDateTime();
         } catch (const ValueError&) {
@@ -513,79 +385,60 @@ bool Field::AsBoolean() const
 {
     if (const Value* c = cached())
         return !c->isClear() && c->toBool();
-    const Value pv = m_query->m_pgStmt ? pgValue() : Value::Null();
-    sqlite3_value* v = m_query->m_pgStmt ? nullptr : current();
-    if (m_query->m_pgStmt ? pv.isClear() : (!v || sqlite3_value_type(v) == SQLITE_NULL))
+    const Cell c = current();
+    if (c.kind == CellKind::Null)
         return false;
-    if (m_query->m_pgStmt ? pv.isText() : sqlite3_value_type(v) == SQLITE_TEXT) {
-        const QString t = (m_query->m_pgStmt ? pv.toString() : ArgText(v)).trimmed();
+    if (c.kind == CellKind::Text) {
+        const QString t = cellText(c).trimmed();
         if (t.isEmpty())
             return false;
-        const QChar c = t[0].toUpper();
-        if (c == u'T' || c == u'Y' || c == u'S')
+        const QChar first = t[0].toUpper();
+        if (first == u'T' || first == u'Y' || first == u'S')
             return true;
-        if (c == u'F' || c == u'N')
+        if (first == u'F' || first == u'N')
             return false;
         return textToFloat(t, m_name) != 0.0;
     }
-    return m_query->m_pgStmt ? pv.toDouble() != 0.0 : sqlite3_value_double(v) != 0.0;
+    return AsFloat() != 0.0;
 }
 
 QByteArray Field::AsBytes() const
 {
     if (const Value* c = cached())
         return c->toString().toUtf8();
-    if (m_query->m_pgStmt) {
-        if (!m_query->m_rowValid && !m_query->revisitLastRow())
-            return QByteArray();
-        if (!m_query->m_onKept)
-            return m_query->m_pgStmt->bytes(m_index);
-        const Value v = pgValue();
-        return v.isClear() ? QByteArray() : m_type == FieldType::Blob ? v.toString().toLatin1() : v.toString().toUtf8();
-    }
-    sqlite3_value* v = current();
-    if (!v || sqlite3_value_type(v) == SQLITE_NULL)
+    const Cell c = current();
+    if (c.kind == CellKind::Null)
         return QByteArray();
-    const void* p = sqlite3_value_blob(v);
-    return QByteArray(static_cast<const char*>(p), sqlite3_value_bytes(v));
+    if (!m_query->m_onKept)
+        return m_query->m_stmt->blob(m_index);
+    if (c.kind == CellKind::Text || c.kind == CellKind::Blob)
+        return m_query->keptRow().bytes[size_t(m_index)];
+    return AsString().toUtf8();
 }
 
 QString Field::AsString() const
 {
     if (const Value* c = cached())
         return c->toString();
-    if (m_query->m_pgStmt) {
-        const Value v = pgValue();
-        if (v.isClear())
-            return QString();
-        if (v.type() == VarType::Date)
-            return format::FormatDateTime(QString(), QDateTimeFromDateTime(v.toDateTime()), format::ProcessSettings());
-        if (v.type() == VarType::Boolean)
-            return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-        if (v.isInteger())
-            return QString::number(v.toInt64());
-        if (v.isNumeric())
-            return format::FormatFloat(QString(), v.toDouble(), format::ProcessSettings());
-        return v.toString();
-    }
-    sqlite3_value* v = current();
-    const int sc = v ? sqlite3_value_type(v) : SQLITE_NULL;
-    if (sc == SQLITE_NULL)
+    const Cell c = current();
+    switch (c.kind) {
+    case CellKind::Null:
         return QString();
-    const FieldType type = DataType();
-    if (type == FieldType::DateTime) {
-        if (const auto d = valueDate(v))
-            return format::FormatDateTime(QString(), QDateTimeFromDateTime(*d), format::ProcessSettings());
-    }
-    if (type == FieldType::Boolean && sc == SQLITE_INTEGER)
-        return sqlite3_value_int64(v) ? QStringLiteral("True") : QStringLiteral("False");
-    if (sc == SQLITE_INTEGER)
-        return QString::number(sqlite3_value_int64(v));
-    if (sc == SQLITE_FLOAT)
-        return format::FormatFloat(QString(), sqlite3_value_double(v), format::ProcessSettings());
-    if (sc == SQLITE_BLOB)
+    case CellKind::Integer:
+        if (DataType() == FieldType::Boolean)
+            return c.integer ? QStringLiteral("True") : QStringLiteral("False");
+        return QString::number(c.integer);
+    case CellKind::Float:
+        return format::FormatFloat(QString(), c.real, format::ProcessSettings());
+    case CellKind::Blob:
         return QString::fromLatin1(AsBytes());
-    return ArgText(v);
+    default:
+        if (DataType() == FieldType::DateTime) {
+            if (const auto d = cellDate(c))
+                return format::FormatDateTime(QString(), QDateTimeFromDateTime(*d), format::ProcessSettings());
+        }
+        return cellText(c);
+    }
 }
 
 QString Field::DisplayText() const
@@ -719,10 +572,10 @@ const Value& Query::slotValue(const TranslatedStatement& ts, size_t slot)
 // integer columns as the server's numbers do.
 static bool wholeNumber(double d) { return d == std::trunc(d) && std::fabs(d) < 9007199254740992.0; }
 
-std::unique_ptr<pg::PgStatement> Query::prepareAndBindPg(Connection& conn, int statementIndex)
+std::unique_ptr<Statement> Query::prepareAndBind(Connection& conn, int statementIndex)
 {
     const TranslatedStatement& ts = m_translation->statements[size_t(statementIndex)];
-    auto stmt = std::make_unique<pg::PgStatement>(*conn.postgres(), ts.sql);
+    auto stmt = conn.driver().prepare(ts, kindOf(ts.sql));
     syncParams();
     int k = 0;
     for (size_t slot = 0; slot < ts.parameterOfSlot.size(); ++slot) {
@@ -756,54 +609,10 @@ std::unique_ptr<pg::PgStatement> Query::prepareAndBindPg(Connection& conn, int s
     return stmt;
 }
 
-sqlite3_stmt* Query::prepareAndBind(Connection& conn, int statementIndex)
-{
-    const TranslatedStatement& ts = m_translation->statements[size_t(statementIndex)];
-    Driver& driver = conn.driver();
-    sqlite3_stmt* raw = engine::prepareStatement(driver, conn.native(), ts, kindOf(ts.sql));
-    StatementGuard guard(driver, raw);
-    syncParams();
-    for (size_t slot = 0; slot < ts.parameterOfSlot.size(); ++slot) {
-        const int k = int(slot) + 1;
-        const Value& v = slotValue(ts, slot);
-        int brc = SQLITE_OK;
-        if (v.isClear()) {
-            brc = driver.bindNull(raw, k);
-        } else if (v.type() == VarType::Date) {
-            const QString t = DateTimeToStorageText(v.toDateTime());
-            brc = driver.bindText16(raw, k, reinterpret_cast<const char16_t*>(t.utf16()), int(t.size()));
-        } else if (v.type() == VarType::Boolean) {
-            brc = driver.bindInt64(raw, k, v.toBool() ? 1 : 0);
-        } else if (v.isInteger()) {
-            brc = driver.bindInt64(raw, k, v.toInt64());
-        } else if (v.isNumeric()) {
-            const double d = v.toDouble();
-            if (wholeNumber(d))
-                brc = driver.bindInt64(raw, k, std::int64_t(d));
-            else
-                brc = driver.bindDouble(raw, k, d);
-        } else {
-            const QString t = v.toString();
-            // The server's empty text is NULL.
-            brc = t.isEmpty() ? driver.bindNull(raw, k)
-                              : driver.bindText16(raw, k, reinterpret_cast<const char16_t*>(t.utf16()), int(t.size()));
-        }
-        if (brc != SQLITE_OK)
-            throw engine::errorFor(conn.native(), brc);
-    }
-    if (const int brc = engine::bindTexts(driver, raw, ts); brc != SQLITE_OK)
-        throw engine::errorFor(conn.native(), brc);
-    return guard.release();
-}
-
 void Query::releaseStatement() noexcept
 {
     clearKept();
-    if (m_stmt && m_driver)
-        m_driver->finalize(m_stmt);
-    m_stmt = nullptr;
-    m_pgStmt.reset();
-    m_pgLink.reset();
+    m_stmt.reset();
     m_rowValid = false;
 }
 
@@ -822,32 +631,14 @@ void Query::checkActive(const char* what) const
 
 void Query::buildFields()
 {
-    const int n = m_pgStmt ? m_pgStmt->columnCount() : sqlite3_column_count(m_stmt);
+    const int n = m_stmt->columnCount();
     std::vector<std::unique_ptr<Field>> next;
     next.reserve(size_t(n));
     m_fieldIndex.clear();
     m_recentNames.fill(RecentName{});
     for (int i = 0; i < n; ++i) {
-        QString name;
-        FieldType declared = FieldType::Unknown;
-        if (m_pgStmt) {
-            // PostgreSQL folds names written without quotes to small
-            // letters, the server (and SQLite here) to capitals: a name in
-            // small letters only is named in capitals.
-            name = m_pgStmt->column(i).name;
-            if (name == name.toLower())
-                name = name.toUpper();
-            declared = m_pgStmt->column(i).type;
-        } else {
-            const char* rawName = sqlite3_column_name(m_stmt, i);
-            name = rawName ? QString::fromUtf8(rawName) : QString();
-            // A table column selected without an alias is named as the server
-            // names it: in capitals.
-            if (const char* origin = sqlite3_column_origin_name(m_stmt, i);
-                origin && rawName && std::strcmp(origin, rawName) == 0)
-                name = name.toUpper();
-            declared = declaredType(sqlite3_column_decltype(m_stmt, i));
-        }
+        const QString name = m_stmt->columnName(i);
+        const FieldType declared = m_stmt->columnType(i);
         std::unique_ptr<Field> field;
         // Fields of the previous opening keep their label and format.
         for (auto& old : m_fields) {
@@ -883,15 +674,9 @@ void Query::Open()
     m_translation = tr;
     m_conn = &conn;
     m_alive = conn.liveness();
-    m_driver = conn.sharedDriver();
     try {
-        if (conn.postgres()) {
-            m_pgLink = conn.sharedPostgres();
-            m_pgStmt = prepareAndBindPg(conn, 0);
-            m_pgStmt->execute();
-        } else {
-            m_stmt = prepareAndBind(conn, 0);
-        }
+        m_stmt = prepareAndBind(conn, 0);
+        m_stmt->execute();
         buildFields();
         m_edits.clear();
         clearKept();
@@ -925,39 +710,21 @@ void Query::ExecSQL()
         std::shared_ptr<const Translation>& translation;
         ~Forget() { translation.reset(); }
     } forget{m_translation};
-    m_driver = conn.sharedDriver();
     m_rowsAffected = 0;
-    if (conn.postgres()) {
-        pg::PgBlock block(*conn.postgres(), tr->block);
-        for (size_t i = 0; i < tr->statements.size(); ++i) {
-            const auto stmt = prepareAndBindPg(conn, int(i));
-            stmt->execute();
-            stmt->close();
-            m_rowsAffected += int(stmt->rowsAffected());
-        }
-        block.release();
-        return;
-    }
-    std::optional<engine::BlockSavepoint> block;
-    if (tr->block)
-        block.emplace(conn.native());
+    BlockGuard block(conn.driver(), tr->block);
     for (size_t i = 0; i < tr->statements.size(); ++i) {
-        StatementGuard stmt(conn.driver(), prepareAndBind(conn, int(i)));
-        int rc;
-        do
-            rc = conn.driver().step(stmt.get());
-        while (rc == SQLITE_ROW);
-        if (rc != SQLITE_DONE)
-            throw engine::errorFor(conn.native(), rc, kindOf(tr->statements[i].sql));
-        m_rowsAffected += sqlite3_changes(conn.native());
+        const auto stmt = prepareAndBind(conn, int(i));
+        stmt->execute();
+        while (stmt->next()) {
+        }
+        m_rowsAffected += int(stmt->rowsAffected());
     }
-    if (block)
-        block->release();
+    block.release();
 }
 
 void Query::Close()
 {
-    if (!m_active && !m_stmt && !m_pgStmt)
+    if (!m_active && !m_stmt)
         return;
     releaseStatement();
     m_active = false;
@@ -1012,33 +779,21 @@ void Query::databaseClosing() noexcept
 void Query::stepRow()
 {
     checkAlive();
-    if (m_pgStmt) {
-        try {
-            m_rowValid = m_pgStmt->next();
-        } catch (...) {
-            m_rowValid = false;
-            m_eof = true;
-            throw;
-        }
-        if (m_rowValid) {
-            ++m_recNo;
-            keepRow();
-        } else {
-            m_eof = true;
-        }
-        return;
+    bool row = false;
+    try {
+        row = m_stmt->next();
+    } catch (...) {
+        m_rowValid = false;
+        m_eof = true;
+        throw;
     }
-    const int rc = m_driver->step(m_stmt);
-    if (rc == SQLITE_ROW) {
+    m_rowValid = row;
+    if (row) {
         ++m_recNo;
-        m_rowValid = true;
         keepRow();
-        return;
+    } else {
+        m_eof = true;
     }
-    m_rowValid = false;
-    m_eof = true;
-    if (rc != SQLITE_DONE)
-        throw engine::errorFor(m_conn->native(), rc);
 }
 
 void Query::restart()
@@ -1046,28 +801,12 @@ void Query::restart()
     toStatement();
     clearKept();
     checkAlive();
-    if (m_pgStmt) {
-        try {
-            m_pgStmt->execute();
-        } catch (...) {
-            m_rowValid = false;
-            m_eof = true;
-            throw;
-        }
-        m_recNo = -1;
-        m_rowValid = false;
-        m_bof = true;
-        m_eof = false;
-        stepRow();
-        return;
-    }
-    // Reset reports the error of a failed last step again; either way the
-    // query cannot go back to its start.
-    const int rc = m_driver->reset(m_stmt);
-    if (rc != SQLITE_OK) {
+    try {
+        m_stmt->execute();
+    } catch (...) {
         m_rowValid = false;
         m_eof = true;
-        throw engine::errorFor(m_conn->native(), rc);
+        throw;
     }
     m_recNo = -1;
     m_rowValid = false;
@@ -1081,7 +820,7 @@ void Query::restart()
 // there runs the statement again up to that row.
 bool Query::revisitLastRow()
 {
-    if (!m_active || (!m_stmt && !m_pgStmt) || !m_eof || m_recNo < 0 || m_rowValid)
+    if (!m_active || !m_stmt || !m_eof || m_recNo < 0 || m_rowValid)
         return m_rowValid;
     if (isKept(m_recNo)) {
         toKept(m_recNo);
@@ -1204,8 +943,6 @@ void Query::SetKeptRows(int count)
 void Query::trimKept() noexcept
 {
     while (int(m_kept.size()) > m_keepRows && !(m_onKept && m_keptFirst == m_recNo)) {
-        for (sqlite3_value* v : m_kept.front().values)
-            sqlite3_value_free(v);
         m_kept.pop_front();
         ++m_keptFirst;
     }
@@ -1225,23 +962,20 @@ void Query::keepRow()
     }
     KeptRow& row = m_kept.emplace_back();
     try {
-        if (m_pgStmt) {
-            row.pgValues.reserve(m_fields.size());
-            for (const auto& f : m_fields)
-                row.pgValues.push_back(f->pgValue());
-        } else {
-            const int n = sqlite3_column_count(m_stmt);
-            row.values.reserve(size_t(n));
-            for (int i = 0; i < n; ++i) {
-                sqlite3_value* v = sqlite3_value_dup(sqlite3_column_value(m_stmt, i));
-                if (!v)
-                    throw std::bad_alloc();
-                row.values.push_back(v);
+        const int n = m_stmt->columnCount();
+        row.cells.reserve(size_t(n));
+        row.bytes.resize(size_t(n)); // never grows again: the cells point into it
+        for (int i = 0; i < n; ++i) {
+            Cell c = m_stmt->cell(i);
+            if (c.kind == CellKind::Text) {
+                row.bytes[size_t(i)] = QByteArray(c.text, c.bytes);
+                c.text = row.bytes[size_t(i)].constData();
+            } else if (c.kind == CellKind::Blob) {
+                row.bytes[size_t(i)] = m_stmt->blob(i);
             }
+            row.cells.push_back(c);
         }
     } catch (...) {
-        for (sqlite3_value* v : row.values)
-            sqlite3_value_free(v);
         m_kept.pop_back();
         throw;
     }
@@ -1250,13 +984,12 @@ void Query::keepRow()
 
 void Query::clearKept() noexcept
 {
-    for (const KeptRow& row : m_kept)
-        for (sqlite3_value* v : row.values)
-            sqlite3_value_free(v);
     m_kept.clear();
     m_keptFirst = 0;
     m_onKept = false;
 }
+
+const Query::KeptRow& Query::keptRow() const { return m_kept[size_t(m_recNo - m_keptFirst)]; }
 
 bool Query::isKept(int record) const { return record >= m_keptFirst && record < m_keptFirst + int(m_kept.size()); }
 
@@ -1300,34 +1033,18 @@ int Query::RecordCount()
     TranslatedStatement count = ts;
     count.sql = QStringLiteral("SELECT count(*) FROM (") + ts.sql + QStringLiteral("\n) AS orvex_counted");
     counting->statements.push_back(std::move(count));
-    const auto keep = m_translation;
+    struct Restore {
+        Query& q;
+        std::shared_ptr<const Translation> keep;
+        ~Restore() { q.m_translation = keep; }
+    } restore{*this, m_translation};
     m_translation = counting;
-    if (m_pgStmt) {
-        struct Restore {
-            Query& q;
-            std::shared_ptr<const Translation> keep;
-            ~Restore() { q.m_translation = keep; }
-        } restore{*this, keep};
-        const auto stmt = prepareAndBindPg(*m_conn, 0);
-        stmt->execute();
-        if (!stmt->next())
-            throw DatabaseError(QStringLiteral("ORA-01403: no data found"));
-        m_recordCount = int(stmt->int64(0));
-        return m_recordCount;
-    }
-    sqlite3_stmt* raw = nullptr;
-    try {
-        raw = prepareAndBind(*m_conn, 0);
-    } catch (...) {
-        m_translation = keep;
-        throw;
-    }
-    m_translation = keep;
-    StatementGuard guard(*m_driver, raw);
-    const int rc = m_driver->step(raw);
-    if (rc != SQLITE_ROW)
-        throw engine::errorFor(m_conn->native(), rc);
-    m_recordCount = int(sqlite3_column_int64(raw, 0));
+    const auto stmt = prepareAndBind(*m_conn, 0);
+    stmt->execute();
+    if (!stmt->next())
+        throw DatabaseError(QStringLiteral("ORA-01403: no data found"));
+    const Cell c = stmt->cell(0);
+    m_recordCount = int(c.kind == CellKind::Integer ? c.integer : std::int64_t(c.real));
     return m_recordCount;
 }
 

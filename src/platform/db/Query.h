@@ -7,6 +7,7 @@
 // Rows are fetched as they are read. Destroying a Query closes it and
 // frees its statement.
 
+#include "platform/db/Driver.h"
 #include "platform/db/Value.h"
 
 #include <QByteArray>
@@ -21,18 +22,9 @@
 #include <memory>
 #include <vector>
 
-struct sqlite3_stmt;
-struct sqlite3_value;
-
 namespace orvex::db {
 
-namespace pg {
-class PgLink;
-class PgStatement;
-} // namespace pg
-
 class Connection;
-class Driver;
 class Database;
 class Query;
 struct Translation;
@@ -158,10 +150,10 @@ private:
         , m_type(declared)
     {
     }
+    // Both inline in the engine: every field read passes here.
     const Value* cached() const;
-    sqlite3_value* current() const;
-    Value pgValue() const; // on PostgreSQL: the current row's value
-    int storageClass() const;
+    const Value* cachedEdit() const;
+    Cell current() const;
     Query* m_query;
     int m_index;
     QString m_name;
@@ -248,7 +240,8 @@ public:
     // Runs after each opening (the query is open when it raises).
     std::function<void(Query&)> AfterOpen;
 
-    // The SQLite text the statement runs as (translated once per text).
+    // The text the statement runs as on its engine (translated once per
+    // text).
     QString translatedText();
 
 private:
@@ -258,8 +251,7 @@ private:
 
     Connection& connection();
     void syncParams();
-    sqlite3_stmt* prepareAndBind(Connection& conn, int statementIndex);
-    std::unique_ptr<pg::PgStatement> prepareAndBindPg(Connection& conn, int statementIndex);
+    std::unique_ptr<Statement> prepareAndBind(Connection& conn, int statementIndex);
     // The value of the parameter of slot (0-based) of statement ts.
     const Value& slotValue(const TranslatedStatement& ts, size_t slot);
     void releaseStatement() noexcept;
@@ -274,6 +266,7 @@ private:
     bool isKept(int record) const;
     void toKept(int record);
     void toStatement();
+    const KeptRow& keptRow() const; // the current record's, when on a kept row
     void buildFields();
     void databaseClosing() noexcept; // from Database::CloseDataSets
     void checkAlive() const;
@@ -288,12 +281,8 @@ private:
     Database* m_db = nullptr; // attached while active
     Connection* m_conn = nullptr;
     std::weak_ptr<void> m_alive;
-    std::shared_ptr<Driver> m_driver;
     std::shared_ptr<const Translation> m_translation;
-    sqlite3_stmt* m_stmt = nullptr;
-    // On PostgreSQL, instead of m_stmt (the link outlives the statement).
-    std::shared_ptr<pg::PgLink> m_pgLink;
-    std::unique_ptr<pg::PgStatement> m_pgStmt;
+    std::unique_ptr<Statement> m_stmt; // keeps its driver alive
     std::vector<std::unique_ptr<Field>> m_fields;
     QHash<QString, int> m_fieldIndex; // name as the result names it -> index
     // Names looked up lately, each kept as a copy of the caller's string:
@@ -314,9 +303,10 @@ private:
     int m_recordCount = -1;
     int m_rowsAffected = 0;
     QHash<std::int64_t, Value> m_edits; // (record << 16 | field) -> value
+    // A row read before: its cells, their texts and bytes owned here.
     struct KeptRow {
-        std::vector<sqlite3_value*> values; // SQLite: protected copies
-        std::vector<Value> pgValues;        // PostgreSQL
+        std::vector<Cell> cells;
+        std::vector<QByteArray> bytes; // a column's text or bytes
     };
     int m_keepRows = 0;
     std::deque<KeptRow> m_kept;
