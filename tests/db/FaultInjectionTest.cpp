@@ -1,6 +1,8 @@
-// A fault injector that fails the N-th engine call, for every N a set of ordinary
-// query work reaches: each failure must come out as a DatabaseError, and
-// once the queries are gone no statement may be left on the connection.
+// The N-th engine call made to fail, for every N a set of ordinary query
+// work reaches, on each engine: each failure must come out as a
+// DatabaseError, and once the queries are gone no statement may be left on
+// the connection (nor prepared on the server), no transaction open, and
+// the connection goes on.
 
 #include "MiniHost.h"
 #include "db/FaultInjector.h"
@@ -10,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 using namespace orvex::db;
@@ -45,18 +48,34 @@ void OrdinaryWork()
     dropped.Open();
 }
 
-TEST(FaultInjection, EveryFailedCallRaisesAndLeavesNoStatementBehind)
+class FaultInjection : public ::testing::TestWithParam<Backend> {};
+
+TEST_P(FaultInjection, EveryFailedCallRaisesAndLeavesNothingBehind)
 {
+    if (!BackendAvailable(GetParam()))
+        GTEST_SKIP() << "no PostgreSQL test cluster (ctest's pg_cluster fixture)";
+    MiniHostSession host(GetParam(), QStringLiteral("Falha"));
     auto faults = std::make_shared<orvex::test::FaultInjector>();
-    MiniHostSession host(QStringLiteral("Falha"), faults);
+    host.conn->driver().setFaults(faults);
+    const auto count = [](const char* sql) {
+        Query q(QStringLiteral("Falha"));
+        q.SQL().Add(QString::fromLatin1(sql));
+        q.Open();
+        return q.Fields(0).AsInteger();
+    };
     orvex::test::FailEveryCall(*faults, OrdinaryWork, [&](int n) {
-        EXPECT_EQ(sqlite3_next_stmt(host.conn->native(), nullptr), nullptr)
-            << "statement left after failing call " << n;
-        Query again(QStringLiteral("Falha"));
-        again.SQL().Add(QStringLiteral("select count(*) from orvex_fis.empresa"));
-        again.Open();
-        EXPECT_EQ(again.Fields(0).AsInteger(), 3);
+        if (host.pg) {
+            EXPECT_EQ(PQtransactionStatus(host.pg->native()), PQTRANS_IDLE) << "after failing call " << n;
+            EXPECT_EQ(count("select count(*) from pg_prepared_statements"), 1) << "after failing call " << n;
+        } else {
+            EXPECT_EQ(sqlite3_next_stmt(host.conn->native(), nullptr), nullptr)
+                << "statement left after failing call " << n;
+        }
+        EXPECT_EQ(count("select count(*) from orvex_fis.empresa"), 3) << "after failing call " << n;
     });
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, FaultInjection, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
+                         BackendTestName);
 
 } // namespace

@@ -224,8 +224,8 @@ const char* BackendName(Backend backend) { return backend == Backend::SQLite ? "
 
 bool BackendAvailable(Backend backend) { return backend == Backend::SQLite || !orvex::test::pgClusterUri().isEmpty(); }
 
-MiniHostSession::MiniHostSession(const QString& alias, std::shared_ptr<Faults> faults)
-    : conn(OpenMiniHost(state, std::move(faults)))
+MiniHostSession::MiniHostSession(const QString& alias)
+    : conn(OpenMiniHost(state))
     , db(alias)
 {
     db.SetHandle(conn.get());
@@ -250,9 +250,9 @@ MiniHostSession::~MiniHostSession()
     conn.reset();
 }
 
-std::unique_ptr<Connection> OpenMiniHost(MiniHostState& state, std::shared_ptr<Faults> faults)
+std::unique_ptr<Connection> OpenMiniHost(MiniHostState& state)
 {
-    auto conn = Connection::open(QStringLiteral(":memory:"), std::move(faults));
+    auto conn = Connection::open(QStringLiteral(":memory:"));
     registerMiniDialect(*conn, QStringLiteral("orvex_user"));
     struct Fn {
         const char* name;

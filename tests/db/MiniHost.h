@@ -32,7 +32,7 @@ struct MiniHostState {
 
 // An in-memory connection with the schema words, pseudo-columns and host
 // functions registered, and the rows of the fixture inserted.
-std::unique_ptr<Connection> OpenMiniHost(MiniHostState& state, std::shared_ptr<Faults> faults = nullptr);
+std::unique_ptr<Connection> OpenMiniHost(MiniHostState& state);
 
 // The engine a test runs on.
 enum class Backend { SQLite, PostgreSQL };
@@ -63,8 +63,7 @@ private:
 // The mini host lent to a database under an alias for the length of a
 // test, as a host program lends its connection.
 struct MiniHostSession {
-    explicit MiniHostSession(const QString& alias = QStringLiteral("Data_Base"),
-                             std::shared_ptr<Faults> faults = nullptr);
+    explicit MiniHostSession(const QString& alias = QStringLiteral("Data_Base"));
     explicit MiniHostSession(Backend backend, const QString& alias = QStringLiteral("Data_Base"));
     ~MiniHostSession();
     MiniHostState state;

@@ -3,12 +3,10 @@
 // display texts, nulls), parameters, Exec counts, blocks and errors.
 
 #include "PgCluster.h"
-#include "db/FaultInjector.h"
 
 #include "platform/db/Connection.h"
 #include "platform/db/Database.h"
 #include "platform/db/DateTime.h"
-#include "platform/db/Driver.h"
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
 #include "platform/db/Translator.h"
@@ -242,61 +240,6 @@ TEST_F(BothEngines, ErrorsCarryTheSameServerTexts)
             EXPECT_FALSE(q.Active());
         });
     }
-}
-
-// Reading, counting, re-reading, a block of two statements and a query
-// dropped while open.
-void OrdinaryWork(const QString& alias)
-{
-    Query q(alias);
-    q.SQL().Add(QStringLiteral("select codigo, nome from itens where codigo >= :menor and nome <> :nome order by 1"));
-    q.ParamByName(QStringLiteral("menor")).setAsFloat(0.5);
-    q.ParamByName(QStringLiteral("nome")).setAsString(QStringLiteral("x"));
-    q.Open();
-    while (!q.Eof())
-        q.Next();
-    EXPECT_EQ(q.RecordCount(), 3);
-    q.First();
-    q.Last();
-
-    Query block(alias);
-    block.SQL().setText(QStringLiteral("begin\n insert into itens (codigo, nome) values (:c, 'novo');\n"
-                                       " delete from itens where codigo = :c;\nend;"));
-    block.ParamByName(QStringLiteral("c")).setAsInteger(30);
-    block.ExecSQL();
-
-    Query dropped(alias);
-    dropped.SQL().Add(QStringLiteral("select * from itens where valor > :v or valor is null"));
-    dropped.ParamByName(QStringLiteral("v")).Clear();
-    dropped.Open();
-}
-
-// Every engine call that can fail, made to fail in turn: each failure
-// raises a server error, no statement is left behind (none prepared on the
-// server either), no transaction stays open and the connection goes on
-// with nothing half done.
-TEST_F(BothEngines, EveryFailedCallRaisesAndLeavesNothingBehind)
-{
-    onBoth([&](const QString& alias) {
-        Connection& conn = alias == QLatin1String("QryPg") ? *m_pg : *m_sqlite;
-        auto faults = std::make_shared<orvex::test::FaultInjector>();
-        conn.driver().setFaults(faults);
-        orvex::test::FailEveryCall(*faults, [&] { OrdinaryWork(alias); }, [&](int n) {
-            Query after(alias);
-            after.SQL().Add(QStringLiteral("select count(*) from itens"));
-            after.Open();
-            EXPECT_EQ(after.Fields(0).AsInteger(), 4) << "after failing call " << n;
-            after.Close();
-            if (&conn == m_pg.get()) {
-                EXPECT_EQ(PQtransactionStatus(m_pgConn->get()), PQTRANS_IDLE) << "after failing call " << n;
-                Query prepared(alias);
-                prepared.SQL().Add(QStringLiteral("select count(*) from pg_prepared_statements"));
-                prepared.Open();
-                EXPECT_EQ(prepared.Fields(0).AsInteger(), 1) << "only this one, after failing call " << n;
-            }
-        });
-        conn.driver().setFaults(nullptr);
-    });
 }
 
 // What the translation for PostgreSQL writes; a role's password never in it.

@@ -326,8 +326,9 @@ double Field::AsFloat() const
     case CellKind::Null:
         return 0.0;
     case CellKind::Integer:
+        return double(c.integer);
     case CellKind::Float:
-        return cellNumber(c);
+        return c.real;
     case CellKind::Blob:
         return textToFloat(QString::fromLatin1(AsBytes()), m_name);
     default:
