@@ -266,7 +266,6 @@ private:
     bool isKept(int record) const;
     void toKept(int record);
     void toStatement();
-    const KeptRow& keptRow() const; // the current record's, when on a kept row
     void buildFields();
     void databaseClosing() noexcept; // from Database::CloseDataSets
     void checkAlive() const;
@@ -308,6 +307,7 @@ private:
         std::vector<Cell> cells;
         std::vector<QByteArray> bytes; // a column's text or bytes
     };
+    const KeptRow& keptRow() const; // the current record's, when on a kept row
     int m_keepRows = 0;
     std::deque<KeptRow> m_kept;
     int m_keptFirst = 0;   // record of m_kept.front()
