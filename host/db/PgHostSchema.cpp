@@ -280,6 +280,10 @@ void prepareSession(PGconn* conn, const QString& user)
     const char* values[] = {name.constData()};
     checkResult(conn, PQexecParams(conn, "SELECT orvex.iniciar_sessao($1)", 1, nullptr, values, nullptr, nullptr, 0),
                 "preparing the session");
+    // No parallel workers: with them the rows reach the reports' sums in
+    // another order on each run, and a total of floating-point amounts
+    // differs in its last digits from one run of a report to the next.
+    checkResult(conn, PQexec(conn, "SET max_parallel_workers_per_gather = 0"), "preparing the session");
 }
 
 } // namespace pg
