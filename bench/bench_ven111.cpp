@@ -12,50 +12,11 @@
 // Each iteration prepares, binds, opens and reads every field of every row,
 // as the report's pipelines do.
 //
-// Query plan (EXPLAIN QUERY PLAN of the engine's translation of the detail
-// statement on the benchmark database; the summary differs only in its
-// outer level):
-//   CO-ROUTINE Z / CO-ROUTINE X / COMPOUND QUERY
-//   invoiced branch:
-//     SEARCH PD USING INDEX orvex_ven__pedido_emp_fat (codigo_empresa=? AND data_faturamento>? AND data_faturamento<?)
-//     SEARCH EVU USING PRIMARY KEY (id_equipe_venda=? AND username=?)
-//     SEARCH E USING INTEGER PRIMARY KEY (rowid=?)
-//     LIST SUBQUERY 2: SEARCH C USING INDEX orvex__clausula_in_chave (chave=?)
-//     SEARCH RP, RV, RE USING INTEGER PRIMARY KEY (rowid=?)
-//     SEARCH F USING COVERING INDEX sqlite_autoindex_orvex_rh__funcionario_1 (username=?)
-//     SEARCH NS USING INDEX orvex_mat__nota_saida_ped (sequencial_pedido=?)
-//     SEARCH C, EMP USING INTEGER PRIMARY KEY (rowid=?)
-//     SEARCH ISP USING INDEX orvex_ven__item_saida_nota (sequencial_nota_saida=?)
-//     SEARCH IP USING INDEX sqlite_autoindex_orvex_ven__item_pedido_1 (sequencial_pedido=? AND sequencial_produto=?)
-//     SEARCH PR, TP USING INTEGER PRIMARY KEY (rowid=?)
-//   settled branch (UNION ALL):
-//     SEARCH C USING INDEX orvex_fin__cca_data (data>? AND data<?)
-//     SEARCH pd, tr, ns, ev USING INTEGER PRIMARY KEY (rowid=?)   (the view, flattened)
-//     LIST SUBQUERY 4: SEARCH C USING INDEX orvex__clausula_in_chave (chave=?)
-//     SEARCH re, EC, T USING INTEGER PRIMARY KEY (rowid=?)
-//     USE TEMP B-TREE FOR GROUP BY
-//   SCAN X, USE TEMP B-TREE FOR GROUP BY (level Z); SCAN Z, USE TEMP B-TREE
-//   FOR ORDER BY (the window); SCAN (subquery-9), USE TEMP B-TREE FOR ORDER BY
-// The demo database carries no planner statistics (no ANALYZE). With raw
-// statistics SQLite 3.40 starts from the small company, region, price-table
-// and product tables and crosses them before reaching the orders (more than
-// ten minutes at this size). The host therefore drops the statistics of
-// those code tables when it opens a database (trimPlannerStatistics); the
-// "_Analysed" runs use a copy after ANALYZE and get the plan above, with the
-// same rows, in the same time (month, 15/12/2026: 331 ms CPU both ways).
-//
-// Measured on 15/12/2026 (RelWithDebInfo; the 2-core machine shared with
-// other builds, load average about 9, so wall times are about three times
-// the CPU times):
-//   Month: detail 367-376 ms CPU (0.9-1.1 s wall, 4,349 rows),
-//          summary 283-377 ms CPU
-//   Year:  detail 4.1-5.2 s CPU (12-13 s wall, 5,709 rows),
-//          summary 4.4-5.3 s CPU
-// (ranges over three runs; covering indexes on the invoice items and the
-// movements made no measurable difference and were left out.)
-// About 1.4 s of the year's CPU time is level Z's GROUP BY (a sort of the
-// 460,000 rows of X by seven keys, two of them texts); the union X itself
-// about 2.6 s, two thirds of it the invoiced branch.
+// The demo database carries no planner statistics (no ANALYZE); the
+// "_Analysed" runs use a copy after ANALYZE, opened as the host opens it
+// (the host drops the statistics of the small code tables on every open:
+// trimPlannerStatistics). Both plans, where the time goes and the figures
+// are in bench/README.md ("VEN111 statements").
 
 #include "host/app/HostConnection.h"
 #include "host/db/HostSchema.h"
@@ -71,6 +32,8 @@
 #include <QFile>
 
 #include <benchmark/benchmark.h>
+
+#include <sqlite3.h>
 
 #include <cstdio>
 #include <memory>
@@ -99,9 +62,23 @@ struct Fixture {
         if (analysed) {
             const QString copy = path + QStringLiteral(".analysed");
             if (!QFile::exists(copy)) {
-                QFile::copy(path, copy);
-                auto conn = orvex::db::Connection::open(copy);
-                orvex::host::execScript(conn->native(), "ANALYZE");
+                // On a plain SQLite connection: the engine's connections
+                // refuse ANALYZE, and a copy left without statistics would be
+                // measured as the analysed one.
+                const QString partial = copy + QStringLiteral(".part");
+                QFile::remove(partial);
+                QFile::copy(path, partial);
+                sqlite3* raw = nullptr;
+                const int rc = sqlite3_open(partial.toUtf8().constData(), &raw);
+                {
+                    struct Close {
+                        sqlite3* db;
+                        ~Close() { sqlite3_close(db); }
+                    } close{raw};
+                    orvex::host::check(raw, rc, "opening the copy");
+                    orvex::host::execScript(raw, "ANALYZE");
+                }
+                QFile::rename(partial, copy);
             }
             path = copy;
         }
@@ -165,6 +142,7 @@ void BM_Ven111Detail_Month_Analysed(benchmark::State& s)
 }
 void BM_Ven111Summary_Month_Analysed(benchmark::State& s) { run(s, orvex::reports::ComissoesResumoSql(), false, true); }
 void BM_Ven111Detail_Year_Analysed(benchmark::State& s) { run(s, orvex::reports::ComissoesRelatorioSql(), true, true); }
+void BM_Ven111Summary_Year_Analysed(benchmark::State& s) { run(s, orvex::reports::ComissoesResumoSql(), true, true); }
 
 } // namespace
 
@@ -175,5 +153,6 @@ BENCHMARK(BM_Ven111Summary_Year)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Ven111Detail_Month_Analysed)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Ven111Summary_Month_Analysed)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Ven111Detail_Year_Analysed)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Ven111Summary_Year_Analysed)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_MAIN();
