@@ -791,7 +791,8 @@ void Query::stepRow()
     m_rowValid = row;
     if (row) {
         ++m_recNo;
-        keepRow();
+        if (m_keepRows > 0 || !m_kept.empty())
+            keepRow();
     } else {
         m_eof = true;
     }
