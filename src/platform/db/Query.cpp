@@ -239,8 +239,17 @@ const Value* Field::cachedEdit() const
     return it == m_query->m_edits.constEnd() ? nullptr : &*it;
 }
 
-// The current row's value, Null when there is no current row.
+// The current row's value, Null when there is no current row. The
+// statement's own row inline, the rest (a kept row, the last row again at
+// Eof) out of line.
 inline Cell Field::current() const
+{
+    if (m_query->m_rowValid && !m_query->m_onKept)
+        return m_query->m_stmt->cell(m_index);
+    return currentElsewhere();
+}
+
+Cell Field::currentElsewhere() const
 {
     if (!m_query->m_rowValid && !m_query->revisitLastRow())
         return Cell();

@@ -154,6 +154,7 @@ private:
     const Value* cached() const;
     const Value* cachedEdit() const;
     Cell current() const;
+    Cell currentElsewhere() const;
     Query* m_query;
     int m_index;
     QString m_name;
