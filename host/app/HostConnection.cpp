@@ -22,9 +22,8 @@ void registerHostDialect(db::Connection& connection)
     for (const char* schema : {"ORVEX", "ORVEX_FIS", "ORVEX_VEN", "ORVEX_FIN", "ORVEX_MAT", "ORVEX_RH"})
         connection.registerSchema(QString::fromLatin1(schema));
     connection.registerPseudoColumn(QStringLiteral("USER"),
-                                    connection.output() == db::SqlOutput::PostgreSQL
-                                        ? QStringLiteral("orvex__usuario")
-                                        : QStringLiteral("orvex_user"));
+                                    connection.output() == db::SqlOutput::PostgreSQL ? QStringLiteral("orvex__usuario")
+                                                                                     : QStringLiteral("orvex_user"));
     connection.registerParameterless(QStringLiteral("ORVEX.PKG_ORVEX.GET_EMPRESA"));
 }
 
@@ -81,8 +80,7 @@ LentHandle::LentHandle(const db::Connection& connection)
 {
     m_handle.size = sizeof(OrvexDbHandle);
     m_handle.version = ORVEX_DB_HANDLE_VERSION;
-    m_handle.driver =
-        connection.output() == db::SqlOutput::PostgreSQL ? ORVEX_DB_POSTGRESQL : ORVEX_DB_SQLITE;
+    m_handle.driver = connection.output() == db::SqlOutput::PostgreSQL ? ORVEX_DB_POSTGRESQL : ORVEX_DB_SQLITE;
     m_handle.native = connection.nativeHandle();
     m_handle.dialect = m_dialect.constData();
 }

@@ -3,10 +3,10 @@
 // the company's name and logo, the server clock, and every query freed on
 // every path (fault injection at each engine call).
 
-#include "db/FaultInjector.h"
 #include "data/HostDatabase.h"
 #include "data/U_Datamodule_Library.h"
 #include "data/U_Funcoes.h"
+#include "db/FaultInjector.h"
 #include "platform/db/DateTime.h"
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"

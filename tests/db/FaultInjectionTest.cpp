@@ -48,7 +48,7 @@ void OrdinaryWork()
     dropped.Open();
 }
 
-class FaultInjection : public ::testing::TestWithParam<Backend> {};
+class FaultInjection : public ::testing::TestWithParam<Backend> { };
 
 TEST_P(FaultInjection, EveryFailedCallRaisesAndLeavesNothingBehind)
 {

@@ -95,12 +95,13 @@ static int countRun(unsigned, void*, void*, void* text)
 // again; the same walk on a query that keeps none is the reference.
 TEST_F(QueryTest, KeptRowsReadBackAsReadWithoutRunningAgain)
 {
-    conn->executeScript(QStringLiteral(
-        "CREATE TABLE item (codigo NUMBER(5), nome VARCHAR2(20), valor NUMBER(9,2), quando DATE);"
-        "INSERT INTO item WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20) "
-        "SELECT i, CASE WHEN i % 5 = 0 THEN NULL ELSE 'Ávila ' || i END, i * 1.25, "
-        "CASE WHEN i % 3 = 0 THEN NULL ELSE '2024-01-0' || (i % 9 + 1) || ' 10:30:00' END FROM n"));
-    const QString sql = QStringLiteral("SELECT codigo, nome, valor, quando, valor * 2 dobro FROM item %1 ORDER BY codigo");
+    conn->executeScript(
+        QStringLiteral("CREATE TABLE item (codigo NUMBER(5), nome VARCHAR2(20), valor NUMBER(9,2), quando DATE);"
+                       "INSERT INTO item WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20) "
+                       "SELECT i, CASE WHEN i % 5 = 0 THEN NULL ELSE 'Ávila ' || i END, i * 1.25, "
+                       "CASE WHEN i % 3 = 0 THEN NULL ELSE '2024-01-0' || (i % 9 + 1) || ' 10:30:00' END FROM n"));
+    const QString sql =
+        QStringLiteral("SELECT codigo, nome, valor, quando, valor * 2 dobro FROM item %1 ORDER BY codigo");
     Query plain(QStringLiteral("Data_Base")), kept(QStringLiteral("Data_Base"));
     plain.SQL().Add(sql.arg(QLatin1Char('p')));
     kept.SQL().Add(sql.arg(QLatin1Char('k')));
@@ -124,16 +125,16 @@ TEST_F(QueryTest, KeptRowsReadBackAsReadWithoutRunningAgain)
     struct Step {
         Move move;
         int recNo; // for To; for Keep, the kept query's count
-        int runs;  // statements the kept query has started so far
+        int runs; // statements the kept query has started so far
     };
     const Step walk[] = {
-        {Next, 0, 1},  {Next, 0, 1},  {Next, 0, 1},   {Next, 0, 1},  {Next, 0, 1},  {Next, 0, 1}, // on 7
-        {To, 3, 1},    {Next, 0, 1},  {Prior, 0, 1},  {To, 7, 1},    {To, 8, 1},    {To, 4, 1}, // 4..8 kept
-        {To, 2, 2},    {Next, 0, 2},  {First, 0, 2},  {To, 12, 2},   {To, 9, 2},    {Next, 0, 2},
-        {Last, 0, 2},  {Next, 0, 2},  {Prior, 0, 2},  {To, 17, 2},   {Next, 0, 2},  {Next, 0, 2},
-        {Next, 0, 2},  {Next, 0, 2},  {To, 30, 2},    {First, 0, 3}, {Next, 0, 3},  {Prior, 0, 3},
-        {To, 9, 3},    {To, 7, 3},    {Keep, 0, 3},   {Next, 0, 3},  {Next, 0, 3},  {Next, 0, 3}, // 10, none kept
-        {Next, 0, 3},  {Keep, 5, 3},  {Next, 0, 3},   {Next, 0, 3},  {To, 11, 3},   {To, 10, 4},
+        {Next, 0, 1}, {Next, 0, 1}, {Next, 0, 1},  {Next, 0, 1},  {Next, 0, 1}, {Next, 0, 1}, // on 7
+        {To, 3, 1},   {Next, 0, 1}, {Prior, 0, 1}, {To, 7, 1},    {To, 8, 1},   {To, 4, 1}, // 4..8 kept
+        {To, 2, 2},   {Next, 0, 2}, {First, 0, 2}, {To, 12, 2},   {To, 9, 2},   {Next, 0, 2},
+        {Last, 0, 2}, {Next, 0, 2}, {Prior, 0, 2}, {To, 17, 2},   {Next, 0, 2}, {Next, 0, 2},
+        {Next, 0, 2}, {Next, 0, 2}, {To, 30, 2},   {First, 0, 3}, {Next, 0, 3}, {Prior, 0, 3},
+        {To, 9, 3},   {To, 7, 3},   {Keep, 0, 3},  {Next, 0, 3},  {Next, 0, 3}, {Next, 0, 3}, // 10, none kept
+        {Next, 0, 3}, {Keep, 5, 3}, {Next, 0, 3},  {Next, 0, 3},  {To, 11, 3},  {To, 10, 4},
     };
     auto apply = [&](Query& q, const Step& s) {
         switch (s.move) {
@@ -141,11 +142,21 @@ TEST_F(QueryTest, KeptRowsReadBackAsReadWithoutRunningAgain)
             if (&q == &kept)
                 q.SetKeptRows(s.recNo);
             break;
-        case Next: q.Next(); break;
-        case Prior: q.Prior(); break;
-        case First: q.First(); break;
-        case Last: q.Last(); break;
-        case To: q.setRecNo(s.recNo); break;
+        case Next:
+            q.Next();
+            break;
+        case Prior:
+            q.Prior();
+            break;
+        case First:
+            q.First();
+            break;
+        case Last:
+            q.Last();
+            break;
+        case To:
+            q.setRecNo(s.recNo);
+            break;
         }
     };
     int n = 0;

@@ -198,8 +198,7 @@ TEST_F(GridTest, MovingBackOverRowsReadDoesNotRunTheStatementAgain)
         QTest::keyClick(grid.get(), Qt::Key_Up);
     EXPECT_EQ(grid->Row(), 10);
     EXPECT_EQ(query.RecNo(), 11);
-    EXPECT_EQ(query.FieldByName(QStringLiteral("CODIGO")).AsValue().toString(),
-              grid->CellValue(10, 0).toString());
+    EXPECT_EQ(query.FieldByName(QStringLiteral("CODIGO")).AsValue().toString(), grid->CellValue(10, 0).toString());
     grid->SetRow(700);
     grid->SetRow(100);
     EXPECT_EQ(query.Fields(1).AsString(), grid->CellText(100, 1));
@@ -304,11 +303,11 @@ TEST_F(GridTest, FooterCountsEveryRowWithThousandsSeparators)
 // when ascending, equal values in the query's order.
 TEST_F(GridTest, TitleClicksSortByTypedValuesBothWays)
 {
-    conn->executeScript(QStringLiteral(
-        "create table sortido (codigo integer, nome varchar2(20), valor number, emissao date);"
-        "insert into sortido values (1, 'Bela', 10, '2024-03-05'), (2, 'abacate', 9, '2025-01-20'),"
-        " (3, 'Ávila', null, '2023-12-10'), (4, 'Avenida', 100, null), (5, null, 2.5, '2024-03-05'),"
-        " (6, 'azul', 9, '2023-01-01')"));
+    conn->executeScript(
+        QStringLiteral("create table sortido (codigo integer, nome varchar2(20), valor number, emissao date);"
+                       "insert into sortido values (1, 'Bela', 10, '2024-03-05'), (2, 'abacate', 9, '2025-01-20'),"
+                       " (3, 'Ávila', null, '2023-12-10'), (4, 'Avenida', 100, null), (5, null, 2.5, '2024-03-05'),"
+                       " (6, 'azul', 9, '2023-01-01')"));
     Open(QStringLiteral("select codigo, nome, valor, emissao from sortido"));
     grid->setLocale(QLocale(QLocale::Portuguese, QLocale::Brazil));
     ShowGrid();

@@ -32,7 +32,8 @@ TEST_F(LookupTest, EveryLookupHasItsIconTheSearchButtonsTheirPictureAndLabelsSho
     // the search panel, left of the mode options.
     const QRect label = F_PesquisaGlobal->Label1->geometry();
     EXPECT_LT(label.bottom(), F_PesquisaGlobal->Panel1->height());
-    EXPECT_GE(label.width(), F_PesquisaGlobal->Label1->fontMetrics().horizontalAdvance(QStringLiteral("Modo de Pesquisa:")));
+    EXPECT_GE(label.width(),
+              F_PesquisaGlobal->Label1->fontMetrics().horizontalAdvance(QStringLiteral("Modo de Pesquisa:")));
     EXPECT_LE(label.right(), F_PesquisaGlobal->RadioButton1->x()) << label.right();
 }
 

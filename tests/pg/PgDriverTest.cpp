@@ -13,9 +13,9 @@
 
 #include <functional>
 
-using orvex::db::DatabaseError;
 using orvex::db::Cell;
 using orvex::db::CellKind;
+using orvex::db::DatabaseError;
 using orvex::db::FieldType;
 using orvex::db::pg::PgDriver;
 using orvex::db::pg::PgStatement;

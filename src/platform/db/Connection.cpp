@@ -12,10 +12,7 @@ namespace orvex::db {
 
 namespace {
 
-const DatabaseError notConnected()
-{
-    return DatabaseError(QStringLiteral("ORA-03114: not connected to ORACLE"));
-}
+const DatabaseError notConnected() { return DatabaseError(QStringLiteral("ORA-03114: not connected to ORACLE")); }
 
 } // namespace
 

@@ -48,8 +48,8 @@ public:
     enum class Call { Prepare, Bind, Execute, Fetch };
     virtual ~Faults() = default;
     virtual bool fail(Call call) = 0;
-    virtual void statementMade() {}
-    virtual void statementFreed() {}
+    virtual void statementMade() { }
+    virtual void statementFreed() { }
 };
 
 class Statement {

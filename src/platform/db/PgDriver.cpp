@@ -290,7 +290,10 @@ PgStatement::Param& PgStatement::param(int slot)
 
 void PgStatement::bindNull(int slot) { param(slot) = Param{}; }
 
-void PgStatement::bindInt64(int slot, std::int64_t v) { param(slot) = Param{Int8Oid, false, QByteArray::number(qlonglong(v))}; }
+void PgStatement::bindInt64(int slot, std::int64_t v)
+{
+    param(slot) = Param{Int8Oid, false, QByteArray::number(qlonglong(v))};
+}
 
 void PgStatement::bindDouble(int slot, double v)
 {

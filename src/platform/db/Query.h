@@ -311,7 +311,7 @@ private:
     const KeptRow& keptRow() const; // the current record's, when on a kept row
     int m_keepRows = 0;
     std::deque<KeptRow> m_kept;
-    int m_keptFirst = 0;   // record of m_kept.front()
+    int m_keptFirst = 0; // record of m_kept.front()
     bool m_onKept = false; // the current record is read from m_kept
     // The statement's own place while the cursor is on a kept row.
     int m_stmtRecNo = -1;

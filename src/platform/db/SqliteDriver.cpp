@@ -181,7 +181,8 @@ public:
         const QString out = name ? QString::fromUtf8(name) : QString();
         // A table column selected without an alias is named as the server
         // names it: in capitals.
-        if (const char* origin = sqlite3_column_origin_name(m_stmt, i); origin && name && std::strcmp(origin, name) == 0)
+        if (const char* origin = sqlite3_column_origin_name(m_stmt, i);
+            origin && name && std::strcmp(origin, name) == 0)
             return out.toUpper();
         return out;
     }
@@ -256,11 +257,12 @@ void SqliteDriver::guard()
     sqlite3_busy_timeout(m_db, 5000);
     // LIKE compares case-sensitively, as on the server. Set before the
     // functions: the pragma drops a user like().
-    check(m_db, sqlite3_exec(m_db,
-                             "PRAGMA case_sensitive_like = ON;"
-                             "PRAGMA foreign_keys = ON;"
-                             "CREATE TEMP VIEW IF NOT EXISTS dual AS SELECT 'X' AS DUMMY;",
-                             nullptr, nullptr, nullptr));
+    check(m_db,
+          sqlite3_exec(m_db,
+                       "PRAGMA case_sensitive_like = ON;"
+                       "PRAGMA foreign_keys = ON;"
+                       "CREATE TEMP VIEW IF NOT EXISTS dual AS SELECT 'X' AS DUMMY;",
+                       nullptr, nullptr, nullptr));
     engine::registerOracleFunctions(m_db);
     sqlite3_set_authorizer(m_db, &SqliteDriver::authorize, this);
     m_guarded = true;

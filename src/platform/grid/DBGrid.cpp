@@ -46,7 +46,10 @@ public:
     bool exhausted = true;
 
     // The index into rows (the query's record number less one) of a grid row.
-    int Source(int row) const { return order.empty() || row < 0 || row >= int(order.size()) ? row : order[size_t(row)]; }
+    int Source(int row) const
+    {
+        return order.empty() || row < 0 || row >= int(order.size()) ? row : order[size_t(row)];
+    }
     // The grid row of an index into rows.
     int RowOf(int source) const
     {
@@ -797,8 +800,8 @@ void TDBGrid::SortBy(int Column, Qt::SortOrder Order)
     m_sortOrder = Order;
     // The title shows an arrow up for ascending, down for descending; Qt's
     // header draws its arrows the other way round for a sort order.
-    horizontalHeader()->setSortIndicator(Column, Order == Qt::AscendingOrder ? Qt::DescendingOrder
-                                                                             : Qt::AscendingOrder);
+    horizontalHeader()->setSortIndicator(Column,
+                                         Order == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder);
     horizontalHeader()->setSortIndicatorShown(true);
     forms::TWaitCursor wait; // the rest of the result is read
     FetchAll();

@@ -432,8 +432,8 @@ void Generator::putText(const TextComponent& t, double x, double y, double w, do
             advance = -1;
         }
     }
-    FitText(*m, t.Alignment, t.AutoSize, m_root.Page.MarginLeft, m_root.Page.PaperWidth - m_root.Page.MarginRight, x,
-            w, s, advance);
+    FitText(*m, t.Alignment, t.AutoSize, m_root.Page.MarginLeft, m_root.Page.PaperWidth - m_root.Page.MarginRight, x, w,
+            s, advance);
     m_builder->text(x, y, w, h, s, *font, t.Alignment);
 }
 
