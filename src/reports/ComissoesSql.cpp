@@ -12,11 +12,42 @@ QString TeamClause(const QString& column)
         .arg(column);
 }
 
+// Inline view fu: the sales teams of the database user, with whether he
+// sees every order of the team (visualiza_pedido_equipe = 1) or only those
+// he keyed in himself.
+QStringList UserTeams()
+{
+    return {
+        QStringLiteral("               (select evu.id_equipe_venda,"),
+        QStringLiteral("                       evu.visualiza_pedido_equipe,"),
+        QStringLiteral("                       e.codigo_equipe_venda,"),
+        QStringLiteral("                       e.descricao descricao_equipe_venda"),
+        QStringLiteral("                  from ORVEX_RH.FUNCIONARIO f,"),
+        QStringLiteral("                       ORVEX_VEN.EQUIPE_VENDA_USUARIO evu,"),
+        QStringLiteral("                       ORVEX_VEN.EQUIPE_VENDA e"),
+        QStringLiteral("                 where f.username   = user"),
+        QStringLiteral("                   and evu.username = f.username"),
+        QStringLiteral("                   and e.id_equipe_venda = evu.id_equipe_venda) fu"),
+    };
+}
+
+// The order pd is visible to the user: it belongs to one of his teams (fu),
+// and he sees the whole team's orders or keyed this one in himself.
+QStringList OrderVisibleToUser()
+{
+    return {
+        QStringLiteral("           and pd.id_equipe_venda          is not null"),
+        QStringLiteral("           and pd.id_equipe_venda          = fu.id_equipe_venda"),
+        QStringLiteral("           and pd.usuario_digitacao        = "
+                       "decode(fu.visualiza_pedido_equipe,1,pd.usuario_digitacao,user)"),
+    };
+}
+
 // Branch 1: invoice items of the orders of the user's teams, invoiced in the
 // period.
 QStringList InvoicedBranch()
 {
-    return {
+    QStringList lines{
         QStringLiteral("        select fu.codigo_equipe_venda,"),
         QStringLiteral("               fu.descricao_equipe_venda,"),
         QStringLiteral("               pd.codigo_representante,"),
@@ -45,16 +76,9 @@ QStringList InvoicedBranch()
         QStringLiteral("               ORVEX_MAT.NOTA_SAIDA ns,"),
         QStringLiteral("               ORVEX_FIN.REPRESENTANTE rp,"),
         QStringLiteral("               ORVEX_VEN.TABELA_PRECO tp,"),
-        QStringLiteral("               (select evu.id_equipe_venda,"),
-        QStringLiteral("                       evu.visualiza_pedido_equipe,"),
-        QStringLiteral("                       e.codigo_equipe_venda,"),
-        QStringLiteral("                       e.descricao descricao_equipe_venda"),
-        QStringLiteral("                  from ORVEX_RH.FUNCIONARIO f,"),
-        QStringLiteral("                       ORVEX_VEN.EQUIPE_VENDA_USUARIO evu,"),
-        QStringLiteral("                       ORVEX_VEN.EQUIPE_VENDA e"),
-        QStringLiteral("                 where f.username   = user"),
-        QStringLiteral("                   and evu.username = f.username"),
-        QStringLiteral("                   and e.id_equipe_venda = evu.id_equipe_venda) fu"),
+    };
+    lines += UserTeams();
+    lines += QStringList{
         QStringLiteral("         where ns.codigo_empresa           = emp.codigo_empresa"),
         QStringLiteral("           and ns.sequencial_nota_saida    = isp.sequencial_nota_saida"),
         QStringLiteral("           and ns.sequencial_pedido        = pd.sequencial_pedido"),
@@ -68,23 +92,23 @@ QStringList InvoicedBranch()
         QStringLiteral(
             "           and tp.sequencial_tabela_preco  = nvl(ip.sequencial_tabela_preco,pd.sequencial_tabela_preco)"),
         QStringLiteral("           and ns.situacao not in ('C','R')"),
-        QStringLiteral("           and pd.id_equipe_venda          is not null"),
-        QStringLiteral("           and pd.id_equipe_venda          = fu.id_equipe_venda"),
-        QStringLiteral("           and pd.usuario_digitacao        = "
-                       "decode(fu.visualiza_pedido_equipe,1,pd.usuario_digitacao,user)"),
+    };
+    lines += OrderVisibleToUser();
+    lines += QStringList{
         QStringLiteral("           and pd.codigo_empresa = :codigo_empresa"),
         QStringLiteral("           and pd.codigo_representante = decode(:codigo_representante,0, "
                        "pd.codigo_representante, :codigo_representante)"),
         QStringLiteral("           and pd.data_faturamento between :data_inicial and :data_final"),
         QStringLiteral("        ") + TeamClause(QStringLiteral("fu.codigo_equipe_venda")),
     };
+    return lines;
 }
 
 // Branch 2: settlements, one row per order with current-account movements
-// dated in the period.
+// dated in the period, on the orders the user may see as in branch 1.
 QStringList SettledBranch()
 {
-    return {
+    QStringList lines{
         QStringLiteral("        select v.codigo_equipe_venda,"),
         QStringLiteral("               v.descricao_equipe_venda,"),
         QStringLiteral("               v.codigo_representante,"),
@@ -105,11 +129,19 @@ QStringList SettledBranch()
         QStringLiteral("          from ORVEX_FIN.CONTA_CORRENTE_AGENTE c,"),
         QStringLiteral("               orvex_ven.v_pedidos_faturados v,"),
         QStringLiteral("               ORVEX_FIN.ESPECIE_COMISSAO ec,"),
-        QStringLiteral("               ORVEX_VEN.TABELA_PRECO t"),
+        QStringLiteral("               ORVEX_VEN.TABELA_PRECO t,"),
+        QStringLiteral("               ORVEX_VEN.PEDIDO pd,"),
+    };
+    lines += UserTeams();
+    lines += QStringList{
         QStringLiteral("         where c.sequencial_especie_comissao = ec.sequencial_especie_comissao"),
         QStringLiteral("           and c.sequencial_pedido = v.sequencial_pedido"),
         QStringLiteral("           and v.sequencial_tabela_preco = t.sequencial_tabela_preco"),
         QStringLiteral("           and c.sequencial_titulo_liberacao = v.sequencial_titulo_receber"),
+        QStringLiteral("           and pd.sequencial_pedido = v.sequencial_pedido"),
+    };
+    lines += OrderVisibleToUser();
+    lines += QStringList{
         QStringLiteral("           and v.codigo_empresa = :codigo_empresa"),
         QStringLiteral("           and v.codigo_representante = decode(:codigo_representante,0, "
                        "v.codigo_representante, :codigo_representante)"),
@@ -128,6 +160,7 @@ QStringList SettledBranch()
         QStringLiteral("                  v.quantidade_recebido,"),
         QStringLiteral("                  v.peso_recebido"),
     };
+    return lines;
 }
 
 // Level Z: both branches summed per team, agent, rate and price table, so

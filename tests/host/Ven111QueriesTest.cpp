@@ -15,7 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
+#include <map>
 #include <tuple>
 #include <vector>
 
@@ -94,15 +96,6 @@ const std::vector<Detail> kGerenteMay = {
     {"12", kEquipe12, 31, 2.5, 2, 20, 9, 55, 90, 0, 0, 0, 0, 2},
 };
 
-// VENDEDOR sees only the orders he keyed in himself (P5) but every
-// settlement of the company.
-const std::vector<Detail> kVendedorMay = {
-    {"7", kEquipe7, 40, 2.0, 1, 10, 0, 0, 0, 5, 25, 110, 2.2, 1},
-    {"12", kEquipe12, 25, 3.0, 1, 10, 0, 0, 0, 10, 50, 150, 4.5, 1},
-    {"12", kEquipe12, 31, 2.5, 1, 10, 0, 0, 0, 2, 18, 720, 18, 2},
-    {"12", kEquipe12, 31, 2.5, 2, 20, 9, 55, 90, 0, 0, 0, 0, 2},
-};
-
 std::vector<Detail> only(const std::vector<Detail>& rows, const std::function<bool(const Detail&)>& keep)
 {
     std::vector<Detail> out;
@@ -111,6 +104,12 @@ std::vector<Detail> only(const std::vector<Detail>& rows, const std::function<bo
 }
 
 auto sortKey(const Detail& d) { return std::make_tuple(d.team.toInt(), d.agent, d.table, d.rate); }
+
+// One row of QResumo.
+struct Summary {
+    int table;
+    double qf, pf, vf, qr, pr, vr, vc, rate;
+};
 
 class Ven111QueriesTest : public ::testing::Test {
 protected:
@@ -148,6 +147,26 @@ protected:
                             num("peso_faturado"), num("valor_faturado"), num("quantidade_recebido"),
                             num("peso_recebido"), num("valor_recebido"), num("valor_comissao"),
                             q.FieldByName(QStringLiteral("quantidade_aliquotas")).AsInteger()});
+        }
+        return rows;
+    }
+
+    std::vector<Summary> summary(const QString& user)
+    {
+        HostSessionDb session(file_->path(), user, QStringLiteral("Ven111Test"));
+        Query q(QStringLiteral("Ven111Test"));
+        load(q, orvex::reports::ComissoesResumoSql(), Filters{});
+        q.Open();
+        EXPECT_EQ(q.FieldNames().join(',').toUpper(),
+                  QStringLiteral("NUMERO_TABELA,QUANTIDADE_FATURADO,PESO_FATURADO,VALOR_FATURADO,QUANTIDADE_RECEBIDO,"
+                                 "PESO_RECEBIDO,VALOR_RECEBIDO,VALOR_COMISSAO,ALIQUOTA_COMISSAO"));
+        std::vector<Summary> rows;
+        for (; !q.Eof(); q.Next()) {
+            auto num = [&](const char* name) { return q.FieldByName(QLatin1String(name)).AsFloat(); };
+            rows.push_back({q.FieldByName(QStringLiteral("numero_tabela")).AsInteger(), num("quantidade_faturado"),
+                            num("peso_faturado"), num("valor_faturado"), num("quantidade_recebido"),
+                            num("peso_recebido"), num("valor_recebido"), num("valor_comissao"),
+                            num("aliquota_comissao")});
         }
         return rows;
     }
@@ -222,14 +241,57 @@ TEST_F(Ven111QueriesTest, BothStatementsTakeTheFiveNamedParameters)
     }
 }
 
-TEST_F(Ven111QueriesTest, DetailForAUserWhoSeesTheWholeTeam)
+// Invoiced and settled alike, a user gets the orders of his own teams, all
+// of them when he sees the whole team's orders, otherwise those he keyed in
+// himself: GERENTE (every team, whole team) gets them all.
+struct Visibility {
+    const char* user;
+    std::function<bool(const Detail&)> maySee;
+};
+const Visibility kVisibility[] = {
+    {"gerente", [](const Detail&) { return true; }},
+    // Team 12 only, his own orders: P5 and P12 (invoiced and settled), not
+    // the settlements of P1 (team 12, keyed by GERENTE) or P4 (team 7).
+    {"VENDEDOR", [](const Detail& d) { return d.team == "12" && d.agent == 31; }},
+    // Every order of team 7, nothing of team 12's settlements.
+    {"SUPERVISOR", [](const Detail& d) { return d.team == "7"; }},
+};
+
+TEST_F(Ven111QueriesTest, DetailHoldsTheOrdersTheUserMaySee)
 {
-    expectRows(detail(QStringLiteral("gerente"), Filters{}), kGerenteMay);
+    for (const Visibility& v : kVisibility) {
+        SCOPED_TRACE(v.user);
+        std::vector<Detail> expected = only(kGerenteMay, v.maySee);
+        // The rates of an agent are counted among the rows the user sees.
+        for (Detail& d : expected)
+            d.rates = int(std::count_if(expected.begin(), expected.end(),
+                                        [&](const Detail& o) { return o.team == d.team && o.agent == d.agent; }));
+        expectRows(detail(QString::fromLatin1(v.user), Filters{}), expected);
+    }
 }
 
-TEST_F(Ven111QueriesTest, DetailForAUserWhoSeesOnlyHisOwnOrders)
+TEST_F(Ven111QueriesTest, SummaryHoldsTheOrdersTheUserMaySee)
 {
-    expectRows(detail(QStringLiteral("VENDEDOR"), Filters{}), kVendedorMay);
+    for (const Visibility& v : kVisibility) {
+        SCOPED_TRACE(v.user);
+        std::map<int, std::array<double, 7>> expected; // by table: qf, pf, vf, qr, pr, vr, vc
+        for (const Detail& d : only(kGerenteMay, v.maySee)) {
+            std::array<double, 7>& t = expected[d.table];
+            const double add[] = {d.qf, d.pf, d.vf, d.qr, d.pr, d.vr, d.vc};
+            for (size_t i = 0; i < t.size(); ++i)
+                t[i] += add[i];
+        }
+        std::map<int, std::array<double, 7>> actual;
+        for (const Summary& s : summary(QString::fromLatin1(v.user)))
+            actual[s.table] = {s.qf, s.pf, s.vf, s.qr, s.pr, s.vr, s.vc};
+        ASSERT_EQ(actual.size(), expected.size());
+        for (const auto& [table, sums] : expected) {
+            SCOPED_TRACE(testing::Message() << "table " << table);
+            ASSERT_TRUE(actual.count(table));
+            for (size_t i = 0; i < sums.size(); ++i)
+                EXPECT_NEAR(actual[table][i], sums[i], 1e-9) << "measure " << i;
+        }
+    }
 }
 
 TEST_F(Ven111QueriesTest, OneAgentAtEveryOccurrenceOfTheParameter)
@@ -299,24 +361,7 @@ TEST_F(Ven111QueriesTest, SameRowsAfterAnalyzeWithoutTheCodeTablesStatistics)
 
 TEST_F(Ven111QueriesTest, SummaryPerPriceTable)
 {
-    HostSessionDb session(file_->path(), QStringLiteral("GERENTE"), QStringLiteral("Ven111Test"));
-    Query q(QStringLiteral("Ven111Test"));
-    load(q, orvex::reports::ComissoesResumoSql(), Filters{});
-    q.Open();
-    EXPECT_EQ(q.FieldNames().join(',').toUpper(),
-              QStringLiteral("NUMERO_TABELA,QUANTIDADE_FATURADO,PESO_FATURADO,VALOR_FATURADO,QUANTIDADE_RECEBIDO,"
-                             "PESO_RECEBIDO,VALOR_RECEBIDO,VALOR_COMISSAO,ALIQUOTA_COMISSAO"));
-    struct Summary {
-        int table;
-        double qf, pf, vf, qr, pr, vr, vc, rate;
-    };
-    std::vector<Summary> rows;
-    for (; !q.Eof(); q.Next()) {
-        auto num = [&](const char* name) { return q.FieldByName(QLatin1String(name)).AsFloat(); };
-        rows.push_back({q.FieldByName(QStringLiteral("numero_tabela")).AsInteger(), num("quantidade_faturado"),
-                        num("peso_faturado"), num("valor_faturado"), num("quantidade_recebido"), num("peso_recebido"),
-                        num("valor_recebido"), num("valor_comissao"), num("aliquota_comissao")});
-    }
+    std::vector<Summary> rows = summary(QStringLiteral("GERENTE"));
     ASSERT_EQ(rows.size(), 3u);
     // Largest received value first; tables 20 and 30 received nothing and
     // get rate 0 rather than a division error, in the database's order.

@@ -201,7 +201,11 @@ TEST_F(BothBackendsTest, Ven111StatementsGiveTheSameRowsOnBothEngines)
         {"GERENTE", 0, {2024, 4, 1}, {2024, 5, 31}, {}},
         {"GERENTE", 40, {2024, 5, 1}, {2024, 5, 31}, {}},
         {"GERENTE", 0, {2024, 5, 1}, {2024, 5, 31}, {QStringLiteral("7")}},
+        // Users who see only their own orders, or the whole of one team:
+        // settlements too only of the orders they may see.
         {"VENDEDOR", 0, {2024, 5, 1}, {2024, 5, 31}, {}},
+        {"VENDEDOR", 0, {2024, 4, 1}, {2024, 6, 30}, {}},
+        {"SUPERVISOR", 0, {2024, 4, 1}, {2024, 6, 30}, {}},
     };
     int rowsSeen = 0;
     for (const auto& c : cases) {

@@ -111,21 +111,24 @@ TEST_F(RelatorioComissoesTest, TeamsAgentsSubtotalsTotalsAndSummary)
 
 TEST_F(RelatorioComissoesTest, AgentsWithOneLineGetNoSubtotal)
 {
-    // VENDEDOR sees only his own order P5 but every settlement: agents 40
-    // and 25 have one line each, 31 has two.
-    const auto doc = Gerar(QStringLiteral("VENDEDOR"), Maio);
+    // From the 20th of May: agent 25 keeps only P1's settlement, one line
+    // and no subtotal; agents 40 and 31 have two lines and a subtotal each.
+    const auto doc = Gerar(QStringLiteral("GERENTE"), {1, 0, dia(2024, 5, 20), dia(2024, 5, 31), 0});
     EXPECT_EQ(
-        Corpo(*doc, 0).mid(0, 7),
+        Corpo(*doc, 0).mid(0, 9),
         (QStringList{
             QStringLiteral("Equipe Interior | 40 Cássio Magalhães Comércio Ltda. | 0,000 | 0,00 | 0,00 | 5,000 | 25,00 "
                            "| 110,00 | 10 | 2,00 | 2,20"),
-            QStringLiteral("0,000 | 0,00 | 0,00 | 5,000 | 25,00 | 110,00 | 2,20"),
+            QStringLiteral("1,000 | 12,25 | 490,00 | 0,000 | 0,00 | 0,00 | 10 | 3,00 | 0,00"),
+            QStringLiteral("1,000 | 12,25 | 490,00 | 5,000 | 25,00 | 110,00 | 2,20"),
+            QStringLiteral("1,000 | 12,25 | 490,00 | 5,000 | 25,00 | 110,00 | 2,20"),
             QStringLiteral("Equipe Capital | 25 Álvaro Conceição Representações Ltda. | 0,000 | 0,00 | 0,00 | 10,000 | "
                            "50,00 | 150,00 | 10 | 3,00 | 4,50"),
-            QStringLiteral("31 Bárbara Gonçalves | 0,000 | 0,00 | 0,00 | 2,000 | 18,00 | 720,00 | 10 | 2,50 | 18,00"),
+            QStringLiteral(
+                "31 Bárbara Gonçalves | 2,000 | 18,00 | 720,00 | 2,000 | 18,00 | 720,00 | 10 | 2,50 | 18,00"),
             QStringLiteral("9,000 | 55,00 | 90,00 | 0,000 | 0,00 | 0,00 | 20 | 2,50 | 0,00"),
-            QStringLiteral("9,000 | 55,00 | 90,00 | 2,000 | 18,00 | 720,00 | 18,00"),
-            QStringLiteral("9,000 | 55,00 | 90,00 | 12,000 | 68,00 | 870,00 | 22,50"),
+            QStringLiteral("11,000 | 73,00 | 810,00 | 2,000 | 18,00 | 720,00 | 18,00"),
+            QStringLiteral("11,000 | 73,00 | 810,00 | 12,000 | 68,00 | 870,00 | 22,50"),
         }));
 }
 
