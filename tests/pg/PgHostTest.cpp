@@ -165,8 +165,8 @@ TEST(PgHostCallsTest, TheLibrarysCallsGiveTheSameRowsAsOnAHostFile)
 }
 
 // Every row of an engine query from the current one on, fields as in
-// normalized().
-QStringList engineRows(orvex::db::Query& q)
+// normalized() (numbers to digits significant digits).
+QStringList engineRows(orvex::db::Query& q, int digits = 12)
 {
     QStringList rows;
     for (; !q.Eof(); q.Next()) {
@@ -178,11 +178,40 @@ QStringList engineRows(orvex::db::Query& q)
             const bool number = type == orvex::db::FieldType::Float || type == orvex::db::FieldType::Integer
                 || type == orvex::db::FieldType::LargeInt;
             fields << (f.IsNull()   ? QStringLiteral("<null>")
-                           : number ? QString::number(f.AsFloat(), 'g', 12)
+                           : number ? QString::number(f.AsFloat(), 'g', digits)
                                     : normalized(f.AsString().toUtf8().constData(), false));
         }
         rows << fields.join(QLatin1Char('|'));
     }
+    return rows;
+}
+
+struct Ven111Filters {
+    int agente = 0;
+    QDate inicio, fim;
+    bool filtrarEquipe = false; // the teams under key 10 of the session
+};
+
+// The rows of VEN111's "detail" or "summary" statement (the library's own
+// texts, through the engine) for company 1, sorted: both ORDER BYs leave
+// ties (two rates of one agent and table; equal amounts received) in no
+// set order.
+QStringList ven111Rows(const QString& alias, const char* statement, const Ven111Filters& f, int digits = 12)
+{
+    orvex::db::Query q(alias);
+    for (const QString& line : std::string(statement) == "detail" ? orvex::reports::ComissoesRelatorioSql()
+                                                                  : orvex::reports::ComissoesResumoSql())
+        q.SQL().Add(line);
+    q.ParamByName(QStringLiteral("codigo_empresa")).setAsFloat(1);
+    q.ParamByName(QStringLiteral("codigo_representante")).setAsFloat(f.agente);
+    q.ParamByName(QStringLiteral("data_inicial"))
+        .setAsDate(orvex::db::DateTimeFromQDateTime(QDateTime(f.inicio, QTime(0, 0))));
+    q.ParamByName(QStringLiteral("data_final"))
+        .setAsDate(orvex::db::DateTimeFromQDateTime(QDateTime(f.fim, QTime(0, 0))));
+    q.ParamByName(QStringLiteral("filtrar_equipe")).setAsInteger(f.filtrarEquipe ? 1 : 0);
+    q.Open();
+    QStringList rows = engineRows(q, digits);
+    rows.sort();
     return rows;
 }
 
@@ -220,26 +249,9 @@ TEST_F(BothBackendsTest, Ven111StatementsGiveTheSameRowsOnBothEngines)
                 insert.ParamByName(QStringLiteral("t")).setAsString(team);
                 insert.ExecSQL();
             }
-            for (const char* statement : {"detail", "summary"}) {
-                orvex::db::Query q(QStringLiteral("Ven111OnBoth"));
-                for (const QString& line : std::string(statement) == "detail" ? orvex::reports::ComissoesRelatorioSql()
-                                                                              : orvex::reports::ComissoesResumoSql())
-                    q.SQL().Add(line);
-                q.ParamByName(QStringLiteral("codigo_empresa")).setAsFloat(1);
-                q.ParamByName(QStringLiteral("codigo_representante")).setAsFloat(c.agente);
-                q.ParamByName(QStringLiteral("data_inicial"))
-                    .setAsDate(orvex::db::DateTimeFromQDateTime(QDateTime(c.inicio, QTime(0, 0))));
-                q.ParamByName(QStringLiteral("data_final"))
-                    .setAsDate(orvex::db::DateTimeFromQDateTime(QDateTime(c.fim, QTime(0, 0))));
-                q.ParamByName(QStringLiteral("filtrar_equipe")).setAsInteger(c.equipes.isEmpty() ? 0 : 1);
-                q.Open();
-                // Compared as sets: both ORDER BYs leave ties (two rates of
-                // one agent and table; equal amounts received) in no set
-                // order.
-                QStringList rows = engineRows(q);
-                rows.sort();
-                rowsOn[engine + QLatin1Char(' ') + QLatin1String(statement)] = rows;
-            }
+            for (const char* statement : {"detail", "summary"})
+                rowsOn[engine + QLatin1Char(' ') + QLatin1String(statement)] = ven111Rows(
+                    QStringLiteral("Ven111OnBoth"), statement, {c.agente, c.inicio, c.fim, !c.equipes.isEmpty()});
         }
         for (const char* statement : {"detail", "summary"}) {
             const QStringList& expected = rowsOn[QStringLiteral("sqlite ") + QLatin1String(statement)];
@@ -250,6 +262,46 @@ TEST_F(BothBackendsTest, Ven111StatementsGiveTheSameRowsOnBothEngines)
         }
     }
     EXPECT_GT(rowsSeen, 10) << "the fixture gave (almost) no rows to compare";
+}
+
+// Amounts are exact: the report's sums are the same to the last digit
+// whatever order the rows reach them in (here the current account's rows
+// written back in the opposite order, as a table's rows move when they are
+// updated), and they are the decimal sums.
+TEST_F(BothBackendsTest, TheSameReportGivesTheSameFiguresWhateverTheRowOrder)
+{
+    PgConnection admin = pgDb.connect();
+    // Agent 25's commissions in May of amounts that binary floating point
+    // sums differently in each order.
+    pgExec(admin.get(),
+           "INSERT INTO orvex_fin.conta_corrente_agente VALUES"
+           " (20, 25, 1, 1, 1, '2024-05-21', 0.1, 0.1, 'a'), (21, 25, 1, 1, 1, '2024-05-21', 0.2, 0.2, 'b'),"
+           " (22, 25, 1, 1, 1, '2024-05-21', 0.3, 0.3, 'c'), (23, 25, 1, 1, 1, '2024-05-21', 0.7, 0.7, 'd'),"
+           " (24, 25, 1, 1, 1, '2024-05-21', 1e-3, 1e-3, 'e'), (25, 25, 1, 1, 1, '2024-05-21', 0.03, 0.03, 'f')");
+    const Ven111Filters may{25, {2024, 5, 1}, {2024, 5, 31}, false};
+    const auto figures = [&] {
+        orvex::test::HostSessionDb session(pgDb.uri(), QStringLiteral("GERENTE"), QStringLiteral("Ven111Figures"));
+        return ven111Rows(QStringLiteral("Ven111Figures"), "detail", may, 17)
+            + ven111Rows(QStringLiteral("Ven111Figures"), "summary", may, 17);
+    };
+    const QStringList first = figures();
+    ASSERT_FALSE(first.isEmpty());
+    for (const char* order : {"DESC", "ASC"}) {
+        pgExec(admin.get(),
+               std::string("WITH d AS (DELETE FROM orvex_fin.conta_corrente_agente RETURNING *)"
+                           " INSERT INTO orvex_fin.conta_corrente_agente SELECT * FROM d"
+                           " ORDER BY sequencial_conta_corrente ")
+                   + order);
+        EXPECT_EQ(figures().join(u'\n').toStdString(), first.join(u'\n').toStdString()) << order;
+    }
+    // P1's received base and commission, each the number nearest its
+    // decimal sum: 200 - 50 + 0.1 + 0.2 + 0.3 + 0.7 + 0.001 + 0.03, and 6 -
+    // 1.5 + the same.
+    const QString all = first.join(u'\n');
+    for (const double figure : {151.331, 5.831})
+        EXPECT_TRUE(all.contains(QLatin1Char('|') + QString::number(figure, 'g', 17) + QLatin1Char('|')))
+            << figure << "\n"
+            << all.toStdString();
 }
 
 TEST(PgCopyTest, ADemoDatabaseCopiedIntoPostgresqlGivesTheSameRows)

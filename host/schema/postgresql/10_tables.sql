@@ -2,9 +2,10 @@
 --
 -- The same host database as ../10_tables.sql (read its header for what the
 -- columns mean), in real schemas: ORVEX_FIS.EMPRESA is the table empresa of
--- schema orvex_fis. Amounts, quantities, weights and rates are double
--- precision, as on SQLite; dates are timestamp(0), Oracle's DATE (a day and
--- a time of day to the second).
+-- schema orvex_fis. Amounts, quantities, weights and rates are numeric,
+-- exact decimals as Oracle's NUMBER, so that a sum is the same whatever
+-- order the rows reach it in; dates are timestamp(0), Oracle's DATE (a day
+-- and a time of day to the second).
 
 CREATE SCHEMA orvex;
 CREATE SCHEMA orvex_fis;
@@ -124,10 +125,10 @@ CREATE TABLE orvex_ven.item_pedido (
     sequencial_pedido       integer NOT NULL REFERENCES orvex_ven.pedido(sequencial_pedido),
     sequencial_produto      integer NOT NULL REFERENCES orvex_ven.produto(sequencial_produto),
     sequencial_tabela_preco integer REFERENCES orvex_ven.tabela_preco(sequencial_tabela_preco),
-    comissao                double precision NOT NULL DEFAULT 0,
-    quantidade              double precision NOT NULL,
-    peso                    double precision NOT NULL,
-    valor_unitario          double precision NOT NULL,
+    comissao                numeric NOT NULL DEFAULT 0,
+    quantidade              numeric NOT NULL,
+    peso                    numeric NOT NULL,
+    valor_unitario          numeric NOT NULL,
     UNIQUE (sequencial_pedido, sequencial_produto)
 );
 
@@ -146,9 +147,9 @@ CREATE TABLE orvex_ven.item_saida_produto (
     sequencial_nota_saida   integer NOT NULL REFERENCES orvex_mat.nota_saida(sequencial_nota_saida),
     sequencial_produto      integer NOT NULL REFERENCES orvex_ven.produto(sequencial_produto),
     tipo_unidade_medida     text    NOT NULL CHECK (tipo_unidade_medida IN ('U','KG')),
-    quantidade              double precision NOT NULL,
-    peso                    double precision NOT NULL,
-    valor_unitario          double precision
+    quantidade              numeric NOT NULL,
+    peso                    numeric NOT NULL,
+    valor_unitario          numeric
 );
 
 CREATE TABLE orvex_fin.titulo_receber (
@@ -156,11 +157,11 @@ CREATE TABLE orvex_fin.titulo_receber (
     sequencial_nota_saida   integer NOT NULL REFERENCES orvex_mat.nota_saida(sequencial_nota_saida),
     sequencial_pedido       integer NOT NULL REFERENCES orvex_ven.pedido(sequencial_pedido),
     numero_titulo           text    NOT NULL,
-    comissao                double precision NOT NULL,
+    comissao                numeric NOT NULL,
     sequencial_tabela_preco integer NOT NULL REFERENCES orvex_ven.tabela_preco(sequencial_tabela_preco),
-    quantidade              double precision NOT NULL,
-    peso                    double precision NOT NULL,
-    valor                   double precision NOT NULL,
+    quantidade              numeric NOT NULL,
+    peso                    numeric NOT NULL,
+    valor                   numeric NOT NULL,
     data_vencimento         timestamp(0) NOT NULL
 );
 
@@ -177,8 +178,8 @@ CREATE TABLE orvex_fin.conta_corrente_agente (
     sequencial_pedido           integer NOT NULL REFERENCES orvex_ven.pedido(sequencial_pedido),
     sequencial_titulo_liberacao integer REFERENCES orvex_fin.titulo_receber(sequencial_titulo_receber),
     data                        timestamp(0) NOT NULL,
-    valor_base                  double precision NOT NULL,
-    valor                       double precision NOT NULL,
+    valor_base                  numeric NOT NULL,
+    valor                       numeric NOT NULL,
     historico                   text
 );
 
@@ -191,7 +192,7 @@ CREATE TABLE orvex_fis.contabilizacao_pendente (
     documento               text    NOT NULL,
     conta_debito            text,
     conta_credito           text,
-    valor                   double precision
+    valor                   numeric
 );
 
 CREATE TABLE orvex_fis.plano_contas (

@@ -18,7 +18,7 @@ CREATE UNLOGGED TABLE orvex.sessao_orvex_session (
     sessao      text    NOT NULL DEFAULT orvex.sessao(),
     name        text    NOT NULL,
     c_value     text,
-    n_value     double precision
+    n_value     numeric
 );
 CREATE INDEX sessao_orvex_session_sessao ON orvex.sessao_orvex_session (sessao);
 CREATE VIEW orvex.orvex_session AS
@@ -27,7 +27,7 @@ SELECT name, c_value, n_value FROM orvex.sessao_orvex_session WHERE sessao = orv
 CREATE UNLOGGED TABLE orvex.sessao_clausula_in (
     sessao      text    NOT NULL DEFAULT orvex.sessao(),
     chave       integer NOT NULL,
-    numero      double precision,
+    numero      numeric,
     data        timestamp(0),
     caracter    text
 );
