@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ pkg-config ccache clang-format python3
   qt6-base-dev qt6-base-dev-tools
   libsqlite3-dev sqlite3
-  postgresql libpq-dev
+  postgresql libpq-dev pgbouncer
   libxlsxwriter-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev

@@ -34,6 +34,7 @@ OpenedHostDatabase openPostgres(const QString& uri, const QString& user)
     if (!pg::holdsHostSchema(opened.postgres.get()))
         throw HostDatabaseError("no host database in " + pg::shownName(uri).toStdString()
                                 + " (write one with orvex-demo-data --db URI)");
+    pg::refuseSharedServerSession(opened.postgres.get(), pg::shownName(uri));
     pg::prepareSession(opened.postgres.get(), user);
     opened.connection = db::Connection::adopt(opened.postgres.get());
     registerHostDialect(*opened.connection);

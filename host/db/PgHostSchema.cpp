@@ -3,6 +3,7 @@
 #include "host/db/HostSchema.h"
 
 #include <QByteArray>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QUrl>
 #include <QUrlQuery>
@@ -12,10 +13,16 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include <poll.h>
 
 namespace orvex::host {
 
@@ -106,6 +113,129 @@ bool holdsHostSchema(PGconn* conn)
     if (PQresultStatus(present.get()) != PGRES_TUPLES_OK)
         throw HostDatabaseError(std::string("reading the host schema: ") + PQresultErrorMessage(present.get()));
     return PQntuples(present.get()) > 0;
+}
+
+namespace {
+
+// The one row of sql's answer as texts (a NULL as an empty text).
+QStringList onlyRow(PGconn* conn, const char* sql, const char* what, const QByteArray& parameter = QByteArray())
+{
+    const char* values[] = {parameter.constData()};
+    const Result result(PQexecParams(conn, sql, parameter.isNull() ? 0 : 1, nullptr, values, nullptr, nullptr, 0),
+                        &PQclear);
+    if (PQresultStatus(result.get()) != PGRES_TUPLES_OK || PQntuples(result.get()) != 1)
+        throw HostDatabaseError(std::string(what) + ": "
+                                + (result ? PQresultErrorMessage(result.get()) : PQerrorMessage(conn)));
+    QStringList row;
+    for (int i = 0; i < PQnfields(result.get()); ++i)
+        row << QString::fromUtf8(PQgetvalue(result.get(), 0, i));
+    return row;
+}
+
+// A second connection to the server that conn talks to (its host and port,
+// whichever of its URI's hosts that is), or none when it cannot be made.
+OwnedConnection secondConnection(PGconn* conn)
+{
+    const std::unique_ptr<PQconninfoOption, decltype(&PQconninfoFree)> options(PQconninfo(conn), &PQconninfoFree);
+    if (!options)
+        return {};
+    std::vector<const char*> keywords;
+    std::vector<const char*> values;
+    for (const PQconninfoOption* o = options.get(); o->keyword; ++o) {
+        const char* value = o->val;
+        if (!std::strcmp(o->keyword, "host"))
+            value = PQhost(conn);
+        else if (!std::strcmp(o->keyword, "hostaddr"))
+            value = value ? PQhostaddr(conn) : nullptr;
+        else if (!std::strcmp(o->keyword, "port"))
+            value = PQport(conn);
+        else if (!std::strcmp(o->keyword, "target_session_attrs"))
+            value = nullptr;
+        else if (!std::strcmp(o->keyword, "connect_timeout"))
+            value = "5";
+        if (value && *value) {
+            keywords.push_back(o->keyword);
+            values.push_back(value);
+        }
+    }
+    keywords.push_back(nullptr);
+    values.push_back(nullptr);
+    OwnedConnection second(PQconnectdbParams(keywords.data(), values.data(), 0));
+    if (!second || PQstatus(second.get()) != CONNECTION_OK)
+        return {};
+    return second;
+}
+
+// The row of the last answer to sql on conn that holds one, or nothing when
+// no answer comes within milliseconds (a pooler waiting for a free server).
+std::optional<QStringList> rowWithin(PGconn* conn, const char* sql, int milliseconds)
+{
+    if (!PQsendQuery(conn, sql))
+        return std::nullopt;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (PQisBusy(conn)) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        pollfd socket{PQsocket(conn), POLLIN, 0};
+        const int ready = left > 0 ? ::poll(&socket, 1, int(left)) : 0;
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0 || !PQconsumeInput(conn))
+            return std::nullopt;
+    }
+    QStringList row;
+    while (PGresult* raw = PQgetResult(conn)) {
+        const Result result(raw, &PQclear);
+        if (PQresultStatus(raw) == PGRES_TUPLES_OK && PQntuples(raw) == 1) {
+            row.clear();
+            for (int i = 0; i < PQnfields(raw); ++i)
+                row << QString::fromUtf8(PQgetvalue(raw, 0, i));
+        }
+    }
+    return row;
+}
+
+} // namespace
+
+void refuseSharedServerSession(PGconn* conn, const QString& shownName)
+{
+    const char* const what = "checking the connection's server session";
+    const auto refuse = [&shownName] {
+        throw HostDatabaseError(
+            "the connection to " + shownName.toStdString()
+            + " goes through a pooler that hands its server session to other clients between transactions"
+              " (transaction or statement pooling), where this session's user, company and filters would mix with"
+              " theirs: use session pooling (pool_mode = session) or connect to the server itself");
+    };
+    const QStringList server = onlyRow(conn, "SELECT pg_backend_pid()", what);
+    if (server.at(0).toInt() == PQbackendPID(conn))
+        return; // the server's own process: no pooler in between
+    QByteArray mark;
+    for (int i = 0; i < 2; ++i)
+        mark += QByteArray::number(quint64(QRandomGenerator::system()->generate64()), 16);
+    // The mark of a client before this one that was not reset: its
+    // session settings would be this session's too.
+    const QStringList marked =
+        onlyRow(conn,
+                "SELECT earlier.mark, set_config('orvex.conexao', $1, false), pg_backend_pid()"
+                "  FROM (SELECT coalesce(current_setting('orvex.conexao', true), '') AS mark OFFSET 0) AS earlier",
+                what, mark);
+    if (!marked.at(0).isEmpty())
+        refuse();
+    // While this connection is idle, a pooler that shares server sessions
+    // hands its server session (the one last used first) to the second
+    // connection; this one then gets another.
+    const OwnedConnection second = secondConnection(conn);
+    if (second) {
+        const std::optional<QStringList> seen = rowWithin(
+            second.get(), "BEGIN; SELECT coalesce(current_setting('orvex.conexao', true), ''), pg_backend_pid()", 2000);
+        if (seen && seen->size() == 2 && (seen->at(0) == QString::fromLatin1(mark) || seen->at(1) == marked.at(2)))
+            refuse();
+    }
+    const QStringList again =
+        onlyRow(conn, "SELECT coalesce(current_setting('orvex.conexao', true), ''), pg_backend_pid()", what);
+    if (again.at(0) != QString::fromLatin1(mark) || again.at(1) != marked.at(2))
+        refuse();
 }
 
 void runScript(PGconn* conn, const QString& sql)

@@ -30,6 +30,16 @@ OwnedConnection connect(const QString& uri);
 // Whether the database holds the host schema.
 bool holdsHostSchema(PGconn* conn);
 
+// Refuses (HostDatabaseError, naming shownName) a connection whose server
+// session other clients may use between its transactions: a pooler in
+// transaction or statement pooling mode, where the session's user, company
+// and filters would meet other users'. A connection straight to the server
+// passes at once; behind a pooler (its process number is not the server's)
+// this session marks its server session, a second connection to the same
+// host holds a transaction open, and the marks must stay each on their
+// own server session. Session pooling passes.
+void refuseSharedServerSession(PGconn* conn, const QString& shownName);
+
 // Creates the whole host schema in an empty database, in one transaction;
 // without the indexes when a bulk load follows (createIndexes after it).
 // Raises HostDatabaseError (with the server's message) on failure.

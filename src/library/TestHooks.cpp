@@ -76,8 +76,18 @@ const char* FieldDisplayText(const char* sql, const char* mask, char decimalSepa
     return text.constData();
 }
 
-const Ven111TestHooks hooks{&SetLocalClock, &ConnectionParams, &ActiveLanguage,    &FollowLanguage,
-                            &ReportWindow,  &Handle,           &RunFailingHandler, &FieldDisplayText};
+void ExecInHandler(const char* sql)
+{
+    const QString text = QString::fromUtf8(sql);
+    orvex::forms::Dispatch(nullptr, [&text] {
+        orvex::db::Query q(QString::fromLatin1(DataBaseAlias));
+        q.SQL().Add(text);
+        q.ExecSQL();
+    });
+}
+
+const Ven111TestHooks hooks{&SetLocalClock, &ConnectionParams,  &ActiveLanguage,   &FollowLanguage, &ReportWindow,
+                            &Handle,        &RunFailingHandler, &FieldDisplayText, &ExecInHandler};
 
 } // namespace
 

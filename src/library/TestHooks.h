@@ -30,6 +30,9 @@ struct Ven111TestHooks {
     // display text (UTF-8; valid until the next call) of the first field of
     // sql's first row on the shared connection, under display format mask.
     const char* (*FieldDisplayText)(const char* sql, const char* mask, char decimalSeparator, char thousandSeparator);
+    // Runs an event handler of the library's windows that executes sql (UTF-8)
+    // on the shared connection: its error goes where a handler's goes.
+    void (*ExecInHandler)(const char* sql);
 };
 typedef const Ven111TestHooks* (*TVen111TestHooks)();
 }

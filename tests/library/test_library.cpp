@@ -5,6 +5,7 @@
 
 #include "data/HostDatabase.h"
 #include "library/LoadedLibrary.h"
+#include "library/ModalWatcher.h"
 #include "platform/db/DateTime.h"
 
 #include <QAbstractButton>
@@ -33,6 +34,8 @@ using orvex::test::LoadedLibrary;
 
 namespace {
 
+using orvex::test::ModalWatcher;
+
 const QString kCaption = QStringLiteral("VEN111 - Relatório Análise Comissões Faturamento x Liquidação");
 const QString kClockWarning = QStringLiteral("Data/hora do servidor é muito diferente do computador local.");
 
@@ -57,40 +60,6 @@ struct ServerClock {
                   SQLITE_OK);
     }
     void set(const QDateTime& at) { storageText = at.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toLatin1(); }
-};
-
-// Answers whatever modal window comes up while it lives: a message box is
-// recorded as "box:<text>" and confirmed, any other window as
-// "window:<title>" and closed.
-class ModalWatcher {
-public:
-    ModalWatcher()
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (!modal || !modal->isVisible())
-                return;
-            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-                seen << QStringLiteral("box:") + box->text();
-                const auto buttons = box->buttons();
-                if (!buttons.isEmpty())
-                    buttons.first()->click();
-                else
-                    box->reject();
-            } else {
-                // A window with a message (the error window) shows it too.
-                const auto* memo = modal->findChild<QPlainTextEdit*>(QStringLiteral("Memo1"));
-                seen << QStringLiteral("window:") + modal->windowTitle()
-                        + (memo ? QStringLiteral(":") + memo->toPlainText() : QString());
-                modal->close();
-            }
-        });
-        m_timer.start(10);
-    }
-    QStringList seen;
-
-private:
-    QTimer m_timer;
 };
 
 QList<QWidget*> reportWindows()

@@ -1,18 +1,26 @@
 #pragma once
 // A fresh database on the test cluster (ORVEX_PG_CLUSTER names the folder
 // of scripts/pg-cluster.sh, whose file uri holds the connection URI),
-// dropped when the object goes; and plain libpq connections to it.
+// dropped when the object goes; and plain libpq connections to it. On the
+// pair of a primary and its hot standby (scripts/pg-cluster.sh start-pair),
+// the database on the primary, the same database on the standby, and the
+// poolers in front of the primary.
 
 #include <QFile>
 #include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QUrlQuery>
 
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace orvex::test {
@@ -29,6 +37,37 @@ inline QString pgClusterUri()
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error("the test cluster has no uri file: did pg_cluster_start run?");
     return QString::fromUtf8(file.readAll()).trimmed();
+}
+
+// A URI of the test cluster's folder (its file name: uri, standby-uri,
+// session-pool-uri, transaction-pool-uri); empty when there is none.
+inline QString pgClusterFile(const char* name)
+{
+    QFile file(QString::fromLocal8Bit(qgetenv("ORVEX_PG_CLUSTER")) + QLatin1Char('/') + QLatin1String(name));
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(file.readAll()).trimmed();
+}
+
+// The host (socket folder) and port that uri names.
+inline QString pgHostOf(const QString& uri) { return QUrlQuery(QUrl(uri)).queryItemValue(QStringLiteral("host")); }
+
+// databaseUri (a database of the cluster's primary) on other servers: the
+// hosts (socket folders, several for libpq to choose from), a port and the
+// target_session_attrs when given.
+inline QString pgOnHosts(const QString& databaseUri, const QStringList& hosts, const QString& port = QString(),
+                         const QString& sessionAttrs = QString())
+{
+    QUrl url(databaseUri);
+    QUrlQuery query(url);
+    query.removeAllQueryItems(QStringLiteral("host"));
+    query.addQueryItem(QStringLiteral("host"), hosts.join(QLatin1Char(',')));
+    if (!port.isEmpty())
+        query.addQueryItem(QStringLiteral("port"), port);
+    if (!sessionAttrs.isEmpty())
+        query.addQueryItem(QStringLiteral("target_session_attrs"), sessionAttrs);
+    url.setQuery(query);
+    return url.toString();
 }
 
 inline PgConnection pgConnect(const QString& uri)
@@ -82,6 +121,27 @@ private:
     QString m_uri;
     std::unique_ptr<PgConnection> m_admin;
 };
+
+// Waits until the standby of the pair has replayed everything written on
+// the primary so far.
+inline void pgWaitForStandby()
+{
+    const PgConnection primary = pgConnect(pgClusterUri());
+    std::unique_ptr<PGresult, decltype(&PQclear)> now(PQexec(primary.get(), "SELECT pg_current_wal_lsn()::text"),
+                                                      &PQclear);
+    if (PQresultStatus(now.get()) != PGRES_TUPLES_OK)
+        throw std::runtime_error(std::string("reading the primary's position: ") + PQresultErrorMessage(now.get()));
+    const std::string sql =
+        std::string("SELECT pg_last_wal_replay_lsn() >= '") + PQgetvalue(now.get(), 0, 0) + "'::pg_lsn";
+    const PgConnection standby = pgConnect(pgClusterFile("standby-uri"));
+    for (int tries = 0; tries < 600; ++tries) {
+        std::unique_ptr<PGresult, decltype(&PQclear)> done(PQexec(standby.get(), sql.c_str()), &PQclear);
+        if (PQresultStatus(done.get()) == PGRES_TUPLES_OK && *PQgetvalue(done.get(), 0, 0) == 't')
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    throw std::runtime_error("the standby did not catch up with the primary in 30 s");
+}
 
 // The host's Oracle-dialect functions (schema orvex, created when missing),
 // which the engine's PostgreSQL translation calls (+ and -, trunc, substr,

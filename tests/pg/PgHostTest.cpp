@@ -4,6 +4,7 @@
 // session's long report does not hold up another.
 
 #include "PgCluster.h"
+#include "Ven111Rows.h"
 #include "host/HostCalls.h"
 #include "host/HostFixture.h"
 #include "host/db/PgHostSchema.h"
@@ -32,19 +33,11 @@ using orvex::test::PgConnection;
 using orvex::test::pgExec;
 using orvex::test::PgTestDatabase;
 namespace pg = orvex::host::pg;
+using orvex::test::normalizedValue;
+using orvex::test::Ven111Filters;
+using orvex::test::ven111Rows;
 
 namespace {
-
-// One value as both engines can be compared on: numbers by value.
-QString normalized(const char* text, bool isNull)
-{
-    if (isNull)
-        return QStringLiteral("<null>");
-    const QString s = QString::fromUtf8(text);
-    bool number = false;
-    const double d = s.toDouble(&number);
-    return number ? QString::number(d, 'g', 12) : s;
-}
 
 QStringList sqliteRows(sqlite3* db, const QString& sql)
 {
@@ -58,8 +51,8 @@ QStringList sqliteRows(sqlite3* db, const QString& sql)
     while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
         QStringList fields;
         for (int i = 0; i < sqlite3_column_count(raw); ++i)
-            fields << normalized(reinterpret_cast<const char*>(sqlite3_column_text(raw, i)),
-                                 sqlite3_column_type(raw, i) == SQLITE_NULL);
+            fields << normalizedValue(reinterpret_cast<const char*>(sqlite3_column_text(raw, i)),
+                                      sqlite3_column_type(raw, i) == SQLITE_NULL);
         rows << fields.join(QLatin1Char('|'));
     }
     if (rc != SQLITE_DONE)
@@ -76,7 +69,7 @@ QStringList pgRows(PGconn* conn, const QString& sql)
     for (int row = 0; row < PQntuples(r.get()); ++row) {
         QStringList fields;
         for (int i = 0; i < PQnfields(r.get()); ++i)
-            fields << normalized(PQgetvalue(r.get(), row, i), PQgetisnull(r.get(), row, i));
+            fields << normalizedValue(PQgetvalue(r.get(), row, i), PQgetisnull(r.get(), row, i));
         rows << fields.join(QLatin1Char('|'));
     }
     return rows;
@@ -162,57 +155,6 @@ TEST(PgHostCallsTest, TheLibrarysCallsGiveTheSameRowsAsOnAHostFile)
         .runScript = [&admin](const QString& script) { pg::runScript(admin.get(), pg::schemaQualified(script)); },
         .setRolePassword = [&admin](const QString& password) { pg::setRolePassword(admin.get(), password); },
     });
-}
-
-// Every row of an engine query from the current one on, fields as in
-// normalized() (numbers to digits significant digits).
-QStringList engineRows(orvex::db::Query& q, int digits = 12)
-{
-    QStringList rows;
-    for (; !q.Eof(); q.Next()) {
-        QStringList fields;
-        for (int i = 0; i < q.FieldCount(); ++i) {
-            const orvex::db::Field& f = q.Fields(i);
-            const orvex::db::FieldType type = f.DataType();
-            // Numbers by value: AsString shows the process's separators.
-            const bool number = type == orvex::db::FieldType::Float || type == orvex::db::FieldType::Integer
-                || type == orvex::db::FieldType::LargeInt;
-            fields << (f.IsNull()   ? QStringLiteral("<null>")
-                           : number ? QString::number(f.AsFloat(), 'g', digits)
-                                    : normalized(f.AsString().toUtf8().constData(), false));
-        }
-        rows << fields.join(QLatin1Char('|'));
-    }
-    return rows;
-}
-
-struct Ven111Filters {
-    int agente = 0;
-    QDate inicio, fim;
-    bool filtrarEquipe = false; // the teams under key 10 of the session
-};
-
-// The rows of VEN111's "detail" or "summary" statement (the library's own
-// texts, through the engine) for company 1, sorted: both ORDER BYs leave
-// ties (two rates of one agent and table; equal amounts received) in no
-// set order.
-QStringList ven111Rows(const QString& alias, const char* statement, const Ven111Filters& f, int digits = 12)
-{
-    orvex::db::Query q(alias);
-    for (const QString& line : std::string(statement) == "detail" ? orvex::reports::ComissoesRelatorioSql()
-                                                                  : orvex::reports::ComissoesResumoSql())
-        q.SQL().Add(line);
-    q.ParamByName(QStringLiteral("codigo_empresa")).setAsFloat(1);
-    q.ParamByName(QStringLiteral("codigo_representante")).setAsFloat(f.agente);
-    q.ParamByName(QStringLiteral("data_inicial"))
-        .setAsDate(orvex::db::DateTimeFromQDateTime(QDateTime(f.inicio, QTime(0, 0))));
-    q.ParamByName(QStringLiteral("data_final"))
-        .setAsDate(orvex::db::DateTimeFromQDateTime(QDateTime(f.fim, QTime(0, 0))));
-    q.ParamByName(QStringLiteral("filtrar_equipe")).setAsInteger(f.filtrarEquipe ? 1 : 0);
-    q.Open();
-    QStringList rows = engineRows(q, digits);
-    rows.sort();
-    return rows;
 }
 
 // The VEN111 statements on the fixture: the library's own texts through

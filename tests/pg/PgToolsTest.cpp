@@ -3,68 +3,21 @@
 // both, the same output.
 
 #include "PgCluster.h"
+#include "ToolRun.h"
 #include "host/HostFixture.h"
 #include "host/db/PgHostSchema.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 namespace pg = orvex::host::pg;
+using orvex::test::runTool;
+using orvex::test::sortedLines;
+using orvex::test::ToolRun;
 
 namespace {
-
-struct ToolRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-    QByteArray file; // what the tool wrote to {out}
-};
-
-// Runs program with args, "{db}" replaced by db and "{out}" by a file
-// name in a folder of its own; "{db}" stands again for db (quoted or not)
-// in the output.
-ToolRun runTool(const char* program, const QStringList& args, const QString& db)
-{
-    QTemporaryDir folder;
-    const QString out = folder.filePath(QStringLiteral("out"));
-    QStringList actual;
-    for (QString a : args)
-        actual << a.replace(QStringLiteral("{db}"), db).replace(QStringLiteral("{out}"), out);
-    QProcess p;
-    p.start(QString::fromUtf8(program), actual);
-    ToolRun r;
-    if (!p.waitForFinished(120000)) {
-        p.kill();
-        p.waitForFinished();
-        r.err = QStringLiteral("did not finish");
-        return r;
-    }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out =
-        QString::fromUtf8(p.readAllStandardOutput())
-            .replace(QLatin1Char('\'') + db + QLatin1Char('\''), QStringLiteral("{db}")) // a URI quoted for the shell
-            .replace(db, QStringLiteral("{db}"));
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    if (QFile file(out); file.open(QIODevice::ReadOnly))
-        r.file = file.readAll();
-    return r;
-}
-
-std::string sortedLines(const QByteArray& text)
-{
-    QByteArrayList lines = text.split('\n');
-    for (QByteArray& line : lines)
-        if (line.endsWith(','))
-            line.chop(1); // the last row of a list has none
-    std::sort(lines.begin(), lines.end());
-    return lines.join('\n').toStdString();
-}
 
 class ToolsOnBothBackendsTest : public ::testing::Test {
 protected:
