@@ -31,6 +31,11 @@ RelatorioComissoes::RelatorioComissoes()
     , QResumo(QString::fromLatin1(DataBaseAlias))
     , ppRelatorio(orvex::report::Report::load(QStringLiteral(":/reports/RComissoesFaturamentoLiquidacao.json")))
 {
+    // The pages, the preview's printing and every export read the same
+    // rows: each statement runs once per opening (its rows are one per
+    // team, agent, rate and table, however many items they sum).
+    Q_Relatorio.SetKeptRows(orvex::db::Query::AllRows);
+    QResumo.SetKeptRows(orvex::db::Query::AllRows);
     ppRelatorio->setPipeline(QStringLiteral("ppBDERelatorio"), &m_relatorio);
     ppRelatorio->setPipeline(QStringLiteral("ppBDEPipelineResumo"), &m_resumo);
     m_rodapeAgente = &ppRelatorio->bandNamed(QStringLiteral("ppGroupFooterBand2"));

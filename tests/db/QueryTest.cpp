@@ -90,6 +90,22 @@ static int countRun(unsigned, void*, void*, void* text)
     return 0;
 }
 
+// Counts the runs into runs while it lives.
+struct CountingRuns {
+    CountingRuns(Connection& c, int& runs)
+        : conn(c)
+    {
+        g_runs = &runs;
+        sqlite3_trace_v2(conn.native(), SQLITE_TRACE_STMT, countRun, nullptr);
+    }
+    ~CountingRuns()
+    {
+        sqlite3_trace_v2(conn.native(), 0, nullptr, nullptr);
+        g_runs = nullptr;
+    }
+    Connection& conn;
+};
+
 // A query that keeps its last rows reads them back, after moving back, as
 // it read them the first time, and moving back over them runs nothing
 // again; the same walk on a query that keeps none is the reference.
@@ -108,16 +124,7 @@ TEST_F(QueryTest, KeptRowsReadBackAsReadWithoutRunningAgain)
     kept.SetKeptRows(5);
     plain.Open();
     int runs = 0;
-    g_runs = &runs;
-    sqlite3_trace_v2(conn->native(), SQLITE_TRACE_STMT, countRun, nullptr);
-    struct Untrace {
-        Connection& c;
-        ~Untrace()
-        {
-            sqlite3_trace_v2(c.native(), 0, nullptr, nullptr);
-            g_runs = nullptr;
-        }
-    } untrace{*conn};
+    const CountingRuns counting(*conn, runs);
     kept.Open();
     EXPECT_EQ(runs, 1);
 
@@ -188,4 +195,43 @@ TEST_F(QueryTest, KeptRowsReadBackAsReadWithoutRunningAgain)
     EXPECT_EQ(kept.Fields(1).AsString(), QStringLiteral("editado"));
     EXPECT_EQ(kept.CachedValue(18, 1)->toString(), QStringLiteral("editado"));
     EXPECT_EQ(runs, 4);
+}
+
+// A result read several times over (a report, then its exports) runs once
+// per opening when all its rows are kept, an empty one too; a new opening
+// runs it again.
+TEST_F(QueryTest, AllRowsKeptReadAgainFromTheFirstWithoutRunningAgain)
+{
+    conn->executeScript(QStringLiteral("CREATE TABLE item (codigo NUMBER(5), nome VARCHAR2(20));"
+                                       "INSERT INTO item VALUES (1, 'Ávila'), (2, NULL), (3, 'Sul')"));
+    int runs = 0;
+    const CountingRuns counting(*conn, runs);
+    const struct {
+        int above;
+        QStringList rows;
+    } cases[] = {{0, {QStringLiteral("1 Ávila"), QStringLiteral("2 "), QStringLiteral("3 Sul")}},
+                 {2, {QStringLiteral("3 Sul")}},
+                 {3, {}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.above);
+        Query q(QStringLiteral("Data_Base"));
+        q.SQL().Add(QStringLiteral("SELECT codigo, nome FROM item k WHERE codigo > :acima ORDER BY codigo"));
+        q.ParamByName(QStringLiteral("acima")).setAsInteger(c.above);
+        q.SetKeptRows(Query::AllRows);
+        runs = 0;
+        q.Open();
+        for (int pass = 0; pass < 3; ++pass) {
+            QStringList read;
+            for (q.First(); !q.Eof(); q.Next())
+                read << q.Fields(0).AsString() + u' ' + q.Fields(1).AsString();
+            EXPECT_EQ(read, c.rows) << "pass " << pass;
+            EXPECT_EQ(q.IsEmpty(), c.rows.isEmpty());
+        }
+        EXPECT_EQ(runs, 1);
+        q.Close();
+        q.Open();
+        q.Last();
+        q.First();
+        EXPECT_EQ(runs, 2);
+    }
 }

@@ -197,6 +197,68 @@ TEST_F(RelatorioComissoesTest, TheLogoIsReadOnceAndPrintedOnEveryPage)
     sqlite3_trace_v2(m_session->opened.connection->native(), 0, nullptr, nullptr);
 }
 
+// Runs of the detail and summary statements, as the connection starts them.
+struct Execucoes {
+    int detalhe = 0;
+    int resumo = 0;
+};
+
+int ContarExecucao(unsigned, void* contador, void*, void* sql)
+{
+    const QByteArray texto = QByteArray(static_cast<const char*>(sql)).toUpper().simplified();
+    auto* execucoes = static_cast<Execucoes*>(contador);
+    if (texto.contains("QUANTIDADE_ALIQUOTAS"))
+        ++execucoes->detalhe;
+    else if (texto.contains("GROUP BY Z.NUMERO_TABELA"))
+        ++execucoes->resumo;
+    return 0;
+}
+
+TEST_F(RelatorioComissoesTest, PagesPrintingAndExportsRunEachStatementOnce)
+{
+    m_session = std::make_unique<orvex::test::HostSessionDb>(file_->path(), QStringLiteral("GERENTE"),
+                                                             QStringLiteral("Data_Base"));
+    Execucoes execucoes;
+    sqlite3* banco = m_session->opened.connection->native();
+    sqlite3_trace_v2(banco, SQLITE_TRACE_STMT, ContarExecucao, &execucoes);
+    struct Desligar {
+        sqlite3* banco;
+        ~Desligar() { sqlite3_trace_v2(banco, 0, nullptr, nullptr); }
+    } desligar{banco};
+
+    RelatorioComissoes r;
+    r.ppRelatorio->PrintDateTime = QDateTime(QDate(2024, 6, 3), QTime(8, 5, 9));
+    r.Abrir(Maio);
+    const auto visualizado = r.ppRelatorio->generate();
+    // An export after the preview reads every row from the first again.
+    auto linhas = [](orvex::db::Query& q) {
+        QStringList lidas;
+        for (q.First(); !q.Eof(); q.Next()) {
+            QStringList campos;
+            for (int c = 0; c < q.FieldCount(); ++c)
+                campos << q.Fields(c).AsString();
+            lidas << campos.join(u'|');
+        }
+        return lidas;
+    };
+    const QStringList detalhe = linhas(r.Q_Relatorio);
+    const QStringList resumo = linhas(r.QResumo);
+    // Printing after the preview generates the pages again.
+    const auto impresso = r.ppRelatorio->generate();
+    EXPECT_EQ(execucoes.detalhe, 1);
+    EXPECT_EQ(execucoes.resumo, 1);
+
+    // The rows read back are the rows of a new run, and so are the pages.
+    EXPECT_EQ(Lines(*impresso, 0), Lines(*visualizado, 0));
+    r.Abrir(Maio);
+    EXPECT_EQ(execucoes.detalhe, 2);
+    EXPECT_EQ(execucoes.resumo, 2);
+    EXPECT_EQ(linhas(r.Q_Relatorio), detalhe);
+    EXPECT_EQ(linhas(r.QResumo), resumo);
+    EXPECT_EQ(detalhe.size(), 6);
+    EXPECT_EQ(resumo.size(), 3);
+}
+
 TEST_F(RelatorioComissoesTest, NoRowsForAnotherPeriod)
 {
     m_session = std::make_unique<orvex::test::HostSessionDb>(file_->path(), QStringLiteral("GERENTE"),

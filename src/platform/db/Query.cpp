@@ -789,6 +789,7 @@ void Query::databaseClosing() noexcept
 void Query::stepRow()
 {
     checkAlive();
+    m_readToEnd = false;
     bool row = false;
     try {
         row = m_stmt->next();
@@ -804,6 +805,7 @@ void Query::stepRow()
             keepRow();
     } else {
         m_eof = true;
+        m_readToEnd = true;
     }
 }
 
@@ -857,6 +859,8 @@ void Query::First()
     }
     if (isKept(0))
         toKept(0);
+    else if (m_keepRows > 0 && m_recNo < 0 && m_readToEnd)
+        m_bof = true; // no rows, and nothing to run again to learn it
     else
         restart();
 }

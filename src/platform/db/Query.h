@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -217,7 +218,9 @@ public:
     // Keeps a copy of the last `count` rows read (0, the default: none), so
     // that moving back over them does not run the statement again; a move
     // to a record further back still does. For views that show rows around
-    // the current one.
+    // the current one; AllRows for a result read several times over (a
+    // report and its exports), which then runs once per opening.
+    static constexpr int AllRows = std::numeric_limits<int>::max();
     void SetKeptRows(int count);
     int KeptRows() const { return m_keepRows; }
     bool IsEmpty() const { return m_active && m_recNo < 0 && m_eof; }
@@ -299,6 +302,7 @@ private:
     bool m_rowValid = false;
     bool m_eof = true;
     bool m_bof = true;
+    bool m_readToEnd = false; // the statement said it has no more rows
     int m_recNo = -1;
     int m_recordCount = -1;
     int m_rowsAffected = 0;
