@@ -11,10 +11,15 @@
 #include "library/LoadedLibrary.h"
 #include "library/ModalWatcher.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -170,6 +175,75 @@ TEST_F(PgPairTest, TheLibraryRunsOnTheStandbyAndAWriteShowsTheDatabasesMessage)
                  "GERENTE@3");
     lib->LibExit();
     lib.reset();
+}
+
+// Reads the rows of each lookup dialog that comes up, then cancels it.
+class LookupReader {
+public:
+    LookupReader()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible())
+                return;
+            QStringList rows;
+            if (const auto* grid = modal->findChild<QAbstractItemView*>(); grid && grid->model()) {
+                const QAbstractItemModel* model = grid->model();
+                for (int r = 0; r < model->rowCount(); ++r) {
+                    QStringList cells;
+                    for (int c = 0; c < model->columnCount(); ++c)
+                        cells << model->index(r, c).data().toString();
+                    rows << cells.join(QLatin1Char('|'));
+                }
+            }
+            seen << modal->windowTitle() + QLatin1Char('\n') + rows.join(QLatin1Char('\n'));
+            modal->close();
+        });
+        m_timer.start(10);
+    }
+    QStringList seen;
+
+private:
+    QTimer m_timer;
+};
+
+// The report window's lookups on the standby show the primary's rows: the
+// teams of the user, the agents of all his teams and of the team typed
+// (written to the session's filter values first).
+TEST_F(PgPairTest, TheReportWindowsLookupsOnTheStandbyShowThePrimarysRows)
+{
+    auto lib = std::make_unique<orvex::test::LoadedLibrary>(VEN111_TESTHOOKS_LIBRARY);
+    ASSERT_NE(lib->hooks, nullptr);
+    QStringList shown[2];
+    const QString where[2] = {pgDb.uri(), standby()};
+    for (int i = 0; i < 2; ++i) {
+        auto host =
+            orvex::host::openHostSession(where[i], QStringLiteral("GERENTE"), QStringLiteral("1"), QStringLiteral("1"));
+        const orvex::host::LentHandle handle(*host.connection);
+        lib->DBSync(0, handle.get(), 0);
+        lib->Ex_F_RComissoesFaturamentoLiquidacao(0, 0);
+        auto* janela = qobject_cast<QWidget*>(lib->hooks->ReportWindow());
+        ASSERT_NE(janela, nullptr);
+        auto* equipes = janela->findChild<QAbstractButton*>(QStringLiteral("SpeedButton1"));
+        auto* agentes = janela->findChild<QAbstractButton*>(QStringLiteral("B_Agente"));
+        auto* equipe = janela->findChild<QPlainTextEdit*>(QStringLiteral("mmEquipe"));
+        ASSERT_TRUE(equipes && agentes && equipe);
+        LookupReader reader;
+        QTest::mouseClick(equipes, Qt::LeftButton);
+        QTest::mouseClick(agentes, Qt::LeftButton);
+        equipe->setPlainText(QStringLiteral("7"));
+        QTest::mouseClick(agentes, Qt::LeftButton);
+        QApplication::processEvents();
+        shown[i] = reader.seen;
+        janela->close();
+        QApplication::processEvents();
+    }
+    ASSERT_EQ(shown[0].size(), 3) << shown[0].join(u'\n').toStdString();
+    for (const QString& lookup : shown[0])
+        EXPECT_FALSE(lookup.section(u'\n', 1).isEmpty()) << "a lookup without rows: " << lookup.toStdString();
+    EXPECT_NE(shown[0][1], shown[0][2]) << "the team typed narrows the agents";
+    EXPECT_EQ(shown[1], shown[0]);
+    lib->LibExit();
 }
 
 } // namespace
