@@ -69,3 +69,29 @@ TEST(DisplayListTest, RulesThatContinueOneAnotherBecomeOneLine)
 }
 
 } // namespace
+
+TEST(DisplayListTest, TheMapNodeInForceIsTheLastOneStartedBeforeTheSpotAsked)
+{
+    Document doc;
+    for (int i = 0; i < 4; ++i)
+        doc.appendPage();
+    doc.addOutline({QStringLiteral("Norte"), 0, 1, 50});
+    doc.addOutline({QStringLiteral("Ana"), 1, 1, 50});
+    doc.addOutline({QStringLiteral("Bia"), 3, 1, 120}); // deeper than one below Ana: one below
+    doc.addOutline({QStringLiteral("Sul"), 0, 3, 20});
+    EXPECT_EQ(doc.outline()[2].Level, 2); // Ana's child at most
+    EXPECT_EQ(doc.outlineParent(2), 1);
+    EXPECT_EQ(doc.outlineParent(3), -1);
+    struct Case {
+        int page;
+        double top;
+        int node;
+    } cases[] = {
+        {0, 0, -1}, // before any group
+        {1, 0, 0}, // nothing before on the page: the first node that starts on it
+        {1, 50, 1}, {1, 119.9, 1}, {1, 120, 2}, {2, 0, 2}, // a page without a start: the group that goes on
+        {3, 10, 2}, {3, 20, 3},    {3, 290, 3},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(doc.outlineAt(c.page, c.top), c.node) << c.page << " " << c.top;
+}

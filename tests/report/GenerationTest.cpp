@@ -506,3 +506,47 @@ TEST(DisplayTextTest, ValuesWithoutMaskPrintAsDelivered)
 }
 
 } // namespace
+
+TEST_F(GenerationTest, TheMapHasANodeWhereEachGroupStartsAlsoAfterAPageBreak)
+{
+    // Thirteen one-line agents of Norte and its footer leave one line on
+    // the first page: Sul, which never leaves its first line alone, starts
+    // on the second page, and so must its node.
+    for (int i = 0; i < 13; ++i)
+        addRows(QStringLiteral("Norte"), QStringLiteral("Ana %1").arg(i, 2, 10, QLatin1Char('0')), 1, {1.0});
+    addRows(QStringLiteral("Sul"), QStringLiteral("Bia"), 2, {2.0, 3.0});
+    addRows(QStringLiteral("Sul"), QStringLiteral("Caio"), 1, {4.0});
+    auto r = layout(groupedLayout(QStringLiteral(R"(, "preventOrphans": true)")));
+    bindStandard(*r);
+    const auto doc = r->generate();
+    ASSERT_EQ(doc->pageCount(), 2);
+
+    std::vector<OutlineEntry> expected{{QStringLiteral("Norte"), 0, 0, 15}};
+    for (int i = 0; i < 13; ++i) // content from 15 mm, 5 mm a line
+        expected.push_back({QStringLiteral("Ana %1").arg(i, 2, 10, QLatin1Char('0')), 1, 0, 15.0 + 5 * i});
+    expected.push_back({QStringLiteral("Sul"), 0, 1, 15});
+    expected.push_back({QStringLiteral("Bia"), 1, 1, 15});
+    expected.push_back({QStringLiteral("Caio"), 1, 1, 30}); // after Bia's two lines and subtotal
+    ASSERT_EQ(doc->outline().size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const OutlineEntry& e = doc->outline()[i];
+        EXPECT_EQ(e.Title, expected[i].Title) << i;
+        EXPECT_EQ(e.Level, expected[i].Level) << i;
+        EXPECT_EQ(e.Page, expected[i].Page) << i;
+        EXPECT_NEAR(e.Top, expected[i].Top, 1e-9) << i;
+        // The node points at the group's first line.
+        EXPECT_NEAR(TopOf(*doc, e.Page, e.Title), e.Top, 1e-9) << i;
+    }
+    EXPECT_EQ(doc->outlineParent(14), -1);
+    EXPECT_EQ(doc->outlineParent(16), 14); // Caio is Sul's
+
+    // Another field can name the nodes; a blank value still gets a title.
+    exec(QStringLiteral("update linhas set agente = ' ' where agente = 'Caio'"));
+    r = layout(groupedLayout(QStringLiteral(R"(, "outlineField": "seq")")));
+    bindStandard(*r);
+    const auto named = r->generate();
+    ASSERT_EQ(named->outline().size(), expected.size());
+    EXPECT_EQ(named->outline()[0].Title, QStringLiteral("1"));
+    EXPECT_EQ(named->outline()[14].Title, QStringLiteral("14"));
+    EXPECT_EQ(named->outline()[16].Title, QStringLiteral("(em branco)"));
+}

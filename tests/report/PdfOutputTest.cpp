@@ -11,6 +11,9 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -303,3 +306,80 @@ TEST_F(PrintingTest, ThePrintDialogChoosesPagesAndCopiesWhenTheReportShowsIt)
 }
 
 } // namespace
+
+// Three pages of a grouped report, with or without its map.
+Document groupedPages(bool withMap)
+{
+    Document doc;
+    for (const char* text : {"Norte Ana", "Bia", "Sul é"}) {
+        Page& page = doc.appendPage();
+        PageBuilder b(doc, page);
+        b.text(10, 10, 80, 5, QString::fromUtf8(text), FontSpec(), Align::Left);
+        b.finish();
+    }
+    if (withMap) {
+        doc.addOutline({QStringLiteral("Norte"), 0, 0, 15});
+        doc.addOutline({QStringLiteral("Ana"), 1, 0, 15});
+        doc.addOutline({QStringLiteral("Bia"), 1, 1, 30.5});
+        doc.addOutline({QStringLiteral("Sul é <&>"), 0, 2, 100});
+        doc.addOutline({QStringLiteral("Caio"), 1, 2, 280});
+    }
+    return doc;
+}
+
+// The outline as qpdf reads it: "title -> page, top" a node, children
+// indented under their parent.
+void readOutline(const QJsonArray& nodes, int depth, QStringList& out)
+{
+    for (const QJsonValue& v : nodes) {
+        const QJsonObject node = v.toObject();
+        const QJsonArray dest = node.value(QStringLiteral("dest")).toArray();
+        out << QStringLiteral("%1%2 -> page %3, %4 %5")
+                   .arg(QString(depth * 2, QLatin1Char(' ')), node.value(QStringLiteral("title")).toString())
+                   .arg(node.value(QStringLiteral("destpageposfrom1")).toInt())
+                   .arg(dest.at(1).toString())
+                   .arg(dest.at(3).toDouble(), 0, 'f', 1);
+        readOutline(node.value(QStringLiteral("kids")).toArray(), depth + 1, out);
+    }
+}
+
+TEST_F(PdfOutputTest, TheReportMapBecomesTheOutlineWithItsDestinations)
+{
+    const QString file = m_dir.filePath(QStringLiteral("mapa.pdf"));
+    const QString plain = m_dir.filePath(QStringLiteral("sem mapa.pdf"));
+    PdfDevice::write(groupedPages(true), file);
+    PdfDevice::write(groupedPages(false), plain);
+
+    QProcess qpdf;
+    qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--json"), QStringLiteral("--json-key=outlines"), file});
+    ASSERT_TRUE(qpdf.waitForFinished(30000));
+    const QByteArray json = qpdf.readAllStandardOutput();
+    QStringList outline;
+    readOutline(QJsonDocument::fromJson(json).object().value(QStringLiteral("outlines")).toArray(), 0, outline);
+    // Tops in points from the foot of an A4 page (842 high): 15 mm is 42.5 pt.
+    EXPECT_EQ(outline,
+              (QStringList{
+                  QStringLiteral("Norte -> page 1, /XYZ 799.5"),
+                  QStringLiteral("  Ana -> page 1, /XYZ 799.5"),
+                  QStringLiteral("  Bia -> page 2, /XYZ 755.5"),
+                  QStringLiteral("Sul é <&> -> page 3, /XYZ 558.5"),
+                  QStringLiteral("  Caio -> page 3, /XYZ 48.3"),
+              }))
+        << json.toStdString();
+
+    qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), file});
+    ASSERT_TRUE(qpdf.waitForFinished(30000));
+    EXPECT_EQ(qpdf.exitCode(), 0) << qpdf.readAllStandardOutput().toStdString();
+    // The texts are the same with and without the outline.
+    const QString text = run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+    EXPECT_THAT(text.toStdString(), HasSubstr("Sul é"));
+    EXPECT_EQ(text, run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), plain, QStringLiteral("-")}));
+    // A file without a map has no outline at all.
+    qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--json"), QStringLiteral("--json-key=outlines"), plain});
+    ASSERT_TRUE(qpdf.waitForFinished(30000));
+    EXPECT_TRUE(QJsonDocument::fromJson(qpdf.readAllStandardOutput())
+                    .object()
+                    .value(QStringLiteral("outlines"))
+                    .toArray()
+                    .isEmpty());
+}

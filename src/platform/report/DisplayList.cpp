@@ -127,6 +127,34 @@ Page& Document::appendPage()
     return m_pages.back();
 }
 
+void Document::addOutline(OutlineEntry entry)
+{
+    const int deepest = m_outline.empty() ? 0 : m_outline.back().Level + 1;
+    entry.Level = std::clamp(entry.Level, 0, deepest);
+    m_outline.push_back(std::move(entry));
+}
+
+int Document::outlineParent(int i) const
+{
+    const int level = m_outline.at(std::size_t(i)).Level;
+    for (int k = i - 1; k >= 0; --k)
+        if (m_outline[std::size_t(k)].Level < level)
+            return k;
+    return -1;
+}
+
+int Document::outlineAt(int pageIndex, double top) const
+{
+    // Nodes are in reading order: the last one at or before the place.
+    const auto after = std::upper_bound(m_outline.begin(), m_outline.end(), std::pair(pageIndex, top),
+                                        [](const std::pair<int, double>& at, const OutlineEntry& e) {
+                                            return at.first < e.Page || (at.first == e.Page && at.second < e.Top);
+                                        });
+    if (after != m_outline.begin())
+        return int(after - m_outline.begin()) - 1;
+    return after != m_outline.end() && after->Page == pageIndex ? int(after - m_outline.begin()) : -1;
+}
+
 void Document::numberPages(const FitPageText& fit)
 {
     const int count = pageCount();

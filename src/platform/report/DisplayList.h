@@ -92,6 +92,18 @@ private:
     std::string m_strings; // each string: 2-byte length, then UTF-8 bytes
 };
 
+// A node of the report map: where an instance of a group starts. Nodes
+// are kept in reading order; a node's parent is the nearest node before it
+// one level up (Level 0: the outermost groups).
+struct OutlineEntry {
+    QString Title;
+    int Level = 0;
+    int Page = 0; // index of the page
+    double Top = 0; // mm from the paper's top
+
+    bool operator==(const OutlineEntry&) const = default;
+};
+
 // A text of a page, decoded for readers (tests, exports).
 struct TextRun {
     QString Text;
@@ -119,11 +131,22 @@ public:
     // Bytes held by all pages and shared tables.
     std::size_t memoryBytes() const;
 
+    // The report map, in reading order.
+    const std::vector<OutlineEntry>& outline() const { return m_outline; }
+    // The parent of node i, -1 for a top node.
+    int outlineParent(int i) const;
+    // The node in force at a place of the report: the last one that starts
+    // at or before (page, top), else the first one that starts on that
+    // page; -1 when there is none.
+    int outlineAt(int page, double top) const;
+
     // Building (the generator).
     std::uint16_t internFont(const FontSpec& f);
     std::uint16_t internPen(const PenSpec& p);
     std::uint32_t internImage(const QImage& image);
     Page& appendPage();
+    // Appends a node; its level is at most one below the node before it.
+    void addOutline(OutlineEntry entry);
     // Resolves the page variables ("Página N de M") once all pages exist.
     // fit, when given, sets each one's box and text (the box in mm).
     using FitPageText = std::function<void(const FontSpec& font, Align align, bool autoSize, double& left,
@@ -135,6 +158,7 @@ private:
     std::vector<FontSpec> m_fonts;
     std::vector<PenSpec> m_pens;
     std::vector<QImage> m_images;
+    std::vector<OutlineEntry> m_outline;
 };
 
 // Appends items to one page, converting millimetres.

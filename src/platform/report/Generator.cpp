@@ -155,11 +155,17 @@ void Generator::bindTree(Report& r)
     if (!r.DataPipeline.isEmpty()) {
         Pipeline& p = m_root.pipeline(r.DataPipeline);
         std::vector<int>& fields = m_groupFields[&r];
+        std::vector<int>& titles = m_outlineFields[&r];
         for (const auto& g : r.groups()) {
             const int idx = p.fieldIndex(g->BreakField);
             if (idx < 0)
                 throw missingField(r, QStringLiteral("group %1").arg(g->Name), p, g->BreakField);
             fields.push_back(idx);
+            const QString& titleField = g->OutlineField.isEmpty() ? g->BreakField : g->OutlineField;
+            const int title = p.fieldIndex(titleField);
+            if (title < 0)
+                throw missingField(r, QStringLiteral("group %1").arg(g->Name), p, titleField);
+            titles.push_back(title);
         }
     }
     for (const auto& b : r.bands())
@@ -265,6 +271,8 @@ void Generator::printBand(Band& b, double x0)
         breakIfShort(h);
     const double top = m_y;
     const int startPages = m_doc->pageCount();
+    if (!m_inPageBand && h > 0)
+        placeOutline(top);
     std::vector<const Bound*> subReports;
     for (const Bound& bd : m_bound[&b]) {
         if (!bd.component->Visible)
@@ -464,6 +472,28 @@ void Generator::forgetRepeated(int level)
     }
 }
 
+void Generator::startOutline(Report& r, std::size_t g, const Row& row)
+{
+    // Below the groups of the reports it prints in.
+    int level = int(g);
+    for (const Report* p = r.parent(); p; p = p->parent())
+        level += int(p->groups().size());
+    QString title = DisplayText(row[std::size_t(m_outlineFields[&r][g])], QString()).simplified();
+    if (title.isEmpty())
+        title = QStringLiteral("(em branco)");
+    m_pendingOutline.push_back(OutlineEntry{std::move(title), level, 0, 0});
+}
+
+void Generator::placeOutline(double top)
+{
+    for (OutlineEntry& e : m_pendingOutline) {
+        e.Page = m_doc->pageCount() - 1;
+        e.Top = top;
+        m_doc->addOutline(std::move(e));
+    }
+    m_pendingOutline.clear();
+}
+
 void Generator::accumulate(Report& r)
 {
     for (Bound& bd : m_calcs[&r]) {
@@ -621,6 +651,7 @@ void Generator::runRows(Report& r, Pipeline& pipe, double x0)
                 if (groups[g]->PreventOrphans)
                     preventOrphans(r, pipe, cursor, g);
                 pipe.setRecord(&cursor.ahead.front());
+                startOutline(r, g, cursor.ahead.front());
                 printBand(*groups[g]->Header, x0);
             }
         }
@@ -696,6 +727,7 @@ std::shared_ptr<Document> Generator::run()
     fire(m_root, m_root.BeforePrint);
     startPage();
     runReport(m_root, m_root.Page.MarginLeft);
+    placeOutline(m_y); // groups that printed nothing start where the report ends
     finishPage();
     m_doc->numberPages(
         [this](const FontSpec& font, Align align, bool autoSize, double& left, double& width, QString& text) {

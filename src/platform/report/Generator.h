@@ -81,6 +81,10 @@ private:
     void preventOrphans(Report& r, Pipeline& pipe, Cursor& c, std::size_t g);
     void breakIfShort(double needed);
 
+    // Notes the start of group g of r at the current row, for the map.
+    void startOutline(Report& r, std::size_t g, const Row& row);
+    // The groups started so far begin at top of the current page.
+    void placeOutline(double top);
     void accumulate(Report& r);
     void resetCalcs(Report& r, const QString& group);
     // Forgets the repeated values that print again when the groups from
@@ -99,6 +103,10 @@ private:
     std::unordered_map<const Band*, std::vector<Bound>> m_bound;
     std::unordered_map<const Report*, std::vector<Bound>> m_calcs;
     std::unordered_map<const Report*, std::vector<int>> m_groupFields;
+    std::unordered_map<const Report*, std::vector<int>> m_outlineFields; // the map's titles
+    // Groups started whose first band has not printed yet: their map nodes
+    // point where that band lands.
+    std::vector<OutlineEntry> m_pendingOutline;
     std::unordered_map<const Component*, QString> m_lastPrinted; // suppressed repeats
     std::unordered_map<const Component*, int> m_suppressLevel; // group whose break field it shows
     std::vector<std::pair<FontSpec, std::unique_ptr<TextMetrics>>> m_metrics;

@@ -383,7 +383,7 @@ void LayoutReader::readReport(Report& r, const QJsonObject& o, bool main)
         const QJsonObject g = gv.toObject();
         const QString gname = g.value(QLatin1String("name")).toString();
         const QString w = QStringLiteral("group %1").arg(gname);
-        checkKeys(g, w, {"name", "field", "keepTogether", "preventOrphans"});
+        checkKeys(g, w, {"name", "field", "outlineField", "keepTogether", "preventOrphans"});
         if (gname.isEmpty())
             fail(where, QStringLiteral("a group without a name"));
         remember(gname, w);
@@ -392,6 +392,7 @@ void LayoutReader::readReport(Report& r, const QJsonObject& o, bool main)
         grp->BreakField = string(g, "field", w);
         if (grp->BreakField.isEmpty())
             fail(w, QStringLiteral("no break \"field\""));
+        grp->OutlineField = string(g, "outlineField", w);
         grp->KeepTogether = boolean(g, "keepTogether", w, false);
         grp->PreventOrphans = boolean(g, "preventOrphans", w, false);
         r.m_groups.push_back(std::move(grp));

@@ -377,10 +377,18 @@ public:
         m_out.text(box);
         m_out.endObject();
 
+        const int outlines = writeOutline(pages);
+
         m_out.beginObject(catalog);
         m_out.text("<</Type/Catalog/Pages ");
         m_out.integer(m_pagesId);
-        m_out.text(" 0 R>>\n");
+        m_out.text(" 0 R");
+        if (outlines) {
+            m_out.text("/Outlines ");
+            m_out.integer(outlines);
+            m_out.text(" 0 R/PageMode/UseOutlines");
+        }
+        m_out.text(">>\n");
         m_out.endObject();
 
         m_out.beginObject(info);
@@ -763,6 +771,74 @@ private:
         }
         m += "endcmap\nCMapName currentdict/CMap defineresource pop\nend\nend\n";
         return m;
+    }
+
+    // The report map as the document's outline, every node closed, each
+    // pointing at the top of its group on its page. Returns the outline's
+    // object (0: the report has no map).
+    int writeOutline(const std::vector<int>& pages)
+    {
+        const std::vector<OutlineEntry>& nodes = m_doc.outline();
+        if (nodes.empty() || pages.empty())
+            return 0;
+        const int n = int(nodes.size());
+        const std::size_t size = nodes.size();
+        const int root = m_out.newObject();
+        std::vector<int> ids(size), parent(size), prev(size, -1), next(size, -1), first(size, -1), last(size, -1);
+        int rootFirst = -1, rootLast = -1, topCount = 0;
+        for (int i = 0; i < n; ++i) {
+            ids[std::size_t(i)] = m_out.newObject();
+            const int p = m_doc.outlineParent(i);
+            parent[std::size_t(i)] = p;
+            int& head = p < 0 ? rootFirst : first[std::size_t(p)];
+            int& tail = p < 0 ? rootLast : last[std::size_t(p)];
+            if (head < 0)
+                head = i;
+            if (tail >= 0) {
+                next[std::size_t(tail)] = i;
+                prev[std::size_t(i)] = tail;
+            }
+            tail = i;
+            topCount += p < 0 ? 1 : 0;
+        }
+        auto ref = [&](std::string& d, const char* key, int node) {
+            if (node < 0)
+                return;
+            d += key;
+            d += std::to_string(ids[std::size_t(node)]);
+            d += " 0 R";
+        };
+        for (int i = 0; i < n; ++i) {
+            const OutlineEntry& e = nodes[std::size_t(i)];
+            const auto k = std::size_t(i);
+            std::string d = "<</Title" + textString(e.Title) + "/Parent "
+                + std::to_string(parent[k] < 0 ? root : ids[std::size_t(parent[k])]) + " 0 R";
+            ref(d, "/Prev ", prev[k]);
+            ref(d, "/Next ", next[k]);
+            ref(d, "/First ", first[k]);
+            ref(d, "/Last ", last[k]);
+            if (first[k] >= 0) {
+                int children = 0;
+                for (int c = first[k]; c >= 0; c = next[std::size_t(c)])
+                    ++children;
+                d += "/Count -" + std::to_string(children); // closed
+            }
+            const int page = std::clamp(e.Page, 0, int(pages.size()) - 1);
+            d += "/Dest[" + std::to_string(pages[std::size_t(page)]) + " 0 R/XYZ 0 ";
+            number(d, m_pageSize[1] - e.Top * PtPerMm);
+            d += " null]>>\n";
+            m_out.beginObject(ids[k]);
+            m_out.text(d);
+            m_out.endObject();
+        }
+        std::string d = "<</Type/Outlines";
+        ref(d, "/First ", rootFirst);
+        ref(d, "/Last ", rootLast);
+        d += "/Count " + std::to_string(topCount) + ">>\n";
+        m_out.beginObject(root);
+        m_out.text(d);
+        m_out.endObject();
+        return root;
     }
 
     void writeResources()

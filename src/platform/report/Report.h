@@ -74,6 +74,9 @@ private:
 class Group : public ReportObject {
 public:
     QString BreakField;
+    // The field whose text names the group's instances in the report map
+    // (the break field when empty).
+    QString OutlineField;
     // A group's lines go to one page when they do not fit the rest of the
     // page but fit a fresh one.
     bool KeepTogether = false;
