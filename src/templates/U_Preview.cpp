@@ -1,15 +1,18 @@
 #include "templates/U_Preview.h"
 
 #include "controls/NumEditKind.h"
+#include "data/U_Datamodule_Library.h"
 #include "platform/report/Report.h"
 #include "platform/report/ViewerKind.h"
 
 #include <QScrollBar>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace orvex::forms;
 using orvex::controls::TNumEdit;
+using orvex::lang::TLangTexts;
 using orvex::report::Viewer;
 using orvex::report::ZoomSetting;
 
@@ -35,6 +38,17 @@ void TF_Preview::Declare(TFormDeclaration& D)
     D.Handler(QStringLiteral("Irparapgina1Click"), &TF_Preview::Irparapgina1Click);
     D.Handler(QStringLiteral("Zoom1Click"), &TF_Preview::Zoom1Click);
     D.Handler(QStringLiteral("Sair1Click"), &TF_Preview::Sair1Click);
+    D.Handler(QStringLiteral("B_LocalizaClick"), &TF_Preview::B_LocalizaClick);
+    D.Handler(QStringLiteral("B_MapaClick"), &TF_Preview::B_MapaClick);
+    D.Handler(QStringLiteral("E_LocalizaChange"), &TF_Preview::E_LocalizaChange);
+    D.Handler(QStringLiteral("CB_MaiusculasClick"), &TF_Preview::CB_MaiusculasClick);
+    D.Handler(QStringLiteral("B_AnteriorClick"), &TF_Preview::B_AnteriorClick);
+    D.Handler(QStringLiteral("B_ProximaClick"), &TF_Preview::B_ProximaClick);
+    D.Handler(QStringLiteral("B_FechaLocalizaClick"), &TF_Preview::B_FechaLocalizaClick);
+    D.Handler(QStringLiteral("Localizar1Click"), &TF_Preview::Localizar1Click);
+    D.Handler(QStringLiteral("Proxima1Click"), &TF_Preview::Proxima1Click);
+    D.Handler(QStringLiteral("Anterior1Click"), &TF_Preview::Anterior1Click);
+    D.Handler(QStringLiteral("Copiar1Click"), &TF_Preview::Copiar1Click);
     D.Member(QStringLiteral("ppViewer1"), ppViewer1);
     D.Member(QStringLiteral("Panel1"), Panel1);
     D.Member(QStringLiteral("L_Status"), L_Status);
@@ -57,6 +71,100 @@ void TF_Preview::Declare(TFormDeclaration& D)
     D.Member(QStringLiteral("Irparapgina1"), Irparapgina1);
     D.Member(QStringLiteral("Zoom1"), Zoom1);
     D.Member(QStringLiteral("Sair1"), Sair1);
+    D.Member(QStringLiteral("B_Localiza"), B_Localiza);
+    D.Member(QStringLiteral("B_Mapa"), B_Mapa);
+    D.Member(QStringLiteral("P_Localiza"), P_Localiza);
+    D.Member(QStringLiteral("L_Localiza"), L_Localiza);
+    D.Member(QStringLiteral("E_Localiza"), E_Localiza);
+    D.Member(QStringLiteral("B_Anterior"), B_Anterior);
+    D.Member(QStringLiteral("B_Proxima"), B_Proxima);
+    D.Member(QStringLiteral("CB_Maiusculas"), CB_Maiusculas);
+    D.Member(QStringLiteral("L_Ocorrencias"), L_Ocorrencias);
+    D.Member(QStringLiteral("B_FechaLocaliza"), B_FechaLocaliza);
+    D.Member(QStringLiteral("Localizar1"), Localizar1);
+    D.Member(QStringLiteral("Proxima1"), Proxima1);
+    D.Member(QStringLiteral("Anterior1"), Anterior1);
+    D.Member(QStringLiteral("Copiar1"), Copiar1);
+    D.Member(QStringLiteral("PopupMenu2"), PopupMenu2);
+}
+
+void TF_Preview::FormCreate(QObject* Sender)
+{
+    TForm::FormCreate(Sender);
+    ppViewer1->OnSearchChange = [this](QObject*) { MostraOcorrencias(); };
+    ppViewer1->OnSelectionChange = [this](QObject*) { Copiar1->setEnabled(ppViewer1->HasSelection()); };
+    Copiar1->setEnabled(false);
+    Traducoes();
+    MostraOcorrencias();
+}
+
+void TF_Preview::Traducoes()
+{
+    auto& t = siLang_F_Preview;
+    t.AddCaption(B_Localiza, {QStringLiteral("Localizar"), QStringLiteral("Buscar"), QStringLiteral("Find")});
+    t.AddHint(B_Localiza,
+              {QStringLiteral("Localizar um texto no relatório (Ctrl+F)"),
+               QStringLiteral("Buscar un texto en el informe (Ctrl+F)"),
+               QStringLiteral("Find a text in the report (Ctrl+F)")});
+    t.AddCaption(B_Mapa, {QStringLiteral("Mapa"), QStringLiteral("Mapa"), QStringLiteral("Map")});
+    t.AddHint(B_Mapa,
+              {QStringLiteral("Mapa do Relatório"), QStringLiteral("Mapa del informe"), QStringLiteral("Report map")});
+    t.Add([this](const QString& s) { ppViewer1->SetMapCaption(s); },
+          {QStringLiteral("Mapa do Relatório"), QStringLiteral("Mapa del informe"), QStringLiteral("Report map")});
+    t.AddCaption(L_Localiza, {QStringLiteral("Localizar:"), QStringLiteral("Buscar:"), QStringLiteral("Find:")});
+    t.AddHint(B_Anterior,
+              {QStringLiteral("Ocorrência anterior (Shift+F3)"), QStringLiteral("Coincidencia anterior (Shift+F3)"),
+               QStringLiteral("Previous match (Shift+F3)")});
+    t.AddHint(B_Proxima,
+              {QStringLiteral("Próxima ocorrência (F3)"), QStringLiteral("Siguiente coincidencia (F3)"),
+               QStringLiteral("Next match (F3)")});
+    t.AddCaption(CB_Maiusculas,
+                 {QStringLiteral("Diferenciar maiúsculas"), QStringLiteral("Distinguir mayúsculas"),
+                  QStringLiteral("Match case")});
+    t.AddHint(B_FechaLocaliza,
+              {QStringLiteral("Fechar a busca (Esc)"), QStringLiteral("Cerrar la búsqueda (Esc)"),
+               QStringLiteral("Close the search (Esc)")});
+    const struct {
+        TMenuItem* item;
+        TLangTexts texts;
+    } itens[] = {
+        {Localizar1, {QStringLiteral("Localizar"), QStringLiteral("Buscar"), QStringLiteral("Find")}},
+        {Proxima1,
+         {QStringLiteral("Próxima ocorrência"), QStringLiteral("Siguiente coincidencia"),
+          QStringLiteral("Next match")}},
+        {Anterior1,
+         {QStringLiteral("Ocorrência anterior"), QStringLiteral("Coincidencia anterior"),
+          QStringLiteral("Previous match")}},
+        {Copiar1, {QStringLiteral("Copiar"), QStringLiteral("Copiar"), QStringLiteral("Copy")}},
+    };
+    for (const auto& i : itens) {
+        TMenuItem* item = i.item;
+        t.Add([item](const QString& s) { item->SetCaption(s); }, i.texts);
+    }
+    t.Add([this](const QString&) { MostraOcorrencias(); }, {QString(), QString(), QString()});
+    t.SetDispatcher(DataModule_Library ? &DataModule_Library->siLangDispatcher_Main : nullptr);
+}
+
+void TF_Preview::MostraOcorrencias()
+{
+    const int total = ppViewer1->SearchHitCount();
+    const bool buscando = !ppViewer1->SearchResult().query().trimmed().isEmpty();
+    Proxima1->setEnabled(total > 0);
+    Anterior1->setEnabled(total > 0);
+    static const TLangTexts nenhuma{QStringLiteral("Nenhuma ocorrência"), QStringLiteral("Ninguna coincidencia"),
+                                    QStringLiteral("No matches")};
+    static const TLangTexts contagem{QStringLiteral("%1 de %2 ocorrências"), QStringLiteral("%1 de %2 coincidencias"),
+                                     QStringLiteral("%1 of %2 matches")};
+    const std::size_t idioma = std::size_t(siLang_F_Preview.Language() - 1);
+    if (!buscando)
+        L_Ocorrencias->SetCaption(QString());
+    else if (total == 0)
+        L_Ocorrencias->SetCaption(nenhuma[idioma]);
+    else
+        L_Ocorrencias->SetCaption(
+            contagem[idioma]
+                .arg(ppViewer1->CurrentSearchHit() + 1)
+                .arg(QString::number(total) + (ppViewer1->SearchResult().limited() ? QStringLiteral("+") : QString())));
 }
 
 TF_Preview::~TF_Preview()
@@ -173,3 +281,40 @@ void TF_Preview::Imprime1Click(QObject*) { B_Imprime->Click(); }
 void TF_Preview::Irparapgina1Click(QObject*) { SetActiveControl(NumEdit1); }
 void TF_Preview::Zoom1Click(QObject*) { SetActiveControl(AdrockComboBox1); }
 void TF_Preview::Sair1Click(QObject*) { B_Sair->Click(); }
+
+void TF_Preview::B_LocalizaClick(QObject*)
+{
+    P_Localiza->setVisible(true);
+    SetActiveControl(E_Localiza);
+    E_Localiza->selectAll();
+}
+
+void TF_Preview::B_MapaClick(QObject*) { ppViewer1->SetMapVisible(!ppViewer1->MapVisible()); }
+
+void TF_Preview::E_LocalizaChange(QObject*)
+{
+    ppViewer1->Search(E_Localiza->Text(), CB_Maiusculas->Checked());
+    // The first hit from the page shown on.
+    const auto& hits = ppViewer1->SearchResult().hits();
+    const auto from = std::find_if(hits.begin(), hits.end(), [this](const orvex::report::SearchHit& h) {
+        return h.Page + 1 >= ppViewer1->AbsolutePageNo();
+    });
+    if (!hits.empty())
+        ppViewer1->ShowSearchHit(from == hits.end() ? 0 : int(from - hits.begin()));
+}
+
+void TF_Preview::CB_MaiusculasClick(QObject* Sender) { E_LocalizaChange(Sender); }
+void TF_Preview::B_AnteriorClick(QObject*) { ppViewer1->PriorSearchHit(); }
+void TF_Preview::B_ProximaClick(QObject*) { ppViewer1->NextSearchHit(); }
+
+void TF_Preview::B_FechaLocalizaClick(QObject*)
+{
+    ppViewer1->Search(QString(), CB_Maiusculas->Checked());
+    P_Localiza->setVisible(false);
+    SetActiveControl(NumEdit1);
+}
+
+void TF_Preview::Localizar1Click(QObject*) { B_Localiza->Click(); }
+void TF_Preview::Proxima1Click(QObject*) { B_Proxima->Click(); }
+void TF_Preview::Anterior1Click(QObject*) { B_Anterior->Click(); }
+void TF_Preview::Copiar1Click(QObject*) { ppViewer1->CopySelection(); }

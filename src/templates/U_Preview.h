@@ -2,12 +2,16 @@
 // TF_Preview - the report preview window: a finished report on screen,
 // page by page, with paging, zoom, printing and keyboard scrolling. The
 // caller creates it, hands it the report through Execute (modal) and
-// releases it afterwards.
+// releases it afterwards. Its search bar finds texts in the pages (Ctrl+F,
+// F3 and Shift+F3, Esc closes it), the report map shows the report's
+// groups beside the pages, and Ctrl+C copies the texts of a rectangle
+// dragged on a page.
 
 #include "platform/forms/Controls.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/PopupMenu.h"
 #include "platform/forms/Resource.h"
+#include "platform/lang/LangDispatcher.h"
 
 namespace orvex::controls {
 class TNumEdit;
@@ -48,9 +52,26 @@ public:
     orvex::forms::TMenuItem* Irparapgina1 = nullptr;
     orvex::forms::TMenuItem* Zoom1 = nullptr;
     orvex::forms::TMenuItem* Sair1 = nullptr;
+    orvex::forms::TSpeedButton* B_Localiza = nullptr;
+    orvex::forms::TSpeedButton* B_Mapa = nullptr;
+    orvex::forms::TPanel* P_Localiza = nullptr;
+    orvex::forms::TLabel* L_Localiza = nullptr;
+    orvex::forms::TEdit* E_Localiza = nullptr;
+    orvex::forms::TSpeedButton* B_Anterior = nullptr;
+    orvex::forms::TSpeedButton* B_Proxima = nullptr;
+    orvex::forms::TCheckBox* CB_Maiusculas = nullptr;
+    orvex::forms::TLabel* L_Ocorrencias = nullptr;
+    orvex::forms::TSpeedButton* B_FechaLocaliza = nullptr;
+    orvex::forms::TMenuItem* Localizar1 = nullptr;
+    orvex::forms::TMenuItem* Proxima1 = nullptr;
+    orvex::forms::TMenuItem* Anterior1 = nullptr;
+    orvex::forms::TMenuItem* Copiar1 = nullptr;
+    orvex::forms::TPopupMenu* PopupMenu2 = nullptr;
+    orvex::lang::TLangComponent siLang_F_Preview;
 
 protected:
     void Declare(orvex::forms::TFormDeclaration& D) override;
+    void FormCreate(QObject* Sender) override;
     void FormShow(QObject* Sender) override;
 
     void NumEdit1Enter(QObject* Sender);
@@ -69,8 +90,22 @@ protected:
     void Irparapgina1Click(QObject* Sender);
     void Zoom1Click(QObject* Sender);
     void Sair1Click(QObject* Sender);
+    void B_LocalizaClick(QObject* Sender);
+    void B_MapaClick(QObject* Sender);
+    void E_LocalizaChange(QObject* Sender);
+    void CB_MaiusculasClick(QObject* Sender);
+    void B_AnteriorClick(QObject* Sender);
+    void B_ProximaClick(QObject* Sender);
+    void B_FechaLocalizaClick(QObject* Sender);
+    void Localizar1Click(QObject* Sender);
+    void Proxima1Click(QObject* Sender);
+    void Anterior1Click(QObject* Sender);
+    void Copiar1Click(QObject* Sender);
 
 private:
+    void Traducoes();
+    // The search's count in the bar, and what the menu offers.
+    void MostraOcorrencias();
     bool Executed = false;
 };
 

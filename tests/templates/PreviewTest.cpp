@@ -4,6 +4,8 @@
 
 #include "controls/NumEdit.h"
 #include "platform/forms/Application.h"
+#include "platform/forms/Clipboard.h"
+#include "platform/forms/PopupMenu.h"
 #include "platform/report/Devices.h"
 #include "platform/report/Report.h"
 #include "platform/report/Viewer.h"
@@ -16,6 +18,8 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -319,6 +323,227 @@ TEST_F(PreviewTest, ThumbnailsOfLandscapePagesFitTheirStrip)
             EXPECT_TRUE(strip->viewport()->rect().contains(QRect(item.left(), 0, item.width(), 1)))
                 << "page " << row + 1 << ": " << item.left() << "+" << item.width() << " in "
                 << strip->viewport()->width();
+        }
+    });
+}
+
+// The page area, where pages are painted and dragged on.
+QWidget* pageArea(Viewer& v)
+{
+    return v.VerticalScrollBar()->parentWidget()->parentWidget()->findChild<QWidget*>(
+        QStringLiteral("qt_scrollarea_viewport"));
+}
+
+TEST_F(PreviewTest, SearchBarFindsAsYouTypeStepsWithF3AndClosesWithEsc)
+{
+    // The numbers 1 to 120 on three pages of 53 lines: "11" is 11 on the
+    // first page and 110 to 119 on the third.
+    Run([&] {
+        pickZoom(QStringLiteral("100%"));
+        EXPECT_FALSE(preview->P_Localiza->isVisible());
+        key(Qt::Key_F, Qt::ControlModifier);
+        ASSERT_TRUE(preview->P_Localiza->isVisible());
+        ASSERT_EQ(QApplication::focusWidget(), preview->E_Localiza);
+        type(QStringLiteral("11"));
+        ASSERT_EQ(viewer().SearchHitCount(), 11);
+        EXPECT_EQ(viewer().CurrentSearchHit(), 0);
+        EXPECT_EQ(viewer().AbsolutePageNo(), 1);
+        EXPECT_EQ(preview->L_Ocorrencias->Caption(), QStringLiteral("1 de 11 ocorrências"));
+        ASSERT_TRUE(viewer().SearchListVisible());
+        QListView* list = viewer().SearchList();
+        EXPECT_EQ(list->model()->index(0, 0).data().toString(), QStringLiteral("1: 11"));
+        EXPECT_EQ(list->model()->index(1, 0).data().toString(), QStringLiteral("3: 110"));
+
+        // The current hit is marked on the page in its own colour.
+        QApplication::processEvents();
+        const QImage shown = pageArea(viewer())->grab().toImage();
+        int marked = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                const QColor c = shown.pixelColor(x, y);
+                marked += c.red() > 240 && c.green() > 170 && c.green() < 210 && c.blue() > 90 && c.blue() < 140;
+            }
+        EXPECT_GT(marked, 20);
+
+        key(Qt::Key_F3);
+        EXPECT_EQ(viewer().CurrentSearchHit(), 1);
+        EXPECT_EQ(viewer().AbsolutePageNo(), 3);
+        EXPECT_EQ(double(preview->NumEdit1->Value()), 3.0);
+        key(Qt::Key_F3, Qt::ShiftModifier);
+        key(Qt::Key_F3, Qt::ShiftModifier); // round to the last
+        EXPECT_EQ(viewer().CurrentSearchHit(), 10);
+        EXPECT_EQ(preview->L_Ocorrencias->Caption(), QStringLiteral("11 de 11 ocorrências"));
+
+        // A hit of the list shows its page, scrolled to the line.
+        pickZoom(QStringLiteral("150%"));
+        const QRect row = list->visualRect(list->model()->index(5, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
+        EXPECT_EQ(viewer().CurrentSearchHit(), 5);
+        EXPECT_EQ(viewer().AbsolutePageNo(), 3);
+        const SearchHit& hit = viewer().SearchResult().hits()[5];
+        const double lineTop = viewer().document()->page(2).items().at(std::size_t(hit.Item)).top();
+        const int y = viewer().PagePointToArea(QPointF(0, lineTop)).y();
+        EXPECT_GE(y, 0);
+        EXPECT_LT(y, viewer().PageAreaHeight() / 2);
+
+        // A text that is not there: nothing, and the bar says so.
+        key(Qt::Key_F, Qt::ControlModifier);
+        type(QStringLiteral("x"));
+        EXPECT_EQ(viewer().SearchHitCount(), 0);
+        EXPECT_EQ(preview->L_Ocorrencias->Caption(), QStringLiteral("Nenhuma ocorrência"));
+
+        // Esc in the bar closes the bar, not the window.
+        key(Qt::Key_Escape);
+        EXPECT_FALSE(preview->P_Localiza->isVisible());
+        EXPECT_EQ(preview->ModalResult(), orvex::forms::mrNone);
+        EXPECT_EQ(QApplication::focusWidget(), preview->NumEdit1);
+        EXPECT_FALSE(viewer().SearchListVisible());
+    });
+}
+
+// Groups of 20 lines, each starting with a header line that names it.
+const char* const GroupedLayout = R"({"name": "rel", "page": {"paper": "A4", "margins": 10}, "pipeline": "dados",
+  "output": {"outline": false}, "groups": [{"name": "grupo", "field": "g"}],
+  "bands": [
+    {"type": "pageHeader", "name": "cab", "height": 10, "components": [
+      {"type": "systemVariable", "name": "pag", "variable": "pageNofM", "width": 60, "height": 4}]},
+    {"type": "groupHeader", "group": "grupo", "height": 5, "components": [
+      {"type": "dbText", "field": "g", "width": 60, "height": 4}]},
+    {"type": "detail", "name": "det", "height": 5, "components": [
+      {"type": "dbText", "name": "n", "field": "n", "left": 10, "width": 30, "height": 4},
+      {"type": "dbText", "field": "v", "format": "#,0.00", "align": "right", "left": 50, "width": 40, "height": 4}]}]})";
+
+class GroupedPreviewTest : public PreviewTest {
+protected:
+    void SetUp() override
+    {
+        PreviewTest::SetUp();
+        rows = std::make_unique<MemoryRowSource>(
+            QStringList{QStringLiteral("G"), QStringLiteral("N"), QStringLiteral("V")});
+        for (int i = 1; i <= 120; ++i)
+            rows->addRow({QStringLiteral("Grupo %1").arg((i - 1) / 20 + 1), QVariant(qlonglong(i)), i * 1000.5});
+        report = Report::fromJson(QByteArray(GroupedLayout), QStringLiteral("preview"));
+        report->setPipeline(QStringLiteral("dados"), rows.get());
+    }
+};
+
+TEST_F(GroupedPreviewTest, TheMapPanelShowsWhereGroupsStartAndFollowsThePages)
+{
+    Run([&] {
+        QTreeView* tree = viewer().MapTree();
+        EXPECT_FALSE(viewer().MapVisible()); // the report starts without it
+        QTest::mouseClick(preview->B_Mapa, Qt::LeftButton);
+        ASSERT_TRUE(viewer().MapVisible());
+        EXPECT_EQ(viewer().MapCaption(), QStringLiteral("Mapa do Relatório"));
+        ASSERT_EQ(tree->model()->rowCount(), 6);
+        EXPECT_EQ(tree->model()->index(3, 0).data().toString(), QStringLiteral("Grupo 4"));
+        EXPECT_EQ(viewer().CurrentMapNode(), 0);
+
+        // Grupo 4 starts on the second page (47 lines and headers a page).
+        QApplication::processEvents();
+        const QRect node = tree->visualRect(tree->model()->index(3, 0));
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, node.center());
+        const OutlineEntry& start = viewer().document()->outline()[3];
+        EXPECT_EQ(viewer().AbsolutePageNo(), start.Page + 1);
+        EXPECT_EQ(start.Page, 1);
+        const int y = viewer().PagePointToArea(QPointF(0, start.Top)).y();
+        EXPECT_GE(y, 0);
+        EXPECT_LT(y, viewer().PageAreaHeight() / 2);
+        EXPECT_EQ(viewer().CurrentMapNode(), 3);
+        EXPECT_EQ(tree->currentIndex(), tree->model()->index(3, 0));
+
+        // Paging moves the selection to the group in force at the top:
+        // Grupo 6 starts at the foot of the second page.
+        key(Qt::Key_Home);
+        QTest::mouseClick(preview->SpeedButton5, Qt::LeftButton);
+        EXPECT_EQ(viewer().AbsolutePageNo(), 3);
+        EXPECT_EQ(viewer().CurrentMapNode(), 5);
+        EXPECT_EQ(tree->currentIndex().data().toString(), QStringLiteral("Grupo 6"));
+        key(Qt::Key_Home, Qt::ControlModifier);
+        EXPECT_EQ(viewer().CurrentMapNode(), 0);
+        QTest::mouseClick(preview->B_Mapa, Qt::LeftButton);
+        EXPECT_FALSE(viewer().MapVisible());
+    });
+}
+
+TEST_F(GroupedPreviewTest, ADraggedRectangleIsCopiedAsRowsAndColumnsWithCtrlC)
+{
+    Run([&] {
+        pickZoom(QStringLiteral("100%"));
+        // Nothing selected: Ctrl+C is the page field's own.
+        EXPECT_FALSE(preview->Copiar1->isEnabled());
+        // The first group's header at 20 mm, its lines from 25 mm: take
+        // the header and two lines with both columns. The header's box
+        // runs over both columns; it prints over the first.
+        QWidget* area = pageArea(viewer());
+        const QPoint from = viewer().PagePointToArea(QPointF(5, 19));
+        const QPoint to = viewer().PagePointToArea(QPointF(120, 34));
+        QTest::mousePress(area, Qt::LeftButton, {}, from);
+        QTest::mouseMove(area, (from + to) / 2);
+        QTest::mouseMove(area, to);
+        QTest::mouseRelease(area, Qt::LeftButton, {}, to);
+        ASSERT_TRUE(viewer().HasSelection());
+        EXPECT_TRUE(preview->Copiar1->isEnabled());
+        orvex::forms::SetClipboardText(QString());
+        key(Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(orvex::forms::ClipboardText(), QStringLiteral("Grupo 1\t\n1\t1.000,50\n2\t2.001,00\n"));
+        EXPECT_EQ(orvex::forms::ClipboardHtml(),
+                  QStringLiteral("<table><tr><td>Grupo 1</td><td></td></tr><tr><td>1</td><td>1.000,50</td></tr>"
+                                 "<tr><td>2</td><td>2.001,00</td></tr></table>"));
+        // A click ends the selection.
+        QTest::mouseClick(area, Qt::LeftButton, {}, from);
+        EXPECT_FALSE(viewer().HasSelection());
+        EXPECT_FALSE(preview->Copiar1->isEnabled());
+    });
+}
+
+TEST_F(PreviewTest, CtrlWheelZoomsAndTheWheelAloneScrolls)
+{
+    Run([&] {
+        pickZoom(QStringLiteral("100%"));
+        QWidget* area = pageArea(viewer());
+        auto wheel = [&](int delta, Qt::KeyboardModifiers m) {
+            QWheelEvent e(QPointF(50, 50), area->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          m, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(area, &e);
+        };
+        wheel(120, Qt::ControlModifier);
+        EXPECT_EQ(viewer().ZoomPercentage(), 110);
+        wheel(-240, Qt::ControlModifier);
+        EXPECT_EQ(viewer().ZoomPercentage(), 90);
+        wheel(60, Qt::ControlModifier); // half a notch: nothing yet
+        EXPECT_EQ(viewer().ZoomPercentage(), 90);
+        wheel(60, Qt::ControlModifier);
+        EXPECT_EQ(viewer().ZoomPercentage(), 100);
+        ASSERT_EQ(vbar().value(), 0);
+        wheel(-120, Qt::NoModifier);
+        EXPECT_GT(vbar().value(), 0);
+        EXPECT_EQ(viewer().ZoomPercentage(), 100);
+    });
+}
+
+TEST_F(PreviewTest, WhatTheSearchAndTheMapAddFollowTheWindowsLanguage)
+{
+    struct Case {
+        int language;
+        const char* find;
+        const char* map;
+        const char* copy;
+        const char* none;
+    } cases[] = {
+        {orvex::lang::Spanish, "Buscar", "Mapa del informe", "Copiar", "Ninguna coincidencia"},
+        {orvex::lang::English, "Find", "Report map", "Copy", "No matches"},
+        {orvex::lang::Portuguese, "Localizar", "Mapa do Relatório", "Copiar", "Nenhuma ocorrência"},
+    };
+    Run([&] {
+        viewer().Search(QStringLiteral("não há"), false);
+        for (const Case& c : cases) {
+            preview->siLang_F_Preview.Apply(c.language);
+            EXPECT_EQ(preview->B_Localiza->text(), QString::fromUtf8(c.find));
+            EXPECT_EQ(preview->Localizar1->Caption(), QString::fromUtf8(c.find));
+            EXPECT_EQ(viewer().MapCaption(), QString::fromUtf8(c.map));
+            EXPECT_EQ(preview->Copiar1->Caption(), QString::fromUtf8(c.copy));
+            EXPECT_EQ(preview->L_Ocorrencias->Caption(), QString::fromUtf8(c.none));
         }
     });
 }

@@ -60,42 +60,75 @@ private:
     std::vector<QRawFont> m_fonts;
 };
 
+// A text's glyphs as a device draws them: x of each glyph from the start,
+// the start itself as the item's alignment puts it, the baseline.
+struct GlyphLine {
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
+    double x = 0, baseline = 0, width = 0;
+};
+
+GlyphLine layOut(const QRawFont& raw, const QString& text, const DisplayItem& it, double s)
+{
+    GlyphLine line;
+    line.glyphs = raw.glyphIndexesForString(text);
+    const QList<QPointF> advances = raw.advancesForGlyphIndexes(line.glyphs);
+    line.positions.reserve(line.glyphs.size());
+    for (const QPointF& a : advances) {
+        line.positions.append(QPointF(line.width, 0));
+        line.width += a.x();
+    }
+    const double boxX = it.x * s, boxW = it.w * s;
+    line.x = boxX;
+    if (it.align() == Align::Right)
+        line.x = boxX + boxW - line.width;
+    else if (it.align() == Align::Center)
+        line.x = boxX + (boxW - line.width) / 2;
+    line.baseline = it.y * s + raw.ascent();
+    return line;
+}
+
 void drawText(QPainter& painter, DeviceFonts& fonts, const Document& doc, const Page& page, const DisplayItem& it,
               double s)
 {
-    const QString text = page.text(it);
     const QRawFont& raw = fonts.font(it.style);
     const FontSpec& spec = doc.font(it.style);
-    QList<quint32> glyphs = raw.glyphIndexesForString(text);
-    QList<QPointF> advances = raw.advancesForGlyphIndexes(glyphs);
-    double width = 0;
-    QList<QPointF> positions;
-    positions.reserve(glyphs.size());
-    for (const QPointF& a : advances) {
-        positions.append(QPointF(width, 0));
-        width += a.x();
-    }
-    const double boxX = it.x * s, boxW = it.w * s;
-    double x = boxX;
-    if (it.align() == Align::Right)
-        x = boxX + boxW - width;
-    else if (it.align() == Align::Center)
-        x = boxX + (boxW - width) / 2;
-    const double baseline = it.y * s + raw.ascent();
+    GlyphLine line = layOut(raw, page.text(it), it, s);
     QGlyphRun run;
     run.setRawFont(raw);
-    run.setGlyphIndexes(glyphs);
-    run.setPositions(positions);
+    run.setGlyphIndexes(line.glyphs);
+    run.setPositions(line.positions);
     painter.setPen(QColor::fromRgba(spec.Color));
-    painter.drawGlyphRun(QPointF(x, baseline), run);
+    painter.drawGlyphRun(QPointF(line.x, line.baseline), run);
     if (spec.Underline) {
-        const double y = baseline + raw.underlinePosition();
+        const double y = line.baseline + raw.underlinePosition();
         painter.setPen(QPen(QColor::fromRgba(spec.Color), raw.lineThickness()));
-        painter.drawLine(QPointF(x, y), QPointF(x + width, y));
+        painter.drawLine(QPointF(line.x, y), QPointF(line.x + line.width, y));
     }
 }
 
 } // namespace
+
+QRectF TextRangeBox(const Document& doc, int index, int item, int from, int count, double pxPerMm)
+{
+    const Page& page = doc.page(index);
+    const DisplayItem& it = page.items().at(std::size_t(item));
+    if (it.kind != ItemKind::Text)
+        return {};
+    DeviceFonts fonts(doc, pxPerMm);
+    const QRawFont& raw = fonts.font(it.style);
+    const QString text = page.text(it);
+    const double s = pxPerMm / 100.0;
+    const GlyphLine line = layOut(raw, text, it, s);
+    auto advance = [&raw](const QString& part) {
+        double w = 0;
+        for (const QPointF& a : raw.advancesForGlyphIndexes(raw.glyphIndexesForString(part)))
+            w += a.x();
+        return w;
+    };
+    const double left = line.x + advance(text.left(from));
+    return QRectF(left, it.y * s, advance(text.mid(from, count)), it.h * s);
+}
 
 void PaintPage(QPainter& painter, const Document& doc, int index, double pxPerMm)
 {

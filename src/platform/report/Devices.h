@@ -6,6 +6,7 @@
 #include "platform/report/DisplayList.h"
 
 #include <QImage>
+#include <QRectF>
 #include <QString>
 
 #include <functional>
@@ -20,6 +21,11 @@ namespace orvex::report {
 // Draws page `index` with its top-left corner at the painter's origin,
 // pxPerMm device pixels to the millimetre.
 void PaintPage(QPainter& painter, const Document& doc, int index, double pxPerMm);
+
+// Where characters [from, from + count) of text item `item` of page
+// `index` are drawn by PaintPage at pxPerMm, in device pixels from the
+// page's top-left corner (the item's height).
+QRectF TextRangeBox(const Document& doc, int index, int item, int from, int count, double pxPerMm);
 
 // The screen: a page as an image at zoomPercent of its size at dpi.
 QImage RenderPage(const Document& doc, int index, double zoomPercent, double dpi = 96.0);

@@ -1,5 +1,6 @@
 #include "platform/report/Viewer.h"
 
+#include "platform/forms/Clipboard.h"
 #include "platform/report/Devices.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportError.h"
@@ -10,11 +11,18 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHash>
+#include <QHeaderView>
+#include <QLabel>
 #include <QListView>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QScrollBar>
+#include <QStandardItemModel>
 #include <QStandardPaths>
+#include <QTreeView>
+#include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -59,16 +67,132 @@ protected:
         const int y = DeadSpace - verticalScrollBar()->value();
         p.fillRect(QRect(QPoint(x, y), pageSize), palette().color(QPalette::Base));
         p.translate(x, y);
-        PaintPage(p, *doc, m_viewer->AbsolutePageNo() - 1, m_viewer->pxPerMm());
+        const int page = m_viewer->AbsolutePageNo() - 1;
+        const double s = m_viewer->pxPerMm();
+        PaintPage(p, *doc, page, s);
+        paintHits(p, *doc, page, s);
+        if (!m_viewer->m_selection.isEmpty()) {
+            for (const QRectF& box : m_viewer->m_selectedBoxes)
+                p.fillRect(QRectF(box.topLeft() * s, box.size() * s), QColor(0, 120, 215, 60));
+            p.setPen(QPen(QColor(0, 120, 215), 1, Qt::DashLine));
+            p.setBrush(Qt::NoBrush);
+            const QRectF& area = m_viewer->m_selection;
+            p.drawRect(QRectF(area.topLeft() * s, area.size() * s));
+        }
     }
     void resizeEvent(QResizeEvent* e) override
     {
         QAbstractScrollArea::resizeEvent(e);
         m_viewer->layoutPage();
     }
+    void scrollContentsBy(int dx, int dy) override
+    {
+        QAbstractScrollArea::scrollContentsBy(dx, dy);
+        m_viewer->followMap();
+    }
+    void wheelEvent(QWheelEvent* e) override
+    {
+        if (e->modifiers() != Qt::ControlModifier) {
+            QAbstractScrollArea::wheelEvent(e);
+            return;
+        }
+        // Whole notches of the wheel; a touchpad's small steps add up.
+        m_wheel += e->angleDelta().y();
+        const int steps = m_wheel / QWheelEvent::DefaultDeltasPerStep;
+        m_wheel -= steps * QWheelEvent::DefaultDeltasPerStep;
+        if (steps)
+            m_viewer->ZoomBy(steps);
+        e->accept();
+    }
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        if (e->button() != Qt::LeftButton || !m_viewer->document() || m_viewer->AbsolutePageNo() < 1) {
+            QAbstractScrollArea::mousePressEvent(e);
+            return;
+        }
+        m_dragFrom = toMm(e->position());
+        m_dragging = true;
+        m_viewer->ClearSelection();
+    }
+    void mouseMoveEvent(QMouseEvent* e) override
+    {
+        if (m_dragging)
+            m_viewer->SetSelection(QRectF(m_dragFrom, toMm(e->position())).normalized());
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        if (!m_dragging || e->button() != Qt::LeftButton)
+            return;
+        m_dragging = false;
+        const QRectF area = QRectF(m_dragFrom, toMm(e->position())).normalized();
+        if (area.width() < 0.5 && area.height() < 0.5) // a click, not a drag
+            m_viewer->ClearSelection();
+        else
+            m_viewer->SetSelection(area);
+    }
+
+private:
+    QPointF toMm(const QPointF& px) const { return (px - QPointF(m_viewer->pageOrigin())) / m_viewer->pxPerMm(); }
+    // The search's hits on the page, the current one stronger.
+    void paintHits(QPainter& p, const Document& doc, int page, double s)
+    {
+        const auto& hits = m_viewer->m_search.hits();
+        auto from =
+            std::lower_bound(hits.begin(), hits.end(), page, [](const SearchHit& h, int pg) { return h.Page < pg; });
+        for (auto it = from; it != hits.end() && it->Page == page; ++it) {
+            const auto [first, count] = m_viewer->m_search.range(doc, *it);
+            const QRectF box = TextRangeBox(doc, page, it->Item, first, count, s);
+            const bool current = int(it - hits.begin()) == m_viewer->m_currentHit;
+            p.fillRect(box, current ? QColor(255, 140, 0, 140) : QColor(255, 230, 0, 110));
+        }
+    }
+
+    Viewer* m_viewer;
+    int m_wheel = 0;
+    bool m_dragging = false;
+    QPointF m_dragFrom;
+};
+
+// The hits of the search: "page: the line of the hit".
+class Viewer::HitModel : public QAbstractListModel {
+public:
+    explicit HitModel(Viewer* v)
+        : QAbstractListModel(v)
+        , m_viewer(v)
+    {
+    }
+    void reset()
+    {
+        beginResetModel();
+        m_shown = m_viewer->SearchHitCount();
+        endResetModel();
+    }
+    // Hits that came with more pages join the end of the list.
+    void grow()
+    {
+        const int count = m_viewer->SearchHitCount();
+        if (count < m_shown) {
+            reset();
+            return;
+        }
+        if (count == m_shown)
+            return;
+        beginInsertRows(QModelIndex(), m_shown, count - 1);
+        m_shown = count;
+        endInsertRows();
+    }
+    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : m_shown; }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role != Qt::DisplayRole || !m_viewer->document() || index.row() >= m_viewer->SearchHitCount())
+            return {};
+        const SearchHit& hit = m_viewer->m_search.hits()[std::size_t(index.row())];
+        return QStringLiteral("%1: %2").arg(hit.Page + 1).arg(TextSearch::lineAround(*m_viewer->document(), hit));
+    }
 
 private:
     Viewer* m_viewer;
+    int m_shown = 0;
 };
 
 class Viewer::ThumbModel : public QAbstractListModel {
@@ -130,9 +254,40 @@ Viewer::Viewer(QWidget* parent)
     m_thumbs->setFocusPolicy(Qt::NoFocus);
     m_thumbs->setUniformItemSizes(true);
     m_thumbs->hide();
+    m_map = new QWidget(this);
+    auto* mapLayout = new QVBoxLayout(m_map);
+    mapLayout->setContentsMargins(0, 0, 0, 0);
+    mapLayout->setSpacing(2);
+    m_mapCaption = new QLabel(m_map);
+    m_mapCaption->setContentsMargins(4, 2, 4, 2);
+    QFont bold = m_mapCaption->font();
+    bold.setBold(true);
+    m_mapCaption->setFont(bold);
+    m_mapTree = new QTreeView(m_map);
+    m_mapModel = new QStandardItemModel(this);
+    m_mapTree->setModel(m_mapModel);
+    m_mapTree->setHeaderHidden(true);
+    m_mapTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_mapTree->setFocusPolicy(Qt::NoFocus);
+    mapLayout->addWidget(m_mapCaption);
+    mapLayout->addWidget(m_mapTree, 1);
+    m_map->setFixedWidth(200);
+    m_map->hide();
+    m_hitModel = new HitModel(this);
+    m_hitList = new QListView(this);
+    m_hitList->setModel(m_hitModel);
+    m_hitList->setUniformItemSizes(true);
+    m_hitList->setFocusPolicy(Qt::NoFocus);
+    m_hitList->setFixedWidth(240);
+    m_hitList->hide();
+    layout->addWidget(m_map);
     layout->addWidget(m_thumbs);
     layout->addWidget(m_area, 1);
+    layout->addWidget(m_hitList);
     connect(m_thumbs, &QListView::clicked, this, [this](const QModelIndex& i) { GotoPage(i.row() + 1); });
+    connect(m_hitList, &QListView::clicked, this, [this](const QModelIndex& i) { ShowSearchHit(i.row()); });
+    connect(m_mapTree, &QTreeView::clicked, this,
+            [this](const QModelIndex& i) { ShowMapNode(m_mapModel->itemFromIndex(i)->data(Qt::UserRole).toInt()); });
 }
 
 Viewer::~Viewer() = default;
@@ -144,6 +299,8 @@ void Viewer::SetReport(Report* report)
     m_page = 0;
     m_thumbModel->reset();
     m_thumbs->setVisible(report && report->PreviewThumbnails);
+    m_map->setVisible(report && report->Outline);
+    documentChanged();
     layoutPage();
 }
 
@@ -171,6 +328,7 @@ void Viewer::GenerateReport()
     }
     m_report->OnStatus = previous;
     m_thumbModel->reset();
+    documentChanged();
     m_page = 0;
     showPage(m_doc->pageCount() > 0 ? 1 : 0);
 }
@@ -182,7 +340,10 @@ void Viewer::showPage(int page)
     page = PageCount() == 0 ? 0 : std::clamp(page, 1, PageCount());
     const bool changed = page != m_page;
     m_page = page;
+    if (changed)
+        ClearSelection();
     layoutPage();
+    followMap();
     if (m_page > 0) {
         setStatus(QStringLiteral("Página %1 de %2").arg(m_page).arg(PageCount()));
         if (m_thumbs->isVisible())
@@ -271,5 +432,203 @@ int Viewer::HorzRange() const
 }
 int Viewer::PageAreaHeight() const { return m_area->viewport()->height(); }
 bool Viewer::ThumbnailsVisible() const { return !m_thumbs->isHidden(); }
+
+} // namespace orvex::report
+
+namespace orvex::report {
+
+QPoint Viewer::pageOrigin() const
+{
+    int x = DeadSpace - m_area->horizontalScrollBar()->value();
+    if (m_area->pageSize.width() + 2 * DeadSpace < m_area->viewport()->width())
+        x = (m_area->viewport()->width() - m_area->pageSize.width()) / 2;
+    return QPoint(x, DeadSpace - m_area->verticalScrollBar()->value());
+}
+
+QPoint Viewer::PagePointToArea(const QPointF& mm) const { return pageOrigin() + (mm * pxPerMm()).toPoint(); }
+
+void Viewer::ZoomBy(int steps)
+{
+    const int percent = ZoomPercentage();
+    SetZoomPercentage(std::clamp((percent / 10 + steps) * 10, 10, 400));
+}
+
+// A new document (or none): the search reads it from its first page, the
+// map is its own.
+void Viewer::documentChanged()
+{
+    m_search.reset();
+    m_search.setQuery(m_search.query(), m_search.matchCase());
+    m_currentHit = -1;
+    if (m_doc)
+        m_search.update(*m_doc);
+    m_hitModel->reset();
+    ClearSelection();
+    rebuildMap();
+    if (OnSearchChange)
+        OnSearchChange(this);
+}
+
+void Viewer::Search(const QString& text, bool matchCase)
+{
+    m_search.setQuery(text, matchCase);
+    m_currentHit = -1;
+    if (m_doc)
+        m_search.update(*m_doc);
+    m_hitModel->reset();
+    m_hitList->setVisible(!text.trimmed().isEmpty() && m_search.hits().size() > 0);
+    m_area->viewport()->update();
+    if (OnSearchChange)
+        OnSearchChange(this);
+}
+
+void Viewer::ShowSearchHit(int index)
+{
+    if (!m_doc || index < 0 || index >= SearchHitCount())
+        return;
+    m_currentHit = index;
+    const SearchHit& hit = m_search.hits()[std::size_t(index)];
+    showPage(hit.Page + 1);
+    scrollToMm(m_doc->page(hit.Page).items().at(std::size_t(hit.Item)).top());
+    // The hit's text in view sideways too.
+    const auto [first, count] = m_search.range(*m_doc, hit);
+    const QRectF box = TextRangeBox(*m_doc, hit.Page, hit.Item, first, count, pxPerMm());
+    QScrollBar* h = m_area->horizontalScrollBar();
+    const int left = int(box.left()) + DeadSpace, right = int(box.right()) + DeadSpace;
+    if (left < h->value() || right > h->value() + m_area->viewport()->width())
+        h->setValue(left - m_area->viewport()->width() / 3);
+    m_hitList->setCurrentIndex(m_hitModel->index(index));
+    m_area->viewport()->update();
+    if (OnSearchChange)
+        OnSearchChange(this);
+}
+
+void Viewer::NextSearchHit()
+{
+    if (SearchHitCount() > 0)
+        ShowSearchHit(m_currentHit < 0 ? 0 : (m_currentHit + 1) % SearchHitCount());
+}
+
+void Viewer::PriorSearchHit()
+{
+    if (SearchHitCount() > 0)
+        ShowSearchHit(m_currentHit <= 0 ? SearchHitCount() - 1 : m_currentHit - 1);
+}
+
+void Viewer::SetSearchListVisible(bool visible) { m_hitList->setVisible(visible); }
+bool Viewer::SearchListVisible() const { return !m_hitList->isHidden(); }
+
+// The page shown with the point topMm near the top of the area, below a
+// margin of the dead space's height.
+void Viewer::scrollToMm(double topMm)
+{
+    m_area->verticalScrollBar()->setValue(int(std::lround(topMm * pxPerMm())) - DeadSpace);
+}
+
+void Viewer::SetMapVisible(bool visible)
+{
+    m_map->setVisible(visible);
+    followMap();
+}
+bool Viewer::MapVisible() const { return !m_map->isHidden(); }
+void Viewer::SetMapCaption(const QString& caption) { m_mapCaption->setText(caption); }
+QString Viewer::MapCaption() const { return m_mapCaption->text(); }
+
+void Viewer::rebuildMap()
+{
+    m_mapModel->clear();
+    m_mapItems.clear();
+    m_currentNode = -1;
+    if (!m_doc)
+        return;
+    const auto& nodes = m_doc->outline();
+    m_mapItems.reserve(nodes.size());
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        auto* item = new QStandardItem(nodes[i].Title);
+        item->setData(int(i), Qt::UserRole);
+        item->setToolTip(nodes[i].Title);
+        const int parent = m_doc->outlineParent(int(i));
+        if (parent < 0)
+            m_mapModel->appendRow(item);
+        else
+            m_mapItems[std::size_t(parent)]->appendRow(item);
+        m_mapItems.push_back(item);
+    }
+}
+
+void Viewer::ShowMapNode(int index)
+{
+    if (!m_doc || index < 0 || index >= int(m_doc->outline().size()))
+        return;
+    const OutlineEntry& node = m_doc->outline()[std::size_t(index)];
+    showPage(node.Page + 1);
+    scrollToMm(node.Top);
+    // Near the foot of a page it may not scroll that far: the node asked
+    // for is the one shown.
+    selectMapNode(index);
+}
+
+// Selects the node of the part of the page in view.
+void Viewer::followMap()
+{
+    if (!m_doc || m_page < 1 || m_mapItems.empty())
+        return;
+    // The line where scrollToMm puts what it shows, and a pixel more.
+    const double top = (m_area->verticalScrollBar()->value() + DeadSpace + 1) / pxPerMm();
+    selectMapNode(m_doc->outlineAt(m_page - 1, top));
+}
+
+void Viewer::selectMapNode(int node)
+{
+    if (node == m_currentNode)
+        return;
+    m_currentNode = node;
+    if (node < 0) {
+        m_mapTree->clearSelection();
+        return;
+    }
+    const QModelIndex index = m_mapModel->indexFromItem(m_mapItems[std::size_t(node)]);
+    m_mapTree->setCurrentIndex(index);
+    if (m_map->isVisible())
+        m_mapTree->scrollTo(index);
+}
+
+void Viewer::SetSelection(const QRectF& areaMm)
+{
+    m_selection = areaMm;
+    m_selectedBoxes.clear();
+    if (m_doc && m_page > 0 && !areaMm.isEmpty())
+        m_selectedBoxes = TextTable::selectedBoxes(*m_doc, m_page - 1, areaMm);
+    m_area->viewport()->update();
+    if (OnSelectionChange)
+        OnSelectionChange(this);
+}
+
+void Viewer::ClearSelection()
+{
+    const bool had = !m_selection.isNull() || !m_selectedBoxes.empty();
+    m_selection = QRectF();
+    m_selectedBoxes.clear();
+    if (!had)
+        return;
+    m_area->viewport()->update();
+    if (OnSelectionChange)
+        OnSelectionChange(this);
+}
+
+TextTable Viewer::SelectedTable() const
+{
+    if (!m_doc || m_page < 1 || m_selection.isEmpty())
+        return {};
+    return TextTable::fromArea(*m_doc, m_page - 1, m_selection);
+}
+
+void Viewer::CopySelection()
+{
+    const TextTable table = SelectedTable();
+    if (table.isEmpty())
+        return;
+    orvex::forms::SetClipboardTable(table.toTabSeparated(), table.toHtml());
+}
 
 } // namespace orvex::report

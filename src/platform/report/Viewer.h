@@ -3,8 +3,13 @@
 // zoom, with a strip of page thumbnails beside it when the report enables
 // them; pages, zoom, scrolling, printing and generation are driven from
 // outside (the preview window), with page-change and status-change events.
+// Ctrl + wheel zooms. Beside the pages it can show the report map (a tree
+// of the report's groups) and the hits of a search over the pages' texts;
+// a rectangle dragged on a page selects the texts in it for copying.
 
 #include "platform/report/DisplayList.h"
+#include "platform/report/TextSearch.h"
+#include "platform/report/TextTable.h"
 
 #include <QString>
 #include <QWidget>
@@ -13,8 +18,12 @@
 #include <memory>
 
 class QAbstractScrollArea;
+class QLabel;
 class QListView;
 class QScrollBar;
+class QStandardItem;
+class QStandardItemModel;
+class QTreeView;
 
 namespace orvex::report {
 
@@ -80,6 +89,60 @@ public:
     static constexpr int DeadSpace = 30;
     bool ThumbnailsVisible() const;
 
+    // Zooms in (steps > 0) or out by steps of 10 %, from 10 % to 400 %, as
+    // Ctrl + wheel does.
+    void ZoomBy(int steps);
+
+    // Search over the texts of the pages (TextSearch): the hits are marked
+    // on the pages and listed beside them (page number and the line of
+    // each); later pages are searched as they come. An empty text ends the
+    // search.
+    void Search(const QString& text, bool matchCase);
+    const TextSearch& SearchResult() const { return m_search; }
+    int SearchHitCount() const { return int(m_search.hits().size()); }
+    // The hit shown last, -1 for none.
+    int CurrentSearchHit() const { return m_currentHit; }
+    // Shows a hit's page, scrolled to it, and marks it as the current one.
+    void ShowSearchHit(int index);
+    // The hit after (before) the current one, round to the first (last).
+    void NextSearchHit();
+    void PriorSearchHit();
+    // The list of hits beside the pages.
+    void SetSearchListVisible(bool visible);
+    bool SearchListVisible() const;
+    // The hits changed (another search, or pages came with more).
+    std::function<void(QObject* sender)> OnSearchChange;
+
+    // The report map: the report's groups as a tree beside the pages;
+    // clicking a node shows where its group starts; the node of the part
+    // shown is selected as the pages move.
+    void SetMapVisible(bool visible);
+    bool MapVisible() const;
+    void SetMapCaption(const QString& caption);
+    QString MapCaption() const;
+    // Shows node `index` of the document's outline.
+    void ShowMapNode(int index);
+    // The selected node, -1 for none.
+    int CurrentMapNode() const { return m_currentNode; }
+    QTreeView* MapTree() const { return m_mapTree; }
+    QListView* SearchList() const { return m_hitList; }
+
+    // The texts selected on the shown page (a rectangle in mm from the
+    // paper's top-left corner, as dragging one with the mouse sets it).
+    void SetSelection(const QRectF& areaMm);
+    void ClearSelection();
+    bool HasSelection() const { return !m_selectedBoxes.empty(); }
+    TextTable SelectedTable() const;
+    // Puts the selected texts on the clipboard, as tab-separated text and
+    // as an HTML table. Nothing happens without a selection.
+    void CopySelection();
+    // The selection changed.
+    std::function<void(QObject* sender)> OnSelectionChange;
+
+    // Where the page area shows the point (mm) of the shown page, in the
+    // page area's pixels.
+    QPoint PagePointToArea(const QPointF& mm) const;
+
 private:
     class PageArea;
     class ThumbModel;
@@ -87,6 +150,13 @@ private:
     void showPage(int page);
     void layoutPage();
     double pxPerMm() const;
+    class HitModel;
+    QPoint pageOrigin() const;
+    void documentChanged();
+    void rebuildMap();
+    void followMap();
+    void selectMapNode(int node);
+    void scrollToMm(double topMm);
 
     Report* m_report = nullptr;
     std::shared_ptr<Document> m_doc;
@@ -97,6 +167,19 @@ private:
     PageArea* m_area;
     QListView* m_thumbs;
     ThumbModel* m_thumbModel;
+
+    TextSearch m_search;
+    int m_currentHit = -1;
+    HitModel* m_hitModel;
+    QListView* m_hitList;
+    QWidget* m_map;
+    QLabel* m_mapCaption;
+    QTreeView* m_mapTree;
+    QStandardItemModel* m_mapModel;
+    std::vector<QStandardItem*> m_mapItems; // by outline node
+    int m_currentNode = -1;
+    QRectF m_selection; // mm, on the page shown
+    std::vector<QRectF> m_selectedBoxes;
 };
 
 } // namespace orvex::report
