@@ -9,6 +9,7 @@
 #include "platform/forms/Abort.h"
 #include "platform/forms/Cursor.h"
 #include "platform/forms/Dialogs.h"
+#include "platform/grid/DateEdit.h"
 #include "platform/grid/DateEditKind.h"
 
 #include <QDir>
@@ -30,6 +31,32 @@ constexpr int ChaveEquipes = 10;
 double DiaDe(const QDate& data) { return orvex::db::DateTimeFromQDateTime(QDateTime(data, QTime(0, 0))); }
 
 QDate DataDe(double dia) { return orvex::db::QDateTimeFromDateTime(std::floor(dia)).date(); }
+
+// Inline view EU: the database user's sales teams, whether he sees the
+// whole team's orders and his own entity. Each line starts with the indent
+// given.
+QStringList EquipesDoUsuario(const QString& recuo)
+{
+    return {
+        recuo
+            + QStringLiteral(
+                "(select distinct EVU.ID_EQUIPE_VENDA, EVU.USERNAME, EVU.VISUALIZA_PEDIDO_EQUIPE, F.ID_ENTIDADE"),
+        recuo + QStringLiteral("   from ORVEX_VEN.EQUIPE_VENDA_USUARIO EVU,"),
+        recuo + QStringLiteral("        ORVEX_RH.FUNCIONARIO F"),
+        recuo + QStringLiteral("  where F.USERNAME = EVU.USERNAME"),
+        recuo + QStringLiteral("    and F.USERNAME = TRIM(USER)) EU"),
+    };
+}
+
+// The agent R, member of the team EU, is one the user may choose: any
+// member when he sees the whole team's orders, otherwise only himself.
+QStringList AgenteVisivel(const QString& recuo)
+{
+    return {
+        recuo + QStringLiteral("and ((EU.VISUALIZA_PEDIDO_EQUIPE = 1) or"),
+        recuo + QStringLiteral("     (EU.VISUALIZA_PEDIDO_EQUIPE = 0 AND R.ID_ENTIDADE = EU.ID_ENTIDADE))"),
+    };
+}
 
 } // namespace
 
@@ -72,6 +99,7 @@ void TF_RComissoesFaturamentoLiquidacao::Declare(orvex::forms::TFormDeclaration&
     D.Handler(QStringLiteral("B_AgenteClick"), &TF_RComissoesFaturamentoLiquidacao::B_AgenteClick);
     D.Handler(QStringLiteral("mmEquipeExit"), &TF_RComissoesFaturamentoLiquidacao::mmEquipeExit);
     D.Handler(QStringLiteral("edtRepExit"), &TF_RComissoesFaturamentoLiquidacao::edtRepExit);
+    D.Handler(QStringLiteral("edtDataFatExit"), &TF_RComissoesFaturamentoLiquidacao::edtDataFatExit);
     D.Member(QStringLiteral("Label9"), Label9);
     D.Member(QStringLiteral("cmbEmpresa"), cmbEmpresa);
     D.Member(QStringLiteral("Label7"), Label7);
@@ -195,19 +223,12 @@ void TF_RComissoesFaturamentoLiquidacao::B_AgenteClick(QObject* Sender)
         QStringLiteral("       ORVEX_FIN.REPRESENTANTE R,"),
         QStringLiteral("       ORVEX_VEN.EQUIPE_VENDA_MEMBRO EVM,"),
         QStringLiteral("       ORVEX_VEN.EQUIPE_VENDA EV,"),
-        QStringLiteral(
-            "       (select distinct EVU.ID_EQUIPE_VENDA, EVU.USERNAME, EVU.VISUALIZA_PEDIDO_EQUIPE, F.ID_ENTIDADE"),
-        QStringLiteral("          from ORVEX_VEN.EQUIPE_VENDA_USUARIO EVU,"),
-        QStringLiteral("               ORVEX_RH.FUNCIONARIO F"),
-        QStringLiteral("         where F.USERNAME = EVU.USERNAME"),
-        QStringLiteral("           and F.USERNAME = TRIM(USER)) EU"),
-        QStringLiteral(" where E.ID_ENTIDADE = R.ID_ENTIDADE"),
-        QStringLiteral("   and R.CODIGO_REPRESENTANTE = EVM.CODIGO_REPRESENTANTE"),
-        QStringLiteral("   and EVM.ID_EQUIPE_VENDA = EV.ID_EQUIPE_VENDA"),
-        QStringLiteral("   and EV.ID_EQUIPE_VENDA  = EU.ID_EQUIPE_VENDA"),
-        QStringLiteral("   and ((EU.VISUALIZA_PEDIDO_EQUIPE = 1) or"),
-        QStringLiteral("        (EU.VISUALIZA_PEDIDO_EQUIPE = 0 AND R.ID_ENTIDADE = EU.ID_ENTIDADE))"),
     };
+    sql << EquipesDoUsuario(QStringLiteral("       "));
+    sql << QStringLiteral(" where E.ID_ENTIDADE = R.ID_ENTIDADE")
+        << QStringLiteral("   and R.CODIGO_REPRESENTANTE = EVM.CODIGO_REPRESENTANTE")
+        << QStringLiteral("   and EVM.ID_EQUIPE_VENDA = EV.ID_EQUIPE_VENDA")
+        << QStringLiteral("   and EV.ID_EQUIPE_VENDA  = EU.ID_EQUIPE_VENDA") << AgenteVisivel(QStringLiteral("   "));
     if (EquipesInformadas())
         sql << QStringLiteral(
             "   AND EV.CODIGO_EQUIPE_VENDA in (select c.caracter from orvex.clausula_in c where c.chave = 10) ");
@@ -242,18 +263,19 @@ void TF_RComissoesFaturamentoLiquidacao::edtRepExit(QObject*)
     q.SQL().Add(QStringLiteral(" where p.codigo_representante = :codigo_representante"));
     q.SQL().Add(QStringLiteral("   and p.codigo_empresa = :codigo_empresa"));
     q.SQL().Add(QStringLiteral("   and r.codigo_representante = p.codigo_representante"));
-    q.SQL().Add(QStringLiteral("   and (exists (select 1"));
-    q.SQL().Add(QStringLiteral("                  from ORVEX_VEN.EQUIPE_VENDA ev,"));
-    q.SQL().Add(QStringLiteral("                       ORVEX_VEN.EQUIPE_VENDA_MEMBRO evm,"));
-    q.SQL().Add(QStringLiteral("                       ORVEX_VEN.EQUIPE_VENDA_USUARIO evu"));
-    q.SQL().Add(QStringLiteral("                 where evm.id_equipe_venda = ev.id_equipe_venda"));
-    q.SQL().Add(QStringLiteral("                   and evm.codigo_representante = p.codigo_representante"));
-    q.SQL().Add(QStringLiteral("                   and evu.id_equipe_venda = ev.id_equipe_venda"));
-    q.SQL().Add(QStringLiteral("                   and evu.username = user)"));
-    q.SQL().Add(QStringLiteral("        or exists (select 1"));
-    q.SQL().Add(QStringLiteral("                     from ORVEX_VEN.EQUIPE_VENDA_USUARIO evu"));
-    q.SQL().Add(QStringLiteral("                    where evu.id_equipe_venda = p.id_equipe_venda"));
-    q.SQL().Add(QStringLiteral("                      and evu.username = user))"));
+    // The agents the lookup offers: a member of one of the user's teams,
+    // any member when he sees the whole team's orders, else only himself.
+    q.SQL().Add(QStringLiteral("   and exists (select 1"));
+    q.SQL().Add(QStringLiteral("                 from ORVEX_VEN.EQUIPE_VENDA_MEMBRO EVM,"));
+    q.SQL().Add(QStringLiteral("                      ORVEX_VEN.EQUIPE_VENDA EV,"));
+    for (const QString& linha : EquipesDoUsuario(QStringLiteral("                      ")))
+        q.SQL().Add(linha);
+    q.SQL().Add(QStringLiteral("                where EVM.CODIGO_REPRESENTANTE = r.codigo_representante"));
+    q.SQL().Add(QStringLiteral("                  and EVM.ID_EQUIPE_VENDA = EV.ID_EQUIPE_VENDA"));
+    q.SQL().Add(QStringLiteral("                  and EV.ID_EQUIPE_VENDA  = EU.ID_EQUIPE_VENDA"));
+    for (const QString& linha : AgenteVisivel(QStringLiteral("                  ")))
+        q.SQL().Add(linha);
+    q.SQL().Add(QStringLiteral("               )"));
     q.SQL().Add(QStringLiteral(" order by p.numero_pedido desc"));
     q.ParamByName(QStringLiteral("codigo_representante")).setAsFloat(double(edtRep->Value()));
     q.ParamByName(QStringLiteral("codigo_empresa")).setAsFloat(CodigoEmpresa());
@@ -269,6 +291,21 @@ void TF_RComissoesFaturamentoLiquidacao::edtRepExit(QObject*)
     edtRep->setFocus();
     lblRep->SetCaption(QString());
     edtRep->SetValue(0);
+}
+
+void TF_RComissoesFaturamentoLiquidacao::edtDataFatExit(QObject* Sender)
+{
+    if (auto* data = dynamic_cast<orvex::grid::TcxDateEdit*>(Sender))
+        RecusarDataInvalida(data);
+}
+
+void TF_RComissoesFaturamentoLiquidacao::RecusarDataInvalida(orvex::grid::TcxDateEdit* Data)
+{
+    if (Data->IsEmpty() || Data->HasDate())
+        return;
+    ShowInformation(QStringLiteral("Data inválida!"));
+    Data->setFocus();
+    Abort();
 }
 
 void TF_RComissoesFaturamentoLiquidacao::CarregarEquipes()
@@ -299,6 +336,8 @@ void TF_RComissoesFaturamentoLiquidacao::AbrirRelatorio()
         ShowInformation(QStringLiteral("Informe a Data do Faturamento!"));
         Abort();
     }
+    RecusarDataInvalida(edtDataFatIni);
+    RecusarDataInvalida(edtDataFatFim);
     if (edtDataFatFim->Date() < edtDataFatIni->Date()) {
         ShowInformation(QStringLiteral("Data Inicial do Faturamento não pode ser maior que a final!"));
         Abort();

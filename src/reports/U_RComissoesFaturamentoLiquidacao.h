@@ -77,9 +77,15 @@ protected:
     void B_AgenteClick(QObject* Sender);
     void mmEquipeExit(QObject* Sender);
     void edtRepExit(QObject* Sender);
+    // Leaving a date editor that holds a text that is no date: a message,
+    // and the editor keeps the focus.
+    void edtDataFatExit(QObject* Sender);
 
 private:
     bool EquipesInformadas() const;
+    // "Data inválida!" and the silent abort, the editor focused, when it
+    // holds a text that is no date; an empty editor or a date passes.
+    void RecusarDataInvalida(orvex::grid::TcxDateEdit* Data);
 };
 
 // The newest window opened by the entry point; cleared when it is freed.

@@ -15,8 +15,9 @@ namespace {
 
 struct Typed {
     const char* keys;
-    QDate date; // invalid: reads as empty
+    QDate date; // invalid: no date
     const char* text;
+    bool empty; // no digit typed
 };
 
 TEST(DateEditTest, TypedDatesAndEmptyOnes)
@@ -28,10 +29,11 @@ TEST(DateEditTest, TypedDatesAndEmptyOnes)
     EXPECT_EQ(edit.Text(), QString());
 
     const Typed cases[] = {
-        {"01052024", QDate(2024, 5, 1), "01/05/2024"},
-        {"31022024", QDate(), "31/02/2024"}, // no such day
-        {"0105", QDate(), "01/05/____"}, // not a whole date
-        {"", QDate(), ""},
+        {"01052024", QDate(2024, 5, 1), "01/05/2024", false},
+        {"31022024", QDate(), "31/02/2024", false}, // no such day
+        {"0105", QDate(), "01/05/____", false}, // not a whole date
+        {"1", QDate(), "1_/__/____", false},
+        {"", QDate(), "", true},
     };
     for (const Typed& c : cases) {
         SCOPED_TRACE(c.keys);
@@ -40,7 +42,8 @@ TEST(DateEditTest, TypedDatesAndEmptyOnes)
         QTest::keyClick(&edit, Qt::Key_Delete);
         QTest::keyClicks(&edit, QString::fromLatin1(c.keys));
         EXPECT_EQ(edit.Date(), c.date);
-        EXPECT_EQ(edit.IsEmpty(), !c.date.isValid());
+        EXPECT_EQ(edit.HasDate(), c.date.isValid());
+        EXPECT_EQ(edit.IsEmpty(), c.empty);
         EXPECT_EQ(edit.Text(), QString::fromLatin1(c.text));
     }
 

@@ -49,10 +49,14 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(janela));
     }
 
-    void TearDown() override
+    void TearDown() override { Fechar(); }
+
+    // The window freed and the library unloaded, as the host does it.
+    void Fechar()
     {
         if (janela)
             janela->Free();
+        janela = nullptr;
         orvex::library::LibExit();
         m_handle.reset();
         m_host.reset();
@@ -192,19 +196,54 @@ TEST_F(JanelaComissoesTest, PeriodChecksAndNoDataEachShowTheirMessageAndStop)
         QString inicio, fim, mensagem;
     };
     const Caso casos[] = {
-        {QString(), QStringLiteral("31052024"), QStringLiteral("Informe a Data do Faturamento!")},
-        {QStringLiteral("10052024"), QStringLiteral("09052024"),
+        {QString(), QStringLiteral("31/05/2024"), QStringLiteral("Informe a Data do Faturamento!")},
+        {QStringLiteral("31/02/2024"), QStringLiteral("31/05/2024"), QStringLiteral("Data inválida!")},
+        {QStringLiteral("01/05/2024"), QStringLiteral("1_/5_/2024"), QStringLiteral("Data inválida!")},
+        {QStringLiteral("10/05/2024"), QStringLiteral("09/05/2024"),
          QStringLiteral("Data Inicial do Faturamento não pode ser maior que a final!")},
-        {QStringLiteral("01012023"), QStringLiteral("31012023"), QStringLiteral("Não Existe Dados para Exibição")},
+        {QStringLiteral("01/01/2023"), QStringLiteral("31/01/2023"), QStringLiteral("Não Existe Dados para Exibição")},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.mensagem.toStdString());
-        Digitar(janela->edtDataFatIni, c.inicio);
-        Digitar(janela->edtDataFatFim, c.fim);
+        {
+            // The editors leave the focus as they may (one with no date
+            // keeps it, with its message).
+            TMessageBoxLog antes;
+            janela->edtDataFatIni->setText(c.inicio);
+            janela->edtDataFatFim->setText(c.fim);
+            janela->cmbEmpresa->setFocus();
+        }
         TMessageBoxLog log;
         QTest::mouseClick(janela->B_Imprime, Qt::LeftButton);
         EXPECT_EQ(log.Texts(), QStringList{c.mensagem});
         EXPECT_TRUE(janela->isVisible());
+        // The filters' checks stop before the queries are opened.
+        if (c.mensagem != QStringLiteral("Não Existe Dados para Exibição")) {
+            EXPECT_FALSE(janela->Relatorio.Q_Relatorio.Active());
+        }
+    }
+}
+
+// A date editor left with a text that is no date says so and keeps the
+// focus; an empty one or a date lets it go.
+TEST_F(JanelaComissoesTest, ADateEditorLeftWithNoDateSaysSoAndKeepsTheFocus)
+{
+    Abrir();
+    struct Caso {
+        const char* teclas;
+        bool recusada;
+    };
+    const Caso casos[] = {{"31022024", true}, {"1", true}, {"0105", true}, {"29022024", false}, {"", false}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.teclas);
+        janela->edtDataFatIni->setFocus();
+        QTest::keyClick(janela->edtDataFatIni, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(janela->edtDataFatIni, Qt::Key_Delete);
+        QTest::keyClicks(janela->edtDataFatIni, QString::fromLatin1(c.teclas));
+        TMessageBoxLog log;
+        QTest::keyClick(janela->edtDataFatIni, Qt::Key_Tab);
+        EXPECT_EQ(log.Texts(), c.recusada ? QStringList{QStringLiteral("Data inválida!")} : QStringList{});
+        EXPECT_EQ(QApplication::focusWidget(), c.recusada ? janela->edtDataFatIni : janela->edtDataFatFim);
     }
 }
 
@@ -230,21 +269,49 @@ TEST_F(JanelaComissoesTest, TeamsGoToTheScratchTableAndTheHeader)
     EXPECT_EQ(janela->v_equipes_cabecalho, QStringLiteral("< Todas >"));
 }
 
-TEST_F(JanelaComissoesTest, AnAgentOutsideTheUsersTeamsIsRefusedAndResetToAll)
+// A typed agent code passes when the agent lookup would offer the agent:
+// a member of one of the user's teams, any member for a user who sees the
+// whole team's orders, only himself for the others.
+TEST_F(JanelaComissoesTest, ATypedAgentIsCheckedAsTheLookupOffersAgents)
 {
-    Abrir();
-    Digitar(janela->edtRep, QStringLiteral("25"));
-    QTest::keyClick(janela->edtRep, Qt::Key_Tab);
-    EXPECT_EQ(janela->lblRep->Caption(), QStringLiteral("Álvaro Conceição Representações Ltda."));
-
-    TMessageBoxLog log;
-    Digitar(janela->edtRep, QStringLiteral("99"));
-    QTest::keyClick(janela->edtRep, Qt::Key_Tab);
-    EXPECT_EQ(log.Texts(),
-              QStringList{
-                  QStringLiteral("Representante Inválido! Não Cadastrado no Sistema ou não pertence a esta equipe!")});
-    EXPECT_EQ(double(janela->edtRep->Value()), 0.0);
-    EXPECT_EQ(janela->lblRep->Caption(), QString());
+    const QString invalido =
+        QStringLiteral("Representante Inválido! Não Cadastrado no Sistema ou não pertence a esta equipe!");
+    struct Caso {
+        const char* usuario;
+        const char* agente;
+        QString nome; // empty: refused
+    };
+    const Caso casos[] = {
+        {"GERENTE", "25", QStringLiteral("Álvaro Conceição Representações Ltda.")},
+        {"GERENTE", "40", QStringLiteral("Cássio Magalhães Comércio Ltda.")},
+        {"GERENTE", "99", QString()}, // no such agent
+        // VENDEDOR sees only his own orders in team 12: himself (31), not
+        // his team mate 25, nor 40 of team 7.
+        {"VENDEDOR", "31", QStringLiteral("Bárbara Gonçalves")},
+        {"VENDEDOR", "25", QString()},
+        {"VENDEDOR", "40", QString()},
+        // SUPERVISOR sees the whole of team 7 only.
+        {"SUPERVISOR", "40", QStringLiteral("Cássio Magalhães Comércio Ltda.")},
+        {"SUPERVISOR", "25", QString()},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.usuario) + " typing " + c.agente);
+        Abrir(QString::fromLatin1(c.usuario));
+        TMessageBoxLog log;
+        Digitar(janela->edtRep, QString::fromLatin1(c.agente));
+        QTest::keyClick(janela->edtRep, Qt::Key_Tab);
+        if (c.nome.isEmpty()) {
+            EXPECT_EQ(log.Texts(), QStringList{invalido});
+            EXPECT_EQ(double(janela->edtRep->Value()), 0.0);
+            EXPECT_EQ(janela->lblRep->Caption(), QString());
+            EXPECT_EQ(QApplication::focusWidget(), janela->edtRep);
+        } else {
+            EXPECT_TRUE(log.Texts().isEmpty()) << log.Texts().join(u'\n').toStdString();
+            EXPECT_EQ(janela->lblRep->Caption(), c.nome);
+            EXPECT_EQ(QString::number(double(janela->edtRep->Value())), QString::fromLatin1(c.agente));
+        }
+        Fechar();
+    }
 }
 
 TEST_F(JanelaComissoesTest, F3LooksUpTeamsInTheMemoAndAgentsInTheAgentField)

@@ -5,6 +5,8 @@
 #include <QKeyEvent>
 #include <QStyle>
 
+#include <algorithm>
+
 namespace orvex::grid {
 
 namespace {
@@ -37,6 +39,12 @@ TcxDateEdit::TcxDateEdit(QWidget* Parent)
 
 TcxDateEdit::~TcxDateEdit() = default;
 
+bool TcxDateEdit::IsEmpty() const
+{
+    const QString typed = text();
+    return std::none_of(typed.begin(), typed.end(), [](QChar c) { return c.isDigit(); });
+}
+
 QDate TcxDateEdit::Date() const { return QDate::fromString(text(), DateFormat); }
 
 void TcxDateEdit::SetDate(const QDate& Date) { setText(Date.isValid() ? Date.toString(DateFormat) : QString()); }
@@ -44,12 +52,12 @@ void TcxDateEdit::SetDate(const QDate& Date) { setText(Date.isValid() ? Date.toS
 QString TcxDateEdit::Text() const
 {
     // An editor without digits shows nothing; otherwise what is typed.
-    return text() == QLatin1String("//") ? QString() : displayText();
+    return IsEmpty() ? QString() : displayText();
 }
 
 void TcxDateEdit::DropDown()
 {
-    m_calendar->setSelectedDate(IsEmpty() ? QDate::currentDate() : Date());
+    m_calendar->setSelectedDate(HasDate() ? Date() : QDate::currentDate());
     m_calendar->adjustSize();
     m_calendar->move(mapToGlobal(QPoint(0, height())));
     m_calendar->show();

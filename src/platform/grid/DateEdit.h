@@ -2,7 +2,8 @@
 // The date editor of the grid and editor pack: a date typed through the
 // input mask "99/99/9999" (day, month, year) or picked in a calendar that
 // drops down (the button at its right, F4 or Alt+Down), date only. It can
-// be empty: no digit typed. A text that is no date reads as empty.
+// be empty (no digit typed), hold a date, or hold a text that is no date
+// ("31/02/2024", "01/05/____"), which reads as no date.
 
 #include "platform/forms/Controls.h"
 
@@ -17,9 +18,11 @@ public:
     explicit TcxDateEdit(QWidget* Parent = nullptr);
     ~TcxDateEdit() override;
 
-    // Empty, or a text that is not a whole valid date.
-    bool IsEmpty() const { return !Date().isValid(); }
-    // The date shown; an invalid QDate when empty.
+    // No digit typed.
+    bool IsEmpty() const;
+    // A whole valid date is shown.
+    bool HasDate() const { return Date().isValid(); }
+    // The date shown; an invalid QDate when empty or no date.
     QDate Date() const;
     // A null date empties the editor.
     void SetDate(const QDate& Date);
