@@ -5,6 +5,7 @@
 #include "platform/settings/Installation.h"
 
 #include <QByteArray>
+#include <QRegularExpression>
 
 #include <sqlite3.h>
 
@@ -168,21 +169,51 @@ void fnSetRole(sqlite3_context* ctx, int, sqlite3_value** argv)
     sqlite3_result_null(ctx);
 }
 
+// The business text of an application error raised by the database
+// (ORA-20000 to ORA-20999): what follows the code, without the error stack
+// lines that come after it. Empty when the text holds none.
+QString applicationMessage(const QString& text)
+{
+    static const QRegularExpression code(QStringLiteral("ORA-20\\d{3}:"));
+    static const QRegularExpression stack(QStringLiteral("\\r?\\nORA-"));
+    const QRegularExpressionMatch found = code.match(text);
+    if (!found.hasMatch())
+        return {};
+    const QString rest = text.mid(found.capturedEnd());
+    const QRegularExpressionMatch next = stack.match(rest);
+    return (next.hasMatch() ? rest.left(next.capturedStart()) : rest).trimmed();
+}
+
+// The message of the first row, by priority, whose code occurs in the text;
+// else the text of an application error; else the row '*'.
 void fnMensagemErro(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
     Statement stmt(sqlite3_context_db_handle(ctx),
                    "SELECT mensagem FROM orvex__mensagem_erro"
-                   " WHERE (codigo <> '*' AND instr(?1, codigo) > 0) OR codigo = '*'"
-                   " ORDER BY codigo = '*', prioridade, codigo LIMIT 1");
+                   " WHERE codigo <> '*' AND instr(?1, codigo) > 0"
+                   " ORDER BY prioridade, codigo LIMIT 1");
     if (!stmt.ok())
         return stmt.fail(ctx);
     sqlite3_bind_value(stmt.get(), 1, argv[0]);
     if (stmt.step())
-        sqlite3_result_value(ctx, sqlite3_column_value(stmt.get(), 0));
-    else if (stmt.ok())
+        return sqlite3_result_value(ctx, sqlite3_column_value(stmt.get(), 0));
+    if (!stmt.ok())
+        return stmt.fail(ctx);
+
+    const QString application = applicationMessage(db::ArgText(argv[0]));
+    if (!application.isEmpty())
+        return setResultText(ctx, application);
+
+    Statement rest(sqlite3_context_db_handle(ctx),
+                   "SELECT mensagem FROM orvex__mensagem_erro WHERE codigo = '*' ORDER BY prioridade LIMIT 1");
+    if (!rest.ok())
+        return rest.fail(ctx);
+    if (rest.step())
+        sqlite3_result_value(ctx, sqlite3_column_value(rest.get(), 0));
+    else if (rest.ok())
         sqlite3_result_null(ctx);
     else
-        stmt.fail(ctx);
+        rest.fail(ctx);
 }
 
 void fnGravaInconsistencia(sqlite3_context* ctx, int, sqlite3_value**)

@@ -5,6 +5,7 @@
 #include "platform/db/Query.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Clipboard.h"
+#include "platform/forms/UserFacingError.h"
 
 #include <QPointer>
 #include <QRegularExpression>
@@ -57,8 +58,17 @@ void TF_Erro::Translate(QObject* /*Sender*/, const std::exception& E)
     const QString mensagem = QString::fromUtf8(E.what());
     if (mensagem.contains(QLatin1String("CTB_ONLINE"), Qt::CaseSensitive))
         TranslateAccounting();
+    else if (dynamic_cast<const orvex::forms::UserFacingError*>(&E))
+        ShowAsWritten(mensagem);
     else
         TranslateMessage(mensagem);
+}
+
+void TF_Erro::ShowAsWritten(const QString& Mensagem)
+{
+    sMensagemTecnica = Mensagem;
+    SetMemoText(Mensagem);
+    Exibir();
 }
 
 void TF_Erro::TranslateMessage(const QString& Mensagem)

@@ -4,7 +4,9 @@
 // Translate. An ordinary error is turned into a message for the user by
 // the database (orvex.pkg_erro.mensagem_erro) and shown in a small
 // borderless modal window; the technical text can be copied to the
-// clipboard. A failed online accounting posting ("CTB_ONLINE") has its
+// clipboard. An error written for the user (forms::UserFacingError, such
+// as "no printer installed") is shown as it is, its text also kept as the
+// technical text. A failed online accounting posting ("CTB_ONLINE") has its
 // inconsistencies recorded, listed and cleared instead.
 //
 // One instance, F_Erro, lives from the library's load to LibExit; it is
@@ -52,6 +54,7 @@ protected:
 
 private:
     void TranslateMessage(const QString& Mensagem);
+    void ShowAsWritten(const QString& Mensagem);
     void TranslateAccounting();
     void SetMemoText(const QString& Text);
     void Exibir();

@@ -201,6 +201,34 @@ TEST_F(ErroTest, OrdinaryRoadShowsTheDatabasesMessageAndEnterClosesIt)
     EXPECT_EQ(host.openStatements(), 0);
 }
 
+TEST_F(ErroTest, AnApplicationErrorShowsItsOwnTextUnlessTheMessageTableHasARowForIt)
+{
+    const QString technical = QStringLiteral("ORA-20001: Pedido 112 bloqueado: limite de crédito excedido.\n"
+                                             "ORA-06512: em \"ORVEX_VEN.PKG_PEDIDO\", line 40\n"
+                                             "ORA-06512: em line 1");
+    struct Case {
+        const char* hostRows; // run on the host database first
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"", "Pedido 112 bloqueado: limite de crédito excedido."},
+        {"INSERT INTO orvex__mensagem_erro (codigo, prioridade, mensagem) VALUES "
+         "('ORA-20001', 10, 'Pedido bloqueado. Procure o departamento financeiro.')",
+         "Pedido bloqueado. Procure o departamento financeiro."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        if (*c.hostRows)
+            host.exec(c.hostRows);
+        QString shown;
+        ModalSteps steps({PressEnter(&shown)});
+        Raise(technical);
+        EXPECT_TRUE(steps.done());
+        EXPECT_EQ(shown, QString::fromUtf8(c.shown));
+        EXPECT_EQ(F_Erro->MensagemTecnica(), technical) << "the technical text keeps the code and the stack";
+    }
+}
+
 TEST_F(ErroTest, MarkerChoosesTheRoadCaseSensitivelyAnywhereInTheText)
 {
     Spy grava, zera;
@@ -248,7 +276,7 @@ TEST_F(ErroTest, NullMessageShowsAnEmptyWindowAndLineBreaksMakeLines)
         "('ORA-09999', 1, 'Primeira linha.' || char(13) || char(10) || 'Segunda linha.' || char(10) || 'Terceira.')");
     QString empty, lines;
     ModalSteps steps({PressEnter(&empty), PressEnter(&lines)});
-    Raise(QStringLiteral("ORA-00942: table or view does not exist"));
+    Raise(QStringLiteral("ORA-00600: internal error code"));
     Raise(QStringLiteral("ORA-09999: x"));
     EXPECT_EQ(steps.answered, 2);
     EXPECT_EQ(empty, "");
@@ -641,8 +669,8 @@ TEST_F(InconsistenciaTest, APrintErrorOfTheWindowReachesTheErrorWindowThroughThe
                       PressEnter(&shown)});
     Raise(QStringLiteral("ORA-20100: CTB_ONLINE"));
     EXPECT_EQ(steps.answered, 2);
-    EXPECT_EQ(shown,
-              "Ocorreu um erro inesperado. Se o problema continuar, copie as informações técnicas e envie ao suporte.");
+    // The cause is the message; the technical text keeps it too.
+    EXPECT_EQ(shown, "Nenhuma impressora está instalada. Instale uma impressora para imprimir o relatório.");
     EXPECT_EQ(F_Erro->MensagemTecnica(),
               "Nenhuma impressora está instalada. Instale uma impressora para imprimir o relatório.");
     EXPECT_EQ(Inconsistencias(), 0);

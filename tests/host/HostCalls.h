@@ -210,6 +210,34 @@ inline const std::vector<HostCall>& hostCalls()
          .binds = {{"1", B::Text, "ORA-00001: x"}},
          .rows = "Duplicado.",
          .hostScript = "UPDATE orvex__mensagem_erro SET mensagem = 'Duplicado.' WHERE codigo = 'ORA-00001'"},
+        {.sql = "select orvex.pkg_erro.mensagem_erro(:1) mensagem from dual",
+         .binds = {{"1", B::Text, "ORA-01722: invalid number"}},
+         .rows = "Número inválido. Verifique os códigos e valores informados: um deles não é um número."},
+        // An application error raised by the database: without a row of its
+        // own, the text after its code, without the stack lines after it.
+        {.sql = "select orvex.pkg_erro.mensagem_erro(:1) mensagem from dual",
+         .binds = {{"1", B::Text,
+                    "ORA-20001: Pedido 112 bloqueado: limite de crédito excedido.\n"
+                    "ORA-06512: em \"ORVEX_VEN.PKG_PEDIDO\", line 40\nORA-06512: em line 1"}},
+         .rows = "Pedido 112 bloqueado: limite de crédito excedido."},
+        {.sql = "select orvex.pkg_erro.mensagem_erro(:1) mensagem from dual",
+         .binds = {{"1", B::Text, "Erro geral de SQL.\r\nORA-20999:  Cliente sem cadastro\r\nORA-06512: em line 3"}},
+         .rows = "Cliente sem cadastro"},
+        // Outside the range, or with no text after the code: the rest.
+        {.sql = "select orvex.pkg_erro.mensagem_erro(:1) mensagem from dual",
+         .binds = {{"1", B::Text, "ORA-21000: x"}},
+         .rows =
+             "Ocorreu um erro inesperado. Se o problema continuar, copie as informações técnicas e envie ao suporte."},
+        {.sql = "select orvex.pkg_erro.mensagem_erro(:1) mensagem from dual",
+         .binds = {{"1", B::Text, "ORA-20002: \nORA-06512: em line 1"}},
+         .rows =
+             "Ocorreu um erro inesperado. Se o problema continuar, copie as informações técnicas e envie ao suporte."},
+        // With a row of its own, the row's message.
+        {.sql = "select orvex.pkg_erro.mensagem_erro(:1) mensagem from dual",
+         .binds = {{"1", B::Text, "ORA-20001: Pedido 112 bloqueado.\nORA-06512: em line 1"}},
+         .rows = "Pedido bloqueado. Procure o departamento financeiro.",
+         .hostScript = "INSERT INTO orvex__mensagem_erro (codigo, prioridade, mensagem) VALUES ('ORA-20001', 10, "
+                       "'Pedido bloqueado. Procure o departamento financeiro.')"},
 
         // A failed accounting posting: its inconsistencies recorded (twice:
         // the second replaces the first), listed, private, cleared.

@@ -64,14 +64,33 @@ END
 $$;
 
 -- The user message for a technical error text: the first message, by
--- priority, whose code occurs in the text; '*' for the rest.
+-- priority, whose code occurs in the text; else, for an application error
+-- (ORA-20000 to ORA-20999), the text that follows its code, without the
+-- error stack lines after it; else '*'.
 CREATE FUNCTION orvex.pkg_erro__mensagem_erro(p_texto text) RETURNS text
-LANGUAGE sql STABLE
+LANGUAGE plpgsql STABLE
 AS $$
-    SELECT mensagem FROM orvex.mensagem_erro
-     WHERE (codigo <> '*' AND strpos(p_texto, codigo) > 0) OR codigo = '*'
-     ORDER BY codigo = '*', prioridade, codigo
-     LIMIT 1
+DECLARE
+    v_mensagem  text;
+    v_aplicacao text;
+BEGIN
+    SELECT mensagem INTO v_mensagem FROM orvex.mensagem_erro
+     WHERE codigo <> '*' AND strpos(p_texto, codigo) > 0
+     ORDER BY prioridade, codigo
+     LIMIT 1;
+    IF FOUND THEN
+        RETURN v_mensagem;
+    END IF;
+    v_aplicacao := btrim(split_part(substring(p_texto FROM 'ORA-20[0-9]{3}:(.*)$'), E'\nORA-', 1), E' \t\r\n');
+    IF v_aplicacao <> '' THEN
+        RETURN v_aplicacao;
+    END IF;
+    SELECT mensagem INTO v_mensagem FROM orvex.mensagem_erro
+     WHERE codigo = '*'
+     ORDER BY prioridade
+     LIMIT 1;
+    RETURN v_mensagem;
+END
 $$;
 
 -- orvex_fis.pkg_inconsistencia_contabil__grava_inconsistencia() is made

@@ -250,7 +250,7 @@ PrinterDevice::PrinterDevice()
 {
     // Without a printer QPrinter quietly becomes a PDF printer with no file.
     if (!m_printer)
-        throw ReportError(
+        throw NoPrinterError(
             QStringLiteral("Nenhuma impressora está instalada. Instale uma impressora para imprimir o relatório."));
 }
 

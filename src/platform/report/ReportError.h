@@ -1,8 +1,10 @@
 #pragma once
 // Errors of the report engine. LayoutError names the layout element at
 // fault (unknown field, handler, component, pipeline, bad value);
-// ReportError is any other failure (no printer, unwritable file, closed
-// query).
+// NoPrinterError says that no printer is installed, in the user's words;
+// ReportError is any other failure (unwritable file, closed query).
+
+#include "platform/forms/UserFacingError.h"
 
 #include <stdexcept>
 
@@ -20,6 +22,11 @@ public:
 };
 
 class LayoutError : public ReportError {
+public:
+    using ReportError::ReportError;
+};
+
+class NoPrinterError : public ReportError, public forms::UserFacingError {
 public:
     using ReportError::ReportError;
 };
