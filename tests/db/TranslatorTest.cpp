@@ -4,6 +4,7 @@
 #include "MiniHost.h"
 
 #include "platform/db/Error.h"
+#include "platform/db/SqlParser.h"
 #include "platform/db/Tokenizer.h"
 #include "platform/db/Translator.h"
 
@@ -93,11 +94,6 @@ TEST(Translator, RewritesTheOracleDialect)
         {"select sum(a) over (order by b) - 1 x from t",
          "SELECT orvex_sub(SUM(A) OVER (ORDER BY B NULLS LAST) , 1) X FROM T"},
         {"select x from t where a in (-1, - 2)", "SELECT X FROM T WHERE A IN (-1, - 2)"},
-        // rewritten tokens side by side open no comment
-        {"select a//b x from t", "SELECT A* 1.0 / * 1.0 /B X FROM T"},
-        // a CASE without END in ORDER BY is left to SQLite to refuse
-        {"select a from t order by case when a = 1 then 2",
-         "SELECT A FROM T ORDER BY CASE WHEN A = 1 THEN 2 NULLS LAST"},
         // N'...' is a text like any other
         {"select N'abc' x, n'' y from t", "SELECT 'abc' X, NULL Y FROM T"},
         // a text compared with a column: checked where the column holds numbers
@@ -107,6 +103,11 @@ TEST(Translator, RewritesTheOracleDialect)
         {"update t set a = 'x', b = (select 1 from u where c = 'y') where d = 'z'",
          "UPDATE T SET A = 'x', B = (SELECT 1 FROM U WHERE CASE WHEN orvex_number_text(C, 'y') THEN C = 'y' END) "
          "WHERE CASE WHEN orvex_number_text(D, 'z') THEN D = 'z' END"},
+        // old-style outer joins: the marked table LEFT JOINed on its conditions
+        {"select a.x from a, b, c where a.id = b.id(+) and b.k(+) = 'z' and c.id = a.id",
+         "SELECT A.X FROM A JOIN C ON 1 = 1 LEFT JOIN B ON A.ID = B.ID AND CASE WHEN orvex_number_text(B.K, 'z') "
+         "THEN B.K = 'z' END WHERE C.ID = A.ID"},
+        {"select * from a x, b where b.id(+) = x.id", "SELECT * FROM A X LEFT JOIN B ON B.ID = X.ID"},
     };
     const Dialect d = HostDialect();
     for (const auto& c : cases) {
@@ -194,6 +195,16 @@ TEST(Translator, RefusesWhatItCannotRead)
         {"select `x` from dual", 911},
         {"select 7 % 2 from dual", 911},
         {"select 1 | 2 from dual", 911},
+        // what the parser cannot read
+        {"select a//b x from t", 936},
+        {"select a from t order by case when a = 1 then 2", 905},
+        // outer-join marks it cannot place
+        {"select a.x from a, b where a.id(+) = b.id(+)", 1468},
+        {"select a.x from a, b where a.id(+) = 1 and b.id(+) = 2", 1416},
+        {"select a.x from a join b on 1 = 1 where a.id = b.id(+)", 25156},
+        {"select a.x from a, b where a.id = c.id(+)", 904},
+        {"select a.x from a, b where a.id = id(+)", 918},
+        {"select b.id(+) from b", 933},
     };
     for (const auto& c : cases) {
         try {
@@ -220,16 +231,17 @@ TEST(Translator, RefusesANulAnywhereInTheText)
     }
 }
 
-// Inputs nested tens of thousands deep are read without recursion: no
-// stack overflow, whatever the build's optimisation.
-TEST(Translator, ReadsDeepNestingWithoutRecursion)
+// Runs of operators and signs tens of thousands long are one level of the
+// tree; nesting is read up to its limit (past it, see SqlParserTest).
+TEST(Translator, ReadsLongRunsOfOperatorsAndNestingUpToItsLimit)
 {
-    const int depth = 40000;
-    const QString signs = QStringLiteral("- ").repeated(depth);
+    const int run = 40000;
+    const int depth = MaxSqlNesting - 2;
+    const QString signs = QStringLiteral("- ").repeated(run);
     const Translation minus =
         TranslateOracle(QStringLiteral("select 'a' || ") + signs + QStringLiteral("1 from dual"), HostDialect());
     EXPECT_TRUE(minus.text().startsWith(QStringLiteral("SELECT orvex_concat('a' , - - -")));
-    const Translation sums = TranslateOracle(QStringLiteral("select 1") + QStringLiteral(" + 1").repeated(depth)
+    const Translation sums = TranslateOracle(QStringLiteral("select 1") + QStringLiteral(" + 1").repeated(run)
                                                  + QStringLiteral(" from dual"),
                                              HostDialect());
     EXPECT_TRUE(sums.text().startsWith(QStringLiteral("SELECT orvex_add(orvex_add(")));

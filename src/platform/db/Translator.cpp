@@ -1,6 +1,9 @@
 #include "platform/db/Translator.h"
 
 #include "platform/db/Error.h"
+#include "platform/db/OracleRewrite.h"
+#include "platform/db/SqlParser.h"
+#include "platform/db/SqliteEmitter.h"
 #include "platform/db/Tokenizer.h"
 
 #include <algorithm>
@@ -56,31 +59,6 @@ bool isKeywordText(QStringView w)
             return true;
     return false;
 }
-
-// The Oracle names of the parameters of one translation (shared by the
-// statements of a block), found by name without regard to case.
-class ParameterNames {
-public:
-    explicit ParameterNames(QStringList& names)
-        : m_names(names)
-    {
-    }
-    int indexOf(const QString& name)
-    {
-        const QString key = name.toLower();
-        const auto it = m_index.constFind(key);
-        if (it != m_index.constEnd())
-            return *it;
-        m_names << name;
-        const int index = int(m_names.size()) - 1;
-        m_index.insert(key, index);
-        return index;
-    }
-
-private:
-    QStringList& m_names;
-    QHash<QString, int> m_index;
-};
 
 // One statement's translation over the significant tokens sig[from, to).
 //
@@ -1191,10 +1169,19 @@ private:
 
 Translation TranslateOracle(const QString& oracleText, const Dialect& dialect, SqlOutput output)
 {
+    if (output == SqlOutput::SQLite) {
+        SqlTree tree = ParseOracle(oracleText);
+        RewriteOracleMeaning(tree, dialect);
+        Translation tr;
+        ParameterNames names(tr.parameters);
+        tr.statements = SqliteEmitter(tree, dialect, names).statements();
+        tr.block = tree.root.kind == NodeKind::Block;
+        tr.returnsRows = tree.root.kind == NodeKind::Query;
+        return tr;
+    }
     Translation tr = translate(oracleText, dialect, output);
-    if (output == SqlOutput::PostgreSQL)
-        for (TranslatedStatement& st : tr.statements)
-            st.sql = PostgresWriter(dialect).write(st.sql);
+    for (TranslatedStatement& st : tr.statements)
+        st.sql = PostgresWriter(dialect).write(st.sql);
     return tr;
 }
 
