@@ -1,7 +1,8 @@
 // Any statement text given to the Oracle-dialect translator: no crash;
 // either a clean refusal or statements whose parameter slots all point at
 // known parameters, each readable again as one statement (no ";" outside
-// strings and comments). The first byte picks what the host registered.
+// strings and comments). The first byte picks what the host registered and
+// the engine written for.
 
 #include "platform/db/Error.h"
 #include "platform/db/Tokenizer.h"
@@ -16,6 +17,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
 {
     orvex::db::Dialect dialect;
+    orvex::db::SqlOutput output = orvex::db::SqlOutput::SQLite;
     if (size > 0) {
         if (data[0] & 1)
             dialect.schemas = {QStringLiteral("orvex"), QStringLiteral("orvex_fis"), QStringLiteral("a")};
@@ -23,13 +25,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
             dialect.pseudoColumns.insert(QStringLiteral("user"), QStringLiteral("orvex_user"));
         if (data[0] & 4)
             dialect.parameterless.insert(QStringLiteral("orvex.pkg_orvex.get_empresa"));
+        if (data[0] & 8)
+            output = orvex::db::SqlOutput::PostgreSQL;
         ++data;
         --size;
     }
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
     std::optional<orvex::db::Translation> t;
     try {
-        t = orvex::db::TranslateOracle(text, dialect);
+        t = orvex::db::TranslateOracle(text, dialect, output);
     } catch (const orvex::db::DatabaseError&) {
         return 0; // a clean refusal
     }

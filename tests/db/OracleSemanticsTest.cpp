@@ -334,6 +334,34 @@ TEST_P(SqliteGuards, ConnectionsAreGuarded)
     EXPECT_EQ(eval(QStringLiteral("(select count(*) from nova)")), QStringLiteral("0"));
 }
 
+// The old-style outer join: rows of the other side without a match stay,
+// with NULLs; a condition on the marked side chooses the matches, not the
+// rows.
+TEST_P(OracleSemantics, OuterJoinMarksKeepTheRowsWithoutAMatch)
+{
+    const struct {
+        const char* where;
+        const char* rows;
+    } cases[] = {
+        {"r.id_entidade(+) = e.id_entidade", "1:<null> 2:25 3:26"},
+        {"e.id_entidade = r.id_entidade(+) and r.codigo_representante(+) = 26", "1:<null> 2:<null> 3:26"},
+        {"e.id_entidade = r.id_entidade(+) and r.codigo_representante = 26", "3:26"},
+        {"r.id_entidade(+) = e.id_entidade and e.id_entidade > 1", "2:25 3:26"},
+    };
+    for (const auto& c : cases) {
+        Query q(QStringLiteral("Data_Base"));
+        q.SQL().Add(QStringLiteral("select e.id_entidade, r.codigo_representante from orvex.entidade e, "
+                                   "orvex_fin.representante r where %1 order by e.id_entidade")
+                        .arg(QString::fromUtf8(c.where)));
+        q.Open();
+        QStringList rows;
+        for (; !q.Eof(); q.Next())
+            rows << q.Fields(0).AsString() + QLatin1Char(':')
+                    + (q.Fields(1).IsNull() ? QStringLiteral("<null>") : q.Fields(1).AsString());
+        EXPECT_EQ(rows.join(QLatin1Char(' ')), QString::fromUtf8(c.rows)) << c.where;
+    }
+}
+
 TEST_P(OracleSemantics, ABlockSucceedsOrFailsAsAWhole)
 {
     const QString city = QStringLiteral("(select cidade from orvex_fis.empresa where codigo_empresa = 1)");

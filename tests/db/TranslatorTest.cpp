@@ -255,6 +255,11 @@ TEST(Translator, ReadsLongRunsOfOperatorsAndNestingUpToItsLimit)
             + QStringLiteral(" end").repeated(depth) + QStringLiteral(" - 1 from dual"),
         HostDialect());
     EXPECT_TRUE(cases.text().startsWith(QStringLiteral("SELECT orvex_sub(CASE WHEN")));
+    // On PostgreSQL each + is a call of its own: as deep as nesting may go.
+    EXPECT_THROW(TranslateOracle(QStringLiteral("select 1") + QStringLiteral(" + 1").repeated(MaxSqlNesting + 1)
+                                     + QStringLiteral(" from dual"),
+                                 HostDialect(), SqlOutput::PostgreSQL),
+                 DatabaseError);
 }
 
 // What the PostgreSQL output writes for the constructs that differ; the
@@ -267,7 +272,15 @@ TEST(Translator, WritesTheDialectInPostgresTerms)
     } cases[] = {
         // a subquery in FROM gets a name unless it has one
         {"select * from (select 1 from dual), (select 2 from dual) b, t join (select 3 from dual) on 1 = 1",
-         "SELECT * FROM (SELECT 1 ) orvex_from1, (SELECT 2 ) B, T JOIN (SELECT 3 ) orvex_from2 ON 1 = 1"},
+         "SELECT * FROM (SELECT 1 AS \"1\") orvex_from1, (SELECT 2 AS \"2\") B, T JOIN (SELECT 3 AS \"3\") orvex_from2 "
+         "ON 1 = 1"},
+        // an unnamed expression column gets the server's name (PostgreSQL
+        // would call it count or ?column?)
+        {"select count(*), a, 1 + b, :p from t",
+         "SELECT COUNT(*) AS \"COUNT(*)\", A, orvex.ora_add(1, B) AS \"1+B\", "
+         "$1 AS \":P\" FROM T"},
+        // PostgreSQL converts a text compared with a number column itself
+        {"select x from t where a = 'abc'", "SELECT X FROM T WHERE A = 'abc'"},
         // NULL matches NULL in decode; after a text result a number is its text
         {"select decode(a, null, 'n', 1, b) d from t",
          "SELECT CASE WHEN (A) IS NOT DISTINCT FROM (NULL) THEN 'n' WHEN (A) IS NOT DISTINCT FROM (1) THEN "

@@ -1,7 +1,7 @@
 #pragma once
-// The Oracle-dialect translator: a pure function from a statement text
-// (and what the host registered about its database) to SQLite text and
-// the map of its named parameters. Built on Tokenizer.h.
+// The Oracle-dialect translator: statement text and host dialect in, the
+// engine's text and its parameter map out: read into a tree (SqlParser.h),
+// meaning marked (OracleRewrite.h), written per engine (docs/dialect.md).
 
 #include <QHash>
 #include <QSet>
