@@ -18,6 +18,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using namespace orvex;
@@ -252,6 +253,52 @@ TEST_F(GridTest, TicksLiveInTheQueryCacheOnly)
     check.SQL().Add(QStringLiteral("select count(*) n from item where sel <> 0"));
     check.Open();
     EXPECT_EQ(check.Fields(0).AsInteger(), 0);
+}
+
+TEST_F(GridTest, CtrlEndReachesTheLastRowOfTheResult)
+{
+    Open(QStringLiteral("select codigo, nome from item where codigo <= 170"));
+    ShowGrid();
+    ASSERT_LT(grid->RowCount(), 170) << "the grid reads the result as it is shown";
+    grid->setFocus();
+    QTest::keyClick(grid.get(), Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(grid->RowCount(), 170);
+    EXPECT_EQ(grid->Row(), 169);
+    EXPECT_EQ(query.Fields(0).AsInteger(), 170) << "the query follows the row";
+    // Ctrl+Home goes back to the first row.
+    QTest::keyClick(grid.get(), Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(grid->Row(), 0);
+}
+
+// A tick column given its width keeps it when the others share the grid's
+// width or are fitted to their texts.
+TEST_F(GridTest, ATickColumnKeepsItsWidth)
+{
+    Open(QStringLiteral("select sel, codigo, nome from item where codigo <= 5"));
+    grid->AddColumn(QStringLiteral("sel")).SetCheckBox(true);
+    grid->Columns(0).SetWidth(41);
+    grid->AddColumn(QStringLiteral("codigo"));
+    grid->AddColumn(QStringLiteral("nome"));
+    grid->resize(600, 300);
+    ShowGrid();
+    struct Case {
+        const char* how;
+        std::function<void()> apply;
+    };
+    const Case cases[] = {
+        {"shared", [this] { grid->SetAutoWidth(true); }},
+        {"fitted", [this] { grid->ApplyBestFit(); }},
+        {"shared again", [this] { grid->SetAutoWidth(true); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        c.apply();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(grid->columnWidth(0), 41);
+        EXPECT_EQ(grid->Columns(0).Width(), 41);
+    }
+    // Sharing: the other two fill the rest of the grid.
+    EXPECT_GT(grid->columnWidth(1) + grid->columnWidth(2), 400);
 }
 
 TEST_F(GridTest, CellColoursComeFromTheDrawEvent)

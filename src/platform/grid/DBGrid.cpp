@@ -500,6 +500,37 @@ void TColumn::changed() { m_grid->ColumnChanged(*this); }
 
 // ---------------------------------------------------------------------- grid
 
+namespace {
+
+// Ctrl+End goes to the last row of the result, not of the rows read so
+// far: the rest is read first, under the hourglass, then the view moves.
+class LastRowOfTheResult : public QObject {
+public:
+    explicit LastRowOfTheResult(TDBGrid* grid)
+        : QObject(grid)
+        , m_grid(grid)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(e);
+            if (key->key() == Qt::Key_End && (key->modifiers() & Qt::ControlModifier)) {
+                const forms::TWaitCursor wait;
+                forms::Dispatch(m_grid, [this] { m_grid->FetchAll(); });
+            }
+        }
+        return false;
+    }
+
+private:
+    TDBGrid* m_grid;
+};
+
+} // namespace
+
 TDBGrid::TDBGrid(QWidget* Parent)
     : TControlOf(Parent)
     , m_model(new GridModel(this))
@@ -533,6 +564,7 @@ TDBGrid::TDBGrid(QWidget* Parent)
     });
     connect(this, &QAbstractItemView::doubleClicked, this,
             [this] { forms::Dispatch(this, [&] { forms::Fire(OnDblClick, this); }); });
+    installEventFilter(new LastRowOfTheResult(this));
 }
 
 TDBGrid::~TDBGrid()
@@ -671,12 +703,19 @@ int TDBGrid::RowsOnScreen() const
 
 void TDBGrid::ApplyWidths()
 {
+    // A tick column given a width keeps it when the others share the grid.
+    const auto keepsItsWidth = [](const TColumn& c) { return c.m_checkBox && c.m_width >= 0; };
     if (m_autoWidth) {
         horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-        for (const auto& c : m_columns)
+        for (const auto& c : m_columns) {
             if (c->m_minWidth > 0)
                 horizontalHeader()->setMinimumSectionSize(
                     std::min(horizontalHeader()->minimumSectionSize(), c->m_minWidth));
+            if (keepsItsWidth(*c)) {
+                horizontalHeader()->setSectionResizeMode(c->m_index, QHeaderView::Fixed);
+                horizontalHeader()->resizeSection(c->m_index, c->m_width);
+            }
+        }
         return;
     }
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
@@ -689,7 +728,9 @@ void TDBGrid::ApplyBestFit()
     m_autoWidth = false;
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     for (const auto& c : m_columns) {
-        c->m_width = FittedWidth(*c);
+        // A tick column given a width keeps it.
+        if (!(c->m_checkBox && c->m_width >= 0))
+            c->m_width = FittedWidth(*c);
         setColumnWidth(c->m_index, c->m_width);
     }
 }
