@@ -5,6 +5,7 @@
 #include "platform/forms/PopupMenu.h"
 
 #include <QContextMenuEvent>
+#include <QMenu>
 #include <QVBoxLayout>
 
 #include <stdexcept>
@@ -131,6 +132,29 @@ TEST_F(PopupMenuTest, ItemShowsItsShortcutAndClicksAButton)
     QTest::keyClick(form->edit, Qt::Key_F10);
     item->trigger(); // chosen with the mouse
     EXPECT_EQ(closes, 2);
+}
+
+// A separator item is drawn as Qt draws its own separator: a line, without
+// the "-" of its caption.
+TEST_F(PopupMenuTest, ASeparatorIsALineWithoutItsCaption)
+{
+    TPopupMenu ours;
+    ours.Add("Imprime", QKeySequence(Qt::CTRL | Qt::Key_P));
+    ours.Add("-");
+    ours.Add("Sair", Qt::Key_Escape);
+    QMenu qts;
+    qts.addAction(QStringLiteral("Imprime\tCtrl+P"));
+    qts.addSeparator();
+    qts.addAction(QStringLiteral("Sair\tEsc"));
+    for (QMenu* m : {static_cast<QMenu*>(&ours), &qts}) {
+        m->popup(QPoint(0, 0));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m));
+    }
+    EXPECT_EQ(ours.Items()[1]->Caption(), QStringLiteral("-"));
+    EXPECT_EQ(ours.size(), qts.size());
+    EXPECT_EQ(ours.grab().toImage(), qts.grab().toImage());
+    ours.close();
+    qts.close();
 }
 
 TEST_F(PopupMenuTest, RightClickOpensTheControlsMenu)

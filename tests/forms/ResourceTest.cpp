@@ -9,6 +9,7 @@
 #include "platform/forms/Resource.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QLayout>
 #include <QScreen>
 
@@ -117,12 +118,31 @@ protected:
     void OutroOk(QObject*) { journal << QStringLiteral("outro ok"); }
 };
 
+// A dialog with a flat button in bold navy, as the lookups' tool bars have.
+class TF_Botao : public TForm {
+public:
+    using TForm::TForm;
+    TSpeedButton* B_Plano = nullptr;
+
+protected:
+    void Declare(TFormDeclaration& D) override
+    {
+        TForm::Declare(D);
+        D.Resource(QStringLiteral("TF_Botao"));
+        D.Member(QStringLiteral("B_Plano"), B_Plano);
+    }
+};
+
 class ResourceTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
         RegisterFormResource(QStringLiteral("TF_Exemplo"), BaseJson);
         RegisterFormResource(QStringLiteral("TF_ExemploFilho"), DerivedJson);
+        RegisterFormResource(QStringLiteral("TF_Botao"), R"({
+          "form": {"clientWidth": 200, "clientHeight": 100},
+          "components": [{"kind": "speedButton", "name": "B_Plano", "left": 10, "top": 10, "width": 65,
+                          "height": 26, "caption": "&Localizar", "font": {"bold": true, "color": "navy"}}]})");
     }
 };
 
@@ -284,6 +304,38 @@ TEST_F(ResourceTest, ABadResourceGivesAClearErrorAndLeavesNoWindow)
     } catch (const EResourceError& e) {
         EXPECT_STREQ(e.what(), "TF_NaoExiste: the window has no resource TF_NaoExiste");
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ResourceTest, AFlatButtonLooksDisabledWhenDisabledAndHasNoHotFrameWhenShownAgain)
+{
+    auto* form = Application().CreateForm<TF_Botao>(nullptr);
+    ShowActive(form);
+    TSpeedButton* b = form->B_Plano;
+    const QImage calmo = b->grab().toImage();
+
+    // Disabled: the caption in the palette's disabled text, not navy.
+    EXPECT_EQ(b->palette().color(QPalette::Active, QPalette::ButtonText), QColor(Qt::darkBlue));
+    EXPECT_NE(b->palette().color(QPalette::Disabled, QPalette::ButtonText), QColor(Qt::darkBlue));
+    b->setEnabled(false);
+    EXPECT_NE(b->grab().toImage(), calmo) << "a disabled button is drawn apart";
+    b->setEnabled(true);
+    EXPECT_EQ(b->grab().toImage(), calmo);
+
+    // The mouse over it: its hot frame. The window closes under the mouse
+    // and opens again with the mouse elsewhere: no frame.
+    QTest::mouseMove(b, b->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([b] { return b->underMouse(); }, 2000));
+    EXPECT_NE(b->grab().toImage(), calmo) << "the hot frame";
+    form->hide();
+    QCursor::setPos(form->mapToGlobal(QPoint(150, 90)));
+    ShowActive(form);
+    EXPECT_FALSE(b->underMouse());
+    EXPECT_EQ(b->grab().toImage(), calmo);
+    form->Free();
 }
 
 } // namespace

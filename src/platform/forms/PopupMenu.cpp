@@ -53,9 +53,12 @@ void TMenuItem::SetShortCut(const QKeySequence& ShortCut)
 void TMenuItem::UpdateText()
 {
     // The menu shows the shortcut after a tab; Qt's shortcut map never
-    // learns of it.
-    setText(m_shortCut.isEmpty() ? m_caption
-                                 : m_caption + QLatin1Char('\t') + m_shortCut.toString(QKeySequence::NativeText));
+    // learns of it. A separator is a line, without the "-" of its caption.
+    if (IsSeparator())
+        setText(QString());
+    else
+        setText(m_shortCut.isEmpty() ? m_caption
+                                     : m_caption + QLatin1Char('\t') + m_shortCut.toString(QKeySequence::NativeText));
 }
 
 void TMenuItem::Click() { Fire(OnClick, this); }

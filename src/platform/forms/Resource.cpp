@@ -663,9 +663,11 @@ void SetColors(QWidget* w, const QColor& background, const QColor& text)
         pal.setColor(QPalette::Button, background);
         w->setAutoFillBackground(true);
     }
+    // A disabled control keeps the palette's disabled text.
     if (text.isValid())
-        for (auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
-            pal.setColor(role, text);
+        for (auto group : {QPalette::Active, QPalette::Inactive})
+            for (auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+                pal.setColor(group, role, text);
     w->setPalette(pal);
 }
 
