@@ -12,7 +12,6 @@ INSERT INTO orvex__mensagem_erro (codigo, prioridade, mensagem) VALUES
  ('ORA-01017', 10, 'Usuário ou senha inválidos. Verifique os dados de acesso ao banco de dados.'),
  ('ORA-01979', 10, 'Senha de acesso do sistema inválida ou não configurada. Procure o administrador do sistema.'),
  ('ORA-01031', 10, 'Você não tem permissão para executar esta operação. Procure o administrador do sistema.'),
- ('ORA-16000', 10, 'Este banco de dados é uma réplica somente para leitura: a operação precisa ser feita no servidor principal.'),
  ('ORA-00054', 20, 'O registro está em uso por outro usuário. Aguarde alguns instantes e tente novamente.'),
  ('ORA-03113',  5, 'A conexão com o banco de dados foi perdida. Feche o sistema e entre novamente.'),
  ('ORA-03114',  5, 'A conexão com o banco de dados foi perdida. Feche o sistema e entre novamente.'),

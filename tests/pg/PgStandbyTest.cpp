@@ -36,8 +36,8 @@ using orvex::test::Ven111Filters;
 
 namespace {
 
-const char* const kReadOnlyMessage =
-    "Este banco de dados é uma réplica somente para leitura: a operação precisa ser feita no servidor principal.";
+const char* const kReadOnlyMessage = "O banco de dados está disponível somente para consulta. Esta operação precisa "
+                                     "do servidor principal: procure o administrador do sistema.";
 
 // Which server a session runs on, as orvex-sql prints it.
 const char* const kWhichServer =
