@@ -120,9 +120,12 @@ data=$(data_folder data)
 socket=$(socket_folder)
 printf 'data=%q\nsocket=%q\n' "$data" "$socket" >"$state"
 
+# The cluster's superuser (initdb -U): set-up, the standby's copy and
+# stream, and the poolers' look-up of login roles.
+superuser=orvex
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
-if ! as_owner "$bindir/initdb" -D "$data" -U orvex -A trust -E UTF8 --locale=C.UTF-8 --no-sync >"$log" 2>&1; then
+if ! as_owner "$bindir/initdb" -D "$data" -U "$superuser" -A trust -E UTF8 --locale=C.UTF-8 --no-sync >"$log" 2>&1; then
   cat "$log" >&2
   echo "pg-cluster: initdb failed" >&2
   exit 1
@@ -147,7 +150,7 @@ if [ "$action" = start-pair ]; then
   standby_data=$(data_folder standby-data)
   standby_socket=$(socket_folder)
   printf 'standby_data=%q\nstandby_socket=%q\n' "$standby_data" "$standby_socket" >>"$state"
-  if ! as_owner "$bindir/pg_basebackup" -D "$standby_data" -R -X stream -c fast -h "$socket" -U orvex >"$log" 2>&1; then
+  if ! as_owner "$bindir/pg_basebackup" -D "$standby_data" -R -X stream -c fast -h "$socket" -U "$superuser" >"$log" 2>&1; then
     cat "$log" >&2
     echo "pg-cluster: pg_basebackup failed" >&2
     exit 1
@@ -157,17 +160,17 @@ if [ "$action" = start-pair ]; then
 
   # PgBouncer in front of the primary, one per pooling mode, on sockets of
   # their own; each database of the server under its own name, users
-  # looked up on the server (auth_query as orvex). Their folder lets in
+  # looked up on the server (auth_query as the superuser). Their folder lets in
   # only the cluster's own user, as the server's does.
   if command -v pgbouncer >/dev/null 2>&1; then
     pool=$(socket_folder)
     printf 'pool=%q\n' "$pool" >>"$state"
-    echo '"orvex" ""' >"$pool/users.txt"
+    echo "\"$superuser\" \"\"" >"$pool/users.txt"
     port=6432
     for mode in session transaction; do
       printf '%s\n' "[databases]" "* = host=$socket port=5432" "[pgbouncer]" "listen_addr =" \
         "listen_port = $port" "unix_socket_dir = $pool" "unix_socket_mode = 0700" "auth_type = trust" \
-        "auth_file = $pool/users.txt" "auth_user = orvex" "pool_mode = $mode" "max_client_conn = 200" \
+        "auth_file = $pool/users.txt" "auth_user = $superuser" "pool_mode = $mode" "max_client_conn = 200" \
         "default_pool_size = 60" "logfile = $pool/$mode.log" "pidfile = $pool/$mode.pid" >"$pool/$mode.ini"
       chown "$owner" "$pool/$mode.ini" "$pool/users.txt"
       if ! as_owner pgbouncer -d -q "$pool/$mode.ini" >"$log" 2>&1; then
