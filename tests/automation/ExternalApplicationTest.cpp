@@ -6,6 +6,9 @@
 
 #include "support/FakePrograms.h"
 
+#include <QDir>
+#include <QUrl>
+
 #include <gmock/gmock.h>
 
 using namespace orvex::automation;
@@ -36,21 +39,43 @@ TEST_F(ExternalApplicationTest, CalcGetsThePathAsOneArgument)
     EXPECT_TRUE(ExternalApplication::spreadsheet().arguments().isEmpty());
 }
 
-TEST_F(ExternalApplicationTest, DesktopOpenerGetsTheAddress)
+TEST_F(ExternalApplicationTest, DesktopOpenerGetsTheAddressAndSaysWhenItCannotOpenIt)
 {
     EXPECT_THROW(ExternalApplication::spreadsheet(), AutomationError);
     EXPECT_THROW(ExternalApplication::desktopOpener(), AutomationError);
     m_programs.add(QStringLiteral("xdg-open"));
     const QString url = FileUrl(QStringLiteral("/tmp/Relatório de março.xlsx"));
-    EXPECT_EQ(url, QStringLiteral("file:///tmp/Relatório de março.xlsx"));
     ExternalApplication::desktopOpener().open(url);
     EXPECT_THAT(m_programs.received(QStringLiteral("xdg-open"), 1), ElementsAre(url));
+
+    // An opener that answers it could not open the document.
+    m_programs.add(QStringLiteral("xdg-open"), 2);
+    try {
+        ExternalApplication::desktopOpener().open(url);
+        ADD_FAILURE() << "the opener's failure must be reported";
+    } catch (const AutomationError& e) {
+        EXPECT_THAT(e.what(), ::testing::HasSubstr("(código 2)"));
+    }
 }
 
-TEST(FileUrl, BackslashesBecomeSlashesAndNothingIsEscaped)
+TEST(FileUrl, AbsoluteAndPercentEncoded)
 {
-    EXPECT_EQ(FileUrl(QStringLiteral("C:\\Relatórios\\a b.xlsx")), QStringLiteral("file:///C:/Relatórios/a b.xlsx"));
-    EXPECT_EQ(FileUrl(QStringLiteral("rel%20a#1.xlsx")), QStringLiteral("file:///rel%20a#1.xlsx"));
+    const QString here = QDir::currentPath();
+    struct Case {
+        QString path, url;
+    };
+    const Case cases[] = {
+        {QStringLiteral("/tmp/Relatório de março.xlsx"),
+         QStringLiteral("file:///tmp/Relat%C3%B3rio%20de%20mar%C3%A7o.xlsx")},
+        {QStringLiteral("/tmp/rel%20a#1.xlsx"), QStringLiteral("file:///tmp/rel%2520a%231.xlsx")},
+        // A bare name lies in the working folder.
+        {QStringLiteral("vendas.xlsx"),
+         QUrl::fromLocalFile(QDir(here).filePath(QStringLiteral("vendas.xlsx"))).toString(QUrl::FullyEncoded)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FileUrl(c.path), c.url);
+        EXPECT_EQ(QUrl(c.url).toLocalFile(), QDir(here).absoluteFilePath(c.path)) << "the address names the file";
+    }
 }
 
 } // namespace

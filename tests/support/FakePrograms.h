@@ -28,12 +28,14 @@ public:
 
     QString path(const QString& name) const { return m_bin.filePath(name); }
 
-    // A program NAME that writes its arguments, one a line, to NAME.args.
-    void add(const QString& name)
+    // A program NAME that writes its arguments, one a line, to NAME.args,
+    // and ends with exitCode.
+    void add(const QString& name, int exitCode = 0)
     {
         QFile f(path(name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args\"\n");
+        f.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.args\"\nexit "
+                + QByteArray::number(exitCode) + "\n");
         f.close();
         f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }

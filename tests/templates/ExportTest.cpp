@@ -8,6 +8,7 @@
 #include "templates/C_Print_Form5.h"
 
 #include <QFileInfo>
+#include <QUrl>
 
 using namespace orvex::forms;
 using orvex::templates::test::ExportFixture;
@@ -122,16 +123,31 @@ TEST_F(ExportTest, AnsweringYesOpensTheWorkbookInCalcElseTheDesktopOpenerElseWar
     EXPECT_EQ(m_boxes.Shown()[1].Type, TMsgDlgType::Warning);
     EXPECT_TRUE(QFileInfo::exists(file));
 
+    // The opener gets the file's whole address, percent-encoded, also for
+    // a bare file name (the working folder's).
     m_programs.add(QStringLiteral("xdg-open"));
     m_boxes.Answer(mrYes);
+    form->exportar_excel2(&query(), QFileInfo(file).fileName());
+    const QStringList recebido = m_programs.received(QStringLiteral("xdg-open"), 1);
+    ASSERT_EQ(recebido.size(), 1);
+    EXPECT_EQ(recebido[0], QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded));
+    EXPECT_TRUE(recebido[0].startsWith(QStringLiteral("file:///"))) << recebido[0].toStdString();
+    EXPECT_TRUE(recebido[0].endsWith(QStringLiteral("/Relat%C3%B3rio%20de%20mar%C3%A7o.xlsx")))
+        << recebido[0].toStdString();
+    EXPECT_EQ(m_boxes.Shown().size(), 3u); // no further warning
+
+    // An opener that cannot open it: the warning.
+    m_programs.add(QStringLiteral("xdg-open"), 4);
+    m_boxes.Answer(mrYes);
     form->exportar_excel2(&query(), file);
-    EXPECT_THAT(m_programs.received(QStringLiteral("xdg-open"), 1), ElementsAre(QStringLiteral("file://") + file));
+    ASSERT_EQ(m_boxes.Shown().size(), 5u);
+    EXPECT_EQ(m_boxes.Shown()[4].Caption, QStringLiteral(".:: Advertência ::."));
 
     m_programs.add(QStringLiteral("localc"));
     m_boxes.Answer(mrYes);
     form->exportar_excel2(&query(), file);
     EXPECT_THAT(m_programs.received(QStringLiteral("localc"), 1), ElementsAre(file));
-    EXPECT_EQ(m_boxes.Shown().size(), 4u); // no further warning
+    EXPECT_EQ(m_boxes.Shown().size(), 6u); // no further warning
 }
 
 TEST_F(ExportTest, ExcelTypesCellsFromTheirTextsAndWidensColumns)

@@ -2,10 +2,21 @@
 
 #include "platform/automation/AutomationError.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QUrl>
+
+#include <memory>
 
 namespace orvex::automation {
+
+namespace {
+// How long the desktop's opener may take to say whether it opened a
+// document.
+constexpr int OpenerAnswerMs = 3000;
+} // namespace
 
 ExternalApplication ExternalApplication::spreadsheet()
 {
@@ -16,7 +27,7 @@ ExternalApplication ExternalApplication::spreadsheet()
     for (const auto& c : candidates) {
         const QString path = QStandardPaths::findExecutable(QLatin1String(c.name));
         if (!path.isEmpty())
-            return ExternalApplication(path, c.option ? QStringList{QLatin1String(c.option)} : QStringList{});
+            return ExternalApplication(path, c.option ? QStringList{QLatin1String(c.option)} : QStringList{}, false);
     }
     throw AutomationError(QStringLiteral("O LibreOffice Calc não está instalado"));
 }
@@ -26,28 +37,42 @@ ExternalApplication ExternalApplication::desktopOpener()
     const QString path = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
     if (path.isEmpty())
         throw AutomationError(QStringLiteral("Não há programa para abrir documentos (xdg-open)"));
-    return ExternalApplication(path, {});
+    return ExternalApplication(path, {}, true);
 }
 
 void ExternalApplication::open(const QString& document) const
 {
-    QProcess process;
-    process.setProgram(m_program);
-    process.setArguments(m_arguments + QStringList{document});
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    if (!process.startDetached())
-        throw AutomationError(QStringLiteral("Não foi possível iniciar %1: %2").arg(m_program, process.errorString()));
+    auto process = std::make_unique<QProcess>();
+    process->setProgram(m_program);
+    process->setArguments(m_arguments + QStringList{document});
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    if (!m_waitsForAnswer) {
+        if (!process->startDetached())
+            throw AutomationError(
+                QStringLiteral("Não foi possível iniciar %1: %2").arg(m_program, process->errorString()));
+        return;
+    }
+    process->start();
+    if (!process->waitForStarted())
+        throw AutomationError(QStringLiteral("Não foi possível iniciar %1: %2").arg(m_program, process->errorString()));
+    if (!process->waitForFinished(OpenerAnswerMs)) {
+        // Still at work (some openers wait for the program they started):
+        // it ends by itself; the process object goes with it.
+        QProcess* running = process.release();
+        QObject::connect(running, &QProcess::finished, running, &QObject::deleteLater);
+        running->setParent(QCoreApplication::instance());
+        return;
+    }
+    if (process->exitStatus() != QProcess::NormalExit || process->exitCode() != 0)
+        throw AutomationError(
+            QStringLiteral("%1 não conseguiu abrir %2 (código %3)").arg(m_program, document).arg(process->exitCode()));
 }
 
 QString FileUrl(const QString& path)
 {
-    QString p = path;
-    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (p.startsWith(QLatin1Char('/')))
-        p.remove(0, 1);
-    return QStringLiteral("file:///") + p;
+    return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded);
 }
 
 } // namespace orvex::automation
