@@ -17,9 +17,11 @@
 #include <QFileInfo>
 #include <QPointer>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 using namespace orvex::forms;
 using orvex::automation::ExternalApplication;
@@ -55,6 +57,50 @@ QString FormatoData(double Valor)
     return formato;
 }
 
+// Column widths of a workbook fitted to what the columns show: the title
+// and the longest text or number written, in characters.
+class LargurasDasColunas {
+public:
+    explicit LargurasDasColunas(const Query& Q)
+        : m_campos(Q)
+        , m_texto(std::size_t(Q.FieldCount()), 0)
+        , m_maior(std::size_t(Q.FieldCount()), 0.0)
+        , m_menor(std::size_t(Q.FieldCount()), 0.0)
+    {
+        for (int c = 0; c < Q.FieldCount(); ++c)
+            m_texto[std::size_t(c)] = int(Q.Fields(c).DisplayLabel().size());
+    }
+    void Texto(int Coluna, const QString& Texto)
+    {
+        int& n = m_texto[std::size_t(Coluna)];
+        n = std::max(n, int(Texto.size()));
+    }
+    // Numbers are measured once, at their extremes, in their format.
+    void Numero(int Coluna, double Valor)
+    {
+        m_maior[std::size_t(Coluna)] = std::max(m_maior[std::size_t(Coluna)], Valor);
+        m_menor[std::size_t(Coluna)] = std::min(m_menor[std::size_t(Coluna)], Valor);
+    }
+    double Largura(int Coluna) const
+    {
+        const std::size_t c = std::size_t(Coluna);
+        int n = m_texto[c];
+        const QString formato = m_campos.Fields(Coluna).DisplayFormat();
+        for (const double valor : {m_maior[c], m_menor[c]}) {
+            const QString texto = formato.isEmpty()
+                ? QString::number(valor, 'g', 15)
+                : orvex::format::FormatFloat(formato, valor, orvex::format::ProcessSettings());
+            n = std::max(n, int(texto.size()));
+        }
+        return std::clamp(n + 2, 8, 80);
+    }
+
+private:
+    const Query& m_campos;
+    std::vector<int> m_texto;
+    std::vector<double> m_maior, m_menor;
+};
+
 } // namespace
 
 void TF_Print_Form5::exportar_excel2(Query* Q_Registro, const QString& caminho)
@@ -68,6 +114,7 @@ void TF_Print_Form5::exportar_excel2(Query* Q_Registro, const QString& caminho)
         XLS.renameSheet(0, QStringLiteral("Relatório"));
         Q_Registro->First();
         const int campos = Q_Registro->FieldCount();
+        LargurasDasColunas larguras(*Q_Registro);
         for (int c = 0; c < campos; ++c)
             XLS.writeText(0, c, 0, Q_Registro->Fields(c).DisplayLabel());
         int r = 0;
@@ -75,25 +122,41 @@ void TF_Print_Form5::exportar_excel2(Query* Q_Registro, const QString& caminho)
             ++r;
             for (int c = 0; c < campos; ++c) {
                 const Field& f = Q_Registro->Fields(c);
+                // Numbers and dates keep the format they are shown with.
                 switch (f.DataType()) {
-                case FieldType::Float:
-                    XLS.writeNumber(0, c, r, f.IsNull() ? 0.0 : f.AsFloat());
-                    break;
-                case FieldType::Integer:
-                    XLS.writeInteger(0, c, r, f.IsNull() ? 0 : f.AsInteger());
-                    break;
-                case FieldType::DateTime: {
-                    const double valor = f.IsNull() ? 0.0 : f.AsDateTime();
-                    XLS.writeDateTime(0, c, r, valor, FormatoData(valor));
+                case FieldType::Float: {
+                    const double valor = f.IsNull() ? 0.0 : f.AsFloat();
+                    XLS.writeNumber(0, c, r, valor, f.DisplayFormat());
+                    larguras.Numero(c, valor);
                     break;
                 }
-                default:
-                    XLS.writeText(0, c, r, f.DisplayText());
+                case FieldType::Integer: {
+                    const qint32 valor = f.IsNull() ? 0 : f.AsInteger();
+                    XLS.writeInteger(0, c, r, valor, f.DisplayFormat());
+                    larguras.Numero(c, valor);
                     break;
+                }
+                case FieldType::DateTime:
+                    // A date that is not there leaves its cell empty.
+                    if (!f.IsNull()) {
+                        const double valor = f.AsDateTime();
+                        const QString formato = FormatoData(valor);
+                        XLS.writeDateTime(0, c, r, valor, formato);
+                        larguras.Texto(c, formato);
+                    }
+                    break;
+                default: {
+                    const QString texto = f.DisplayText();
+                    XLS.writeText(0, c, r, texto);
+                    larguras.Texto(c, texto);
+                    break;
+                }
                 }
             }
             Q_Registro->Next();
         }
+        for (int c = 0; c < campos; ++c)
+            XLS.setColumnWidth(0, c, larguras.Largura(c));
         XLS.save();
         if (MessageDlg(QStringLiteral("Exportação concluída! \r\nDeseja visualizar a planilha?"),
                        TMsgDlgType::Confirmation, TMsgDlgButtons::YesNo, QStringLiteral(".:: Processo Concluído ::."))
@@ -181,17 +244,26 @@ void TF_Print_Form5::exportar_relatorio(Query* Q_Registro, orvex::report::Report
 
 void TF_Print_Form5::abrir_planilha(const QString& Arquivo)
 {
-    try {
-        abrir_excel(Arquivo);
-    } catch (...) {
+    // The programs get the whole path: a bare name is the working folder's.
+    const QString arquivo = QFileInfo(Arquivo).absoluteFilePath();
+    bool aberta = false;
+    {
+        const TWaitCursor ampulheta;
         try {
-            abrir_openoffice(Arquivo);
+            abrir_excel(arquivo);
+            aberta = true;
         } catch (...) {
-            MessageDlg(QStringLiteral("Não foi possível iniciar o Microsoft Excel ou o OpenOffice.\r\n"
-                                      "Verifique se algum destes softwares estão instalado!"),
-                       TMsgDlgType::Warning, TMsgDlgButtons::Ok, QStringLiteral(".:: Advertência ::."));
+            try {
+                abrir_openoffice(arquivo);
+                aberta = true;
+            } catch (...) {
+            }
         }
     }
+    if (!aberta)
+        MessageDlg(QStringLiteral("Não foi possível iniciar o Microsoft Excel ou o OpenOffice.\r\n"
+                                  "Verifique se algum destes softwares estão instalado!"),
+                   TMsgDlgType::Warning, TMsgDlgButtons::Ok, QStringLiteral(".:: Advertência ::."));
 }
 
 void TF_Print_Form5::abrir_excel(const QString& Arquivo)

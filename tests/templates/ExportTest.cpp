@@ -43,6 +43,7 @@ TEST_F(ExportTest, Excel2WritesTypedCellsUnderTheDisplayNames)
 {
     orvex::db::Query& q = query();
     q.FieldByName(QStringLiteral("nome")).setDisplayLabel(QStringLiteral("Razão Social"));
+    q.FieldByName(QStringLiteral("valor")).setDisplayFormat(QStringLiteral("#,0.00;-#,0.00"));
     q.FieldByName(QStringLiteral("total")).setDisplayFormat(QStringLiteral("#,##0"));
     q.Last(); // the routine starts from the first record itself
     form->exportar_excel2(&q, path(QStringLiteral("itens.xlsx")));
@@ -58,8 +59,7 @@ TEST_F(ExportTest, Excel2WritesTypedCellsUnderTheDisplayNames)
     EXPECT_EQ(sheets[0].Name, QStringLiteral("Relatório"));
     // Texts (codes, names, booleans and 64-bit integers with their display
     // format) stay texts; numbers, 32-bit integers and dates are typed;
-    // nulls are 0, the zero date-time (read back as midnight) and an empty
-    // cell.
+    // null numbers are 0, a null date and a null text empty cells.
     EXPECT_THAT(
         sheets[0].lines(),
         ElementsAre(
@@ -68,9 +68,29 @@ TEST_F(ExportTest, Excel2WritesTypedCellsUnderTheDisplayNames)
                 "s:00123 | s:Açougue São João | n:1234.565 | n:42 | d:2024-01-31T00:00:00 | s:True | s:9.000.000.000"),
             QStringLiteral("s:31/01/2024 | s:Frigorífico Ávila & Irmãos Comércio de Carnes | n:-0.5 | n:-7 | "
                            "d:2024-02-01T18:30:00 | s:False | s:-1"),
-            QStringLiteral("null | null | n:0 | n:0 | d:00:00:00 | null | null")));
+            QStringLiteral("null | null | n:0 | n:0 | null | null | null")));
+    // Numbers are shown as the field shows them; dates as dates.
+    for (int r = 1; r <= 3; ++r)
+        EXPECT_EQ(sheets[0].Rows[r][2].Format, QStringLiteral("#,0.00;-#,0.00")) << "row " << r;
+    EXPECT_EQ(sheets[0].Rows[1][3].Format, QStringLiteral("General"));
     EXPECT_EQ(sheets[0].Rows[1][4].Format, QStringLiteral("dd/mm/yyyy"));
     EXPECT_EQ(sheets[0].Rows[2][4].Format, QStringLiteral("dd/mm/yyyy hh:mm:ss"));
+    // Each column as wide as its longest title or text, two more.
+    const struct {
+        const char* column;
+        double width;
+    } larguras[] = {
+        {"A", 12}, // "31/01/2024"
+        {"B", 47}, // the long name
+        {"C", 10}, // "1.234,57" is shorter than the minimum
+        {"E", 21}, // "dd/mm/yyyy hh:mm:ss"
+    };
+    // (The file holds the width with the writer's padding for its font.)
+    for (const auto& l : larguras) {
+        const double lida = sheets[0].Widths[QLatin1String(l.column)].toDouble();
+        EXPECT_GE(lida, l.width) << l.column;
+        EXPECT_LT(lida, l.width + 1) << l.column;
+    }
 }
 
 TEST_F(ExportTest, Excel2OnTheSameWindowReplacesTheWorkbookAndTheFileWithoutAsking)

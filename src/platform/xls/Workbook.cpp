@@ -32,7 +32,7 @@ struct Workbook::Sheet {
 struct Workbook::Pending {
     lxw_workbook* book = nullptr;
     std::vector<lxw_worksheet*> sheets;
-    QHash<QString, lxw_format*> dateFormats;
+    QHash<QString, lxw_format*> formats;
     QString path;
 };
 
@@ -187,29 +187,36 @@ Workbook::Target Workbook::target(int sheet, int column, int row)
     return {ws, r, c};
 }
 
-void Workbook::writeNumber(int sheet, int column, int row, double value)
+lxw_format* Workbook::numberFormat(const QString& format)
 {
-    const auto [ws, r, c] = target(sheet, column, row);
-    check(worksheet_write_number(ws, r, c, value, nullptr), "número");
-}
-
-void Workbook::writeInteger(int sheet, int column, int row, qint64 value)
-{
-    const auto [ws, r, c] = target(sheet, column, row);
-    check(worksheet_write_number(ws, r, c, double(value), nullptr), "inteiro");
-}
-
-void Workbook::writeDateTime(int sheet, int column, int row, double dayCount, const QString& format)
-{
-    const auto [ws, r, c] = target(sheet, column, row);
-    Pending& p = *m_pending;
-    lxw_format*& f = p.dateFormats[format];
+    if (format.isEmpty())
+        return nullptr;
+    Pending& p = pending();
+    lxw_format*& f = p.formats[format];
     if (!f) {
         f = workbook_add_format(p.book);
         const QByteArray mask = format.toUtf8();
         format_set_num_format(f, mask.constData());
     }
-    check(worksheet_write_number(ws, r, c, dayCount, f), "data");
+    return f;
+}
+
+void Workbook::writeNumber(int sheet, int column, int row, double value, const QString& format)
+{
+    const auto [ws, r, c] = target(sheet, column, row);
+    check(worksheet_write_number(ws, r, c, value, numberFormat(format)), "número");
+}
+
+void Workbook::writeInteger(int sheet, int column, int row, qint64 value, const QString& format)
+{
+    const auto [ws, r, c] = target(sheet, column, row);
+    check(worksheet_write_number(ws, r, c, double(value), numberFormat(format)), "inteiro");
+}
+
+void Workbook::writeDateTime(int sheet, int column, int row, double dayCount, const QString& format)
+{
+    const auto [ws, r, c] = target(sheet, column, row);
+    check(worksheet_write_number(ws, r, c, dayCount, numberFormat(format)), "data");
 }
 
 void Workbook::writeText(int sheet, int column, int row, const QString& text)

@@ -19,6 +19,7 @@
 #include <vector>
 
 struct lxw_worksheet;
+struct lxw_format;
 
 namespace orvex::xls {
 
@@ -50,9 +51,10 @@ public:
     // cells pending starts the pending file over, empty.
     void clearSheet(int sheet);
 
-    // Column and row numbers start at 0.
-    void writeNumber(int sheet, int column, int row, double value);
-    void writeInteger(int sheet, int column, int row, qint64 value);
+    // Column and row numbers start at 0. format is the cell's number
+    // format ("#,0.00"); empty: the general format.
+    void writeNumber(int sheet, int column, int row, double value, const QString& format = {});
+    void writeInteger(int sheet, int column, int row, qint64 value, const QString& format = {});
     // dayCount counts days since 30/12/1899 (the fraction is the time of
     // day); format is the cell's display format, such as "dd/mm/yyyy".
     void writeDateTime(int sheet, int column, int row, double dayCount, const QString& format);
@@ -75,6 +77,8 @@ private:
     // be writable there.
     Target target(int sheet, int column, int row);
     Pending& pending();
+    // The pending file's format for a number format; none for empty.
+    lxw_format* numberFormat(const QString& format);
     void discardPending() noexcept;
     Sheet& sheetAt(int sheet);
 
