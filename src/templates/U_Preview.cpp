@@ -195,7 +195,13 @@ void TF_Preview::NumEdit1Enter(QObject*)
     Executed = true;
 }
 
-void TF_Preview::NumEdit1Exit(QObject*) { ppViewer1->GotoPage(int(std::lround(double(NumEdit1->Value())))); }
+void TF_Preview::NumEdit1Exit(QObject*)
+{
+    ppViewer1->GotoPage(int(std::lround(double(NumEdit1->Value()))));
+    // The viewer keeps to its pages: the field shows the page shown, also
+    // when the viewer stayed where it was.
+    NumEdit1->SetValue(ppViewer1->AbsolutePageNo());
+}
 
 void TF_Preview::NumEdit1KeyDown(QObject* Sender, int& Key, Qt::KeyboardModifiers Shift)
 {

@@ -137,6 +137,14 @@ TEST_F(PreviewTest, GeneratesOnceAndPagesWithTheButtonsAndThePageField)
         EXPECT_EQ(viewer().AbsolutePageNo(), 3);
         EXPECT_EQ(QApplication::focusWidget(), preview->NumEdit1);
 
+        // A page past the last, typed on the last: the field shows the page
+        // shown, not the number typed.
+        preview->NumEdit1->selectAll();
+        type(QStringLiteral("99"));
+        key(Qt::Key_Return);
+        EXPECT_EQ(viewer().AbsolutePageNo(), 3);
+        EXPECT_EQ(double(preview->NumEdit1->Value()), 3.0);
+
         // Leaving the field with Tab does the same; coming back generates nothing.
         preview->NumEdit1->selectAll();
         type(QStringLiteral("2"));
