@@ -737,10 +737,19 @@ private:
         return MakeNode(NodeKind::Signed, std::move(c));
     }
 
+    // An operand missing beside an operator is ORA-00936; anything else
+    // that does not read is a syntax error.
+    [[noreturn]] void missingExpression() const
+    {
+        if ((more() && kindAt(pos) == TokenKind::Operator) || (pos > 0 && kindAt(pos - 1) == TokenKind::Operator))
+            fail(QStringLiteral("ORA-00936: missing expression"));
+        syntaxError();
+    }
+
     Node primary()
     {
         if (!more())
-            fail(QStringLiteral("ORA-00936: missing expression"));
+            missingExpression();
         switch (kindAt(pos)) {
         case TokenKind::Parameter: {
             Node n = leaf();
@@ -774,7 +783,7 @@ private:
         default:
             break;
         }
-        fail(QStringLiteral("ORA-00936: missing expression"));
+        missingExpression();
     }
 
     // ( expression ), ( list ) or ( query ).
