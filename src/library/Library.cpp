@@ -8,6 +8,7 @@
 #include "platform/db/Query.h"
 #include "platform/format/Format.h"
 #include "platform/forms/Application.h"
+#include "platform/forms/QtLanguage.h"
 #include "platform/grid/GridPack.h"
 #include "reports/U_RComissoesFaturamentoLiquidacao.h"
 #include "resources/Resources.h"
@@ -55,6 +56,19 @@ void TraducaoFalhou(QObject* /*Sender*/, const std::exception& E, const std::exc
 
 // "LANGUAGE" as a language number: absent, empty, not an integer or not
 // one of the dispatcher's languages gives 1.
+// The locale of a language of the dispatcher.
+QLocale LocaleDoIdioma(int Idioma)
+{
+    switch (Idioma) {
+    case orvex::lang::Spanish:
+        return QLocale(QLocale::Spanish);
+    case orvex::lang::English:
+        return QLocale(QLocale::English);
+    default:
+        return QLocale(QLocale::Portuguese, QLocale::Brazil);
+    }
+}
+
 int IdiomaDosParametros(const orvex::db::Database& db)
 {
     bool ok = false;
@@ -154,7 +168,10 @@ void DBSync(const OrvexDbHandle* H)
     db.setParams(parametros.isEmpty() ? QStringList() : parametros.split(QStringLiteral("\r\n")));
     db.SetHandle(host);
 
-    DataModule_Library->siLangDispatcher_Main.SetActiveLanguage(IdiomaDosParametros(db));
+    const int idioma = IdiomaDosParametros(db);
+    DataModule_Library->siLangDispatcher_Main.SetActiveLanguage(idioma);
+    // Qt's own dialogs (file, overwrite question, print) in that language.
+    orvex::forms::UseQtLanguage(LocaleDoIdioma(idioma));
 }
 
 QString LerParametrosSessao()
@@ -207,6 +224,7 @@ void LibExit()
     }
     // The module lets go of the host's connection.
     delete DataModule_Library;
+    orvex::forms::UseQtLanguage(QLocale(QLocale::English));
     orvex::grid::FinalizeGridPack();
 }
 

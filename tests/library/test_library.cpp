@@ -197,6 +197,23 @@ TEST_F(LibraryTest, LanguageIsOneUnlessTheParameterNamesALanguage)
     }
 }
 
+// Qt's own dialogs (the file dialog and its overwrite question) speak the
+// windows' language from DBSync on.
+TEST_F(LibraryTest, QtsOwnDialogsSpeakTheWindowsLanguage)
+{
+    const struct {
+        const char* language;
+        const char* saveAs;
+    } cases[] = {{"1", "Salvar como"}, {"2", "Guardar como"}, {"3", "Save As"}, {"1", "Salvar como"}};
+    for (const auto& c : cases) {
+        handOver("*BDE*LANGUAGE", c.language, 1);
+        sync();
+        EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Save As"), QString::fromUtf8(c.saveAs)) << c.language;
+    }
+    EXPECT_NE(QCoreApplication::translate("QFileDialog", "%1 already exists.\nDo you want to replace it?"),
+              QStringLiteral("%1 already exists.\nDo you want to replace it?"));
+}
+
 TEST_F(LibraryTest, ASecondDBSyncWithoutRowsLeavesAnEmptyListAndLanguageOne)
 {
     handOver("*BDE*LANGUAGE", "2", 1);
@@ -408,10 +425,10 @@ TEST_F(LibraryTest, AReportWindowHandlerErrorReachesTheErrorWindow)
     ModalWatcher watcher;
     QTest::mouseClick(visualiza, Qt::LeftButton);
     QApplication::processEvents();
-    EXPECT_EQ(
-        watcher.seen,
-        QStringList{QStringLiteral("window:Mensagem:Ocorreu um erro inesperado. Se o problema continuar, copie as "
-                                   "informações técnicas e envie ao suporte.")});
+    // A table missing (ORA-00942): the host's message for it.
+    EXPECT_EQ(watcher.seen,
+              QStringList{QStringLiteral("window:Mensagem:O banco de dados não está atualizado para esta "
+                                         "versão do sistema. Procure o administrador do sistema.")});
     janela->close();
     QApplication::processEvents();
 }
