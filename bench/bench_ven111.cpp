@@ -15,7 +15,8 @@
 // The demo database carries no planner statistics (no ANALYZE); the
 // "_Analysed" runs use a copy after ANALYZE, opened as the host opens it
 // (the host drops the statistics of the small code tables on every open:
-// trimPlannerStatistics). Both plans, where the time goes and the figures
+// trimPlannerStatistics). $ORVEX_BENCH_VEN111_SETUP, when set, runs on the
+// connection after the host's own set-up (settings to try). Both plans, where the time goes and the figures
 // are in bench/README.md ("VEN111 statements").
 
 #include "host/app/HostConnection.h"
@@ -33,7 +34,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
@@ -52,14 +55,15 @@ struct Fixture {
     explicit Fixture(bool analysed)
     {
         QString path = databasePath();
-        if (!QFile::exists(path)) {
+        postgres = orvex::host::pg::isConnectionUri(path);
+        if (!postgres && !QFile::exists(path)) {
             std::fprintf(stderr, "building %s (scale 250)...\n", path.toLocal8Bit().constData());
             orvex::host::DemoDataOptions options;
             options.scale = 250;
             options.seed = 1;
             orvex::host::writeDemoDatabase(path, options, false);
         }
-        if (analysed) {
+        if (analysed && !postgres) {
             const QString copy = path + QStringLiteral(".analysed");
             if (!QFile::exists(copy)) {
                 // On a plain SQLite connection: the engine's connections
@@ -83,12 +87,35 @@ struct Fixture {
             path = copy;
         }
         opened = orvex::host::openHostDatabase(path, QStringLiteral("ORVEX"));
+        // Settings to try on top of the host's (trusted set-up text, e.g.
+        // "PRAGMA threads = 2"): levers measured without a rebuild.
+        if (const QByteArray extra = qgetenv("ORVEX_BENCH_VEN111_SETUP"); !extra.isEmpty()) {
+            orvex::db::Connection::TrustedSetUp trusted(*opened.connection);
+            opened.connection->executeScript(QString::fromLocal8Bit(extra));
+        }
         alias = analysed ? QStringLiteral("Ven111BenchAnalysed") : QStringLiteral("Ven111Bench");
         database = std::make_unique<orvex::db::Database>(alias);
         database->SetHandle(opened.connection.get());
     }
     ~Fixture() { database->SetHandle(nullptr); }
 
+    // The server process's CPU time so far (PostgreSQL on this machine), 0
+    // elsewhere.
+    double serverCpuSeconds() const
+    {
+        if (!postgres)
+            return 0;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(PQbackendPID(opened.postgres.get())));
+        if (!stat.open(QIODevice::ReadOnly))
+            return 0;
+        // Fields after the command's closing parenthesis: utime and stime
+        // are the 12th and 13th.
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> f = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        return f.size() > 12 ? (f[11].toDouble() + f[12].toDouble()) / double(sysconf(_SC_CLK_TCK)) : 0;
+    }
+
+    bool postgres = false;
     orvex::host::OpenedHostDatabase opened;
     QString alias;
     std::unique_ptr<orvex::db::Database> database;
@@ -107,8 +134,14 @@ double day(int y, int m, int d) { return orvex::db::DateTimeFromQDateTime(QDateT
 
 void run(benchmark::State& state, const QStringList& lines, bool wholeYear, bool analysed = false)
 {
-    const QString alias = fixture(analysed).alias;
+    Fixture& f = fixture(analysed);
+    if (analysed && f.postgres) {
+        state.SkipWithError("PostgreSQL: the database is analysed when loaded");
+        return;
+    }
+    const QString alias = f.alias;
     qint64 rows = 0;
+    const double server = f.serverCpuSeconds();
     for (auto _ : state) {
         orvex::db::Query q(alias);
         for (const QString& line : lines)
@@ -129,6 +162,8 @@ void run(benchmark::State& state, const QStringList& lines, bool wholeYear, bool
         benchmark::DoNotOptimize(sum);
     }
     state.counters["rows"] = double(rows);
+    if (f.postgres)
+        state.counters["server_cpu_ms"] = (f.serverCpuSeconds() - server) * 1000.0 / double(state.iterations());
 }
 
 void BM_Ven111Detail_Month(benchmark::State& s) { run(s, orvex::reports::ComissoesRelatorioSql(), false); }
@@ -146,13 +181,50 @@ void BM_Ven111Summary_Year_Analysed(benchmark::State& s) { run(s, orvex::reports
 
 } // namespace
 
-BENCHMARK(BM_Ven111Detail_Month)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_Ven111Summary_Month)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_Ven111Detail_Year)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Ven111Summary_Year)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Ven111Detail_Month_Analysed)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_Ven111Summary_Month_Analysed)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_Ven111Detail_Year_Analysed)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Ven111Summary_Year_Analysed)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Ven111Detail_Month)->Unit(benchmark::kMillisecond)->Iterations(5)->MeasureProcessCPUTime();
+BENCHMARK(BM_Ven111Summary_Month)->Unit(benchmark::kMillisecond)->Iterations(5)->MeasureProcessCPUTime();
+BENCHMARK(BM_Ven111Detail_Year)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime();
+BENCHMARK(BM_Ven111Summary_Year)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime();
+BENCHMARK(BM_Ven111Detail_Month_Analysed)->Unit(benchmark::kMillisecond)->Iterations(5)->MeasureProcessCPUTime();
+BENCHMARK(BM_Ven111Summary_Month_Analysed)->Unit(benchmark::kMillisecond)->Iterations(5)->MeasureProcessCPUTime();
+BENCHMARK(BM_Ven111Detail_Year_Analysed)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime();
+BENCHMARK(BM_Ven111Summary_Year_Analysed)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime();
 
-BENCHMARK_MAIN();
+// ORVEX_BENCH_VEN111_PRINT=detail|summary prints the statement as the
+// engine runs it on the benchmark's database, each parameter slot named in a
+// comment first (bench/ven111_pg.sh runs it through psql), and runs nothing;
+// with ORVEX_BENCH_VEN111_PLAN also set, SQLite's plan of it instead.
+int main(int argc, char** argv)
+{
+    if (const QByteArray which = qgetenv("ORVEX_BENCH_VEN111_PRINT"); !which.isEmpty()) {
+        const QStringList lines =
+            which == "summary" ? orvex::reports::ComissoesResumoSql() : orvex::reports::ComissoesRelatorioSql();
+        const auto tr = fixture(false).opened.connection->translate(lines.join(u'\n'));
+        const orvex::db::TranslatedStatement& ts = tr->statements.front();
+        if (qEnvironmentVariableIsSet("ORVEX_BENCH_VEN111_PLAN")) {
+            // SQLite's plan of it (EXPLAIN QUERY PLAN: id, parent, step).
+            sqlite3_stmt* plan = nullptr;
+            const QByteArray text = "EXPLAIN QUERY PLAN " + ts.sql.toUtf8();
+            sqlite3* raw = fixture(false).opened.connection->native();
+            if (sqlite3_prepare_v2(raw, text.constData(), -1, &plan, nullptr) != SQLITE_OK) {
+                std::fprintf(stderr, "%s\n", sqlite3_errmsg(raw));
+                return 1;
+            }
+            while (sqlite3_step(plan) == SQLITE_ROW)
+                std::printf("%d %d %s\n", sqlite3_column_int(plan, 0), sqlite3_column_int(plan, 1),
+                            reinterpret_cast<const char*>(sqlite3_column_text(plan, 3)));
+            sqlite3_finalize(plan);
+            return 0;
+        }
+        for (size_t slot = 0; slot < ts.parameterOfSlot.size(); ++slot)
+            std::printf("-- $%zu %s\n", slot + 1, qPrintable(tr->parameters[ts.parameterOfSlot[slot]]));
+        std::printf("%s\n", qPrintable(ts.sql));
+        return 0;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
