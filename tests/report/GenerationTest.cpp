@@ -8,6 +8,8 @@
 #include "platform/report/TextMetrics.h"
 #include "report/ReportFixture.h"
 
+#include <QDir>
+#include <QFile>
 #include <QImage>
 
 #include <map>
@@ -152,6 +154,70 @@ TEST_F(GenerationTest, RepeatedValuesComeBackAtTheTopOfEachPageAndPagesAreNumber
     EXPECT_EQ(m_headerRuns, 2);
     // The page footer sits at the foot of every page.
     EXPECT_DOUBLE_EQ(TopOf(*doc, 1, QStringLiteral("Rodapé")), 100 - 5 - 5 + 1);
+}
+
+TEST_F(GenerationTest, ACancelledRunKeepsItsFinishedPagesNumberedAmongThemselves)
+{
+    // 50 lines of one agent: pages of 15, 15, 15 and 5 lines.
+    for (int i = 1; i <= 50; ++i)
+        addRows(QStringLiteral("Norte"), QStringLiteral("Ana"), 50, {double(i)});
+    auto r = layout(groupedLayout());
+    bindStandard(*r);
+    std::vector<int> made;
+    r->OnPage = [&made](const Document& doc, int index) {
+        EXPECT_EQ(index, doc.pageCount() - 1);
+        made.push_back(index);
+    };
+    const auto full = r->generate();
+    ASSERT_EQ(full->pageCount(), 4);
+    EXPECT_TRUE(full->Complete);
+    EXPECT_EQ(made, (std::vector<int>{0, 1, 2, 3}));
+
+    const struct {
+        int line; // the detail line whose event asks for the cancel
+        int kept; // pages kept
+    } cases[] = {
+        {1, 0}, // the first page never ends
+        {15, 0}, // its lines are made, its footer is not
+        {16, 1}, // the line that opens page 2
+        {40, 2}, {50, 3}, // the last page has all its lines but no footer yet
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        made.clear();
+        r->ResetCancel();
+        const Pipeline& rows = r->pipeline(QStringLiteral("dados"));
+        r->bindHandlers({
+            {QStringLiteral("detalheAntes"),
+             [&, line = c.line](ReportObject&) {
+                 if (rows.asFloat(QStringLiteral("valor")) == line)
+                     r->Cancel();
+             }},
+            {QStringLiteral("cabecalhoAntes"), [](ReportObject&) {}},
+        });
+        const auto doc = r->generate();
+        EXPECT_FALSE(doc->Complete);
+        ASSERT_EQ(doc->pageCount(), c.kept);
+        EXPECT_EQ(int(made.size()), c.kept);
+        for (int p = 0; p < c.kept; ++p) {
+            QStringList expected = Lines(*full, p);
+            expected.first().replace(QStringLiteral(" de 4"), QStringLiteral(" de %1").arg(c.kept));
+            EXPECT_EQ(Lines(*doc, p), expected);
+        }
+        // A cancelled run prints nothing.
+        r->DeviceType = QStringLiteral("PDFFile");
+        r->TextFileName = QDir::temp().filePath(QStringLiteral("orvex_cancelado_%1.pdf").arg(c.line));
+        EXPECT_THROW(r->Print(), Cancelled);
+        EXPECT_FALSE(QFile::exists(r->TextFileName));
+    }
+
+    // A request made before the run starts is kept; a reset clears it.
+    r->ResetCancel();
+    r->Cancel();
+    EXPECT_EQ(r->generate()->pageCount(), 0);
+    r->ResetCancel();
+    bindStandard(*r);
+    EXPECT_EQ(r->generate()->pageCount(), 4);
 }
 
 // A page of 15 lines; the first team fills `before` lines (subtotals

@@ -89,6 +89,14 @@ Driver& Connection::driver() const
     return *m_driver;
 }
 
+std::function<void()> Connection::interrupter() const
+{
+    return [driver = std::weak_ptr<Driver>(m_driver)] {
+        if (const std::shared_ptr<Driver> d = driver.lock())
+            d->interrupt();
+    };
+}
+
 void Connection::close()
 {
     if (!m_driver)

@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 struct sqlite3;
@@ -106,6 +107,11 @@ public:
 
     // The connection's driver; raises "not connected" once closed.
     Driver& driver() const;
+    // Stops the statement running on this connection (Driver::interrupt),
+    // from any thread; it may outlive the connection (then it does
+    // nothing). Take it while no other thread opens or closes the
+    // connection.
+    std::function<void()> interrupter() const;
     // Expires when the connection closes or is destroyed: a query that
     // outlives its connection reports "not connected" instead of crashing.
     std::weak_ptr<void> liveness() const { return m_alive; }

@@ -110,6 +110,14 @@ public:
     // Connection::TrustedSetUp).
     virtual void trust(bool on) { (void)on; }
 
+    // Stops the statement running on this connection; safe to call from
+    // any thread while another one runs it, and after close() (then it
+    // does nothing). The statement fails with DatabaseError::Cancelled
+    // ("ORA-01013: user requested cancel of current operation"). Nothing
+    // happens when no statement runs; on SQLite a statement left open with
+    // rows unread counts as running until it is closed or read to its end.
+    virtual void interrupt() = 0;
+
     void setFaults(std::shared_ptr<Faults> faults) { m_faults = std::move(faults); }
 
 protected:

@@ -8,6 +8,11 @@ DatabaseError::DatabaseError(const QString& message)
 {
 }
 
+DatabaseError DatabaseError::cancel()
+{
+    return DatabaseError(QStringLiteral("ORA-01013: user requested cancel of current operation"));
+}
+
 int DatabaseError::oraCode() const
 {
     if (!m_message.startsWith(QLatin1String("ORA-")))

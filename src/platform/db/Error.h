@@ -16,6 +16,12 @@ public:
     QString message() const { return m_message; }
     // The "ORA-nnnnn" code at the start of the message, or 0.
     int oraCode() const;
+    // The code of a statement stopped on the user's request (see
+    // Driver::interrupt); cancelled() tells such an error.
+    static constexpr int Cancelled = 1013;
+    bool cancelled() const { return oraCode() == Cancelled; }
+    // The error a stopped statement raises.
+    static DatabaseError cancel();
 
 private:
     QString m_message;

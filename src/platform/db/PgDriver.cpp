@@ -153,7 +153,7 @@ DatabaseError errorFor(PGconn* conn, const PGresult* result)
     if (code == QLatin1String("55P03") || code == QLatin1String("40P01") || code == QLatin1String("40001"))
         return DatabaseError(QStringLiteral("ORA-00054: resource busy (%1)").arg(detail));
     if (code == QLatin1String("57014"))
-        return DatabaseError(QStringLiteral("ORA-01013: user requested cancel of current operation"));
+        return DatabaseError::cancel();
     if (code == QLatin1String("42501"))
         return DatabaseError(QStringLiteral("ORA-01031: insufficient privileges (%1)").arg(detail));
     if (code.startsWith(QLatin1String("53")))
@@ -172,19 +172,33 @@ PgDriver::PgDriver(PGconn* conn)
         throw notConnected;
     if (QByteArray(pg_encoding_to_char(PQclientEncoding(conn))) != "UTF8")
         throw DatabaseError(QStringLiteral("ORA-12705: the connection's client encoding must be UTF8"));
+    // Made here, on the connection's own thread: interrupt() only sends it.
+    m_cancel = PQgetCancel(conn);
 }
 
 PgDriver::~PgDriver()
 {
     if (m_streaming)
         m_streaming->finishStream();
+    PQfreeCancel(m_cancel);
 }
 
 void PgDriver::close()
 {
     if (m_streaming)
         m_streaming->close();
+    const std::lock_guard lock(m_cancelLock);
     m_open = false;
+}
+
+void PgDriver::interrupt()
+{
+    const std::lock_guard lock(m_cancelLock);
+    if (!m_open || !m_cancel)
+        return;
+    // A request the server gets while idle is dropped.
+    char error[256];
+    PQcancel(m_cancel, error, int(sizeof error));
 }
 
 void PgDriver::claim(PgStatement* statement)

@@ -17,10 +17,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 typedef struct pg_conn PGconn;
 typedef struct pg_result PGresult;
+typedef struct pg_cancel PGcancel;
 
 namespace orvex::db::pg {
 
@@ -48,6 +50,9 @@ public:
     // In a transaction of its own when none is open, else under a savepoint.
     void beginBlock() override;
     void endBlock(bool keep) override;
+    // Asks the server to cancel the running statement (libpq's cancel
+    // request, on a connection of its own).
+    void interrupt() override;
 
 private:
     friend class PgStatement;
@@ -58,6 +63,8 @@ private:
     QByteArray nextName();
 
     PGconn* m_conn;
+    PGcancel* m_cancel = nullptr;
+    std::mutex m_cancelLock; // m_open against interrupt() from other threads
     bool m_open = true;
     PgStatement* m_streaming = nullptr;
     std::uint64_t m_names = 0;

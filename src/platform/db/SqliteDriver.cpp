@@ -49,6 +49,8 @@ DatabaseError errorFor(sqlite3* db, int rc, StatementKind kind)
         if (detail.contains(QLatin1String("syntax error")) || detail.startsWith(QLatin1String("incomplete input")))
             return DatabaseError(QStringLiteral("ORA-00900: invalid SQL statement (%1)").arg(detail));
         return DatabaseError(QStringLiteral("ORA-00604: error occurred at recursive SQL level 1 (%1)").arg(detail));
+    case SQLITE_INTERRUPT:
+        return DatabaseError::cancel();
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
         return DatabaseError(QStringLiteral("ORA-00054: resource busy (%1)").arg(detail));
@@ -294,12 +296,23 @@ void SqliteDriver::close()
         return;
     // Statements still alive keep the engine connection open until they
     // are finalised (close_v2). An adopted handle stays open for its owner.
+    sqlite3* db = m_db;
+    {
+        const std::lock_guard lock(m_interruptLock);
+        m_db = nullptr;
+    }
     if (m_owned) {
         if (m_guarded)
-            sqlite3_set_authorizer(m_db, nullptr, nullptr);
-        sqlite3_close_v2(m_db);
+            sqlite3_set_authorizer(db, nullptr, nullptr);
+        sqlite3_close_v2(db);
     }
-    m_db = nullptr;
+}
+
+void SqliteDriver::interrupt()
+{
+    const std::lock_guard lock(m_interruptLock);
+    if (m_db)
+        sqlite3_interrupt(m_db);
 }
 
 std::unique_ptr<Statement> SqliteDriver::prepare(const TranslatedStatement& ts, StatementKind kind)

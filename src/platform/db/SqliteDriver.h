@@ -7,6 +7,8 @@
 
 #include "platform/db/Driver.h"
 
+#include <mutex>
+
 struct sqlite3;
 
 namespace orvex::db {
@@ -34,12 +36,16 @@ public:
     void beginBlock() override;
     void endBlock(bool keep) override;
     void trust(bool on) override { m_trusted += on ? 1 : -1; }
+    // sqlite3_interrupt: the running statement stops at its next step of
+    // work.
+    void interrupt() override;
 
 private:
     friend class SqliteStatement;
     static int authorize(void* self, int action, const char*, const char*, const char*, const char*);
 
     sqlite3* m_db;
+    std::mutex m_interruptLock; // m_db against interrupt() from other threads
     bool m_owned;
     bool m_guarded = false;
     bool m_inBlock = false;

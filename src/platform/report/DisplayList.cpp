@@ -17,15 +17,17 @@ constexpr std::uint8_t PageVarShift = 2;
 constexpr std::uint8_t PageVarMask = 3 << PageVarShift;
 constexpr std::uint8_t AutoSizeFlag = 1 << 4;
 
+// count 0: not known yet.
 QString pageVariableText(PageVar var, int number, int count)
 {
+    const QString total = count > 0 ? QString::number(count) : QStringLiteral("?");
     switch (var) {
     case PageVar::PageNumber:
         return QString::number(number);
     case PageVar::PageCount:
-        return QString::number(count);
+        return total;
     case PageVar::PageNofM:
-        return QStringLiteral("Página %1 de %2").arg(number).arg(count);
+        return QStringLiteral("Página %1 de %2").arg(number).arg(total);
     }
     return {};
 }
@@ -127,6 +129,13 @@ Page& Document::appendPage()
     return m_pages.back();
 }
 
+void Document::removeLastPage()
+{
+    m_pages.pop_back();
+    while (!m_outline.empty() && m_outline.back().Page >= pageCount())
+        m_outline.pop_back();
+}
+
 void Document::addOutline(OutlineEntry entry)
 {
     const int deepest = m_outline.empty() ? 0 : m_outline.back().Level + 1;
@@ -158,24 +167,50 @@ int Document::outlineAt(int pageIndex, double top) const
 void Document::numberPages(const FitPageText& fit)
 {
     const int count = pageCount();
-    for (int n = 0; n < count; ++n) {
-        Page& p = m_pages[std::size_t(n)];
-        for (DisplayItem& it : p.m_items) {
-            if (it.kind != ItemKind::Text || (it.flags & PageVarMask) == 0)
-                continue;
-            const auto var = PageVar((it.flags & PageVarMask) >> PageVarShift);
-            QString text = pageVariableText(var, n + 1, count);
-            if (fit) {
-                double left = it.left(), width = it.width();
-                fit(font(it.style), it.align(), (it.flags & AutoSizeFlag) != 0, left, width, text);
-                it.x = hundredths(left);
-                it.w = hundredths(width);
-            }
-            it.ref = p.addString(text);
-            it.flags &= 3;
+    for (int n = 0; n < count; ++n)
+        numberPage(n, count, fit);
+}
+
+void Document::numberPage(int index, int count, const FitPageText& fit)
+{
+    Page& p = m_pages.at(std::size_t(index));
+    for (DisplayItem& it : p.m_items) {
+        if (it.kind != ItemKind::Text || (it.flags & PageVarMask) == 0)
+            continue;
+        const auto var = PageVar((it.flags & PageVarMask) >> PageVarShift);
+        QString text = pageVariableText(var, index + 1, count);
+        if (fit) {
+            double left = it.left(), width = it.width();
+            fit(font(it.style), it.align(), (it.flags & AutoSizeFlag) != 0, left, width, text);
+            it.x = hundredths(left);
+            it.w = hundredths(width);
         }
-        p.m_strings.shrink_to_fit();
+        it.ref = p.addString(text);
+        it.flags &= 3;
     }
+    p.m_strings.shrink_to_fit();
+}
+
+PagePart Document::part(int index, Had& had) const
+{
+    PagePart out{page(index), PageWidth, PageHeight, Landscape, Title, {}, {}, {}};
+    out.fonts.assign(m_fonts.begin() + std::ptrdiff_t(had.fonts), m_fonts.end());
+    out.pens.assign(m_pens.begin() + std::ptrdiff_t(had.pens), m_pens.end());
+    out.images.assign(m_images.begin() + std::ptrdiff_t(had.images), m_images.end());
+    had = Had{m_fonts.size(), m_pens.size(), m_images.size()};
+    return out;
+}
+
+void Document::append(PagePart part)
+{
+    PageWidth = part.PageWidth;
+    PageHeight = part.PageHeight;
+    Landscape = part.Landscape;
+    Title = part.Title;
+    m_fonts.insert(m_fonts.end(), part.fonts.begin(), part.fonts.end());
+    m_pens.insert(m_pens.end(), part.pens.begin(), part.pens.end());
+    m_images.insert(m_images.end(), part.images.begin(), part.images.end());
+    m_pages.push_back(std::move(part.page));
 }
 
 namespace {

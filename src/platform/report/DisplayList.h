@@ -112,12 +112,28 @@ struct TextRun {
     FontSpec Font;
 };
 
+// One finished page on its way from the thread that generates a document
+// to another thread's copy of it, with what the shared tables gained since
+// the page before (see Document::part and Document::append).
+struct PagePart {
+    Page page;
+    double PageWidth = 210.0, PageHeight = 297.0;
+    bool Landscape = false;
+    QString Title;
+    std::vector<FontSpec> fonts;
+    std::vector<PenSpec> pens;
+    std::vector<QImage> images;
+};
+
 class Document {
 public:
     double PageWidth = 210.0; // mm
     double PageHeight = 297.0;
     bool Landscape = false;
     QString Title = QStringLiteral("Report");
+    // False when the run that made it was cancelled: the pages finished
+    // until then, numbered among themselves.
+    bool Complete = true;
 
     int pageCount() const { return int(m_pages.size()); }
     const Page& page(int index) const { return m_pages.at(std::size_t(index)); }
@@ -152,6 +168,20 @@ public:
     using FitPageText = std::function<void(const FontSpec& font, Align align, bool autoSize, double& left,
                                            double& width, QString& text)>;
     void numberPages(const FitPageText& fit = {});
+    // The same for page index alone, out of count pages (0: not known yet,
+    // "Página 3 de ?").
+    void numberPage(int index, int count, const FitPageText& fit = {});
+    // Drops the last page (one left unfinished) and the map's nodes on it.
+    void removeLastPage();
+
+    // A copy of page index (not yet numbered) for a copy of this document
+    // that holds `had` entries of each shared table (updated).
+    struct Had {
+        std::size_t fonts = 0, pens = 0, images = 0;
+    };
+    PagePart part(int index, Had& had) const;
+    // Appends a part made by part() of the document this one copies.
+    void append(PagePart part);
 
 private:
     std::vector<Page> m_pages;

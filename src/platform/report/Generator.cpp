@@ -49,6 +49,8 @@ void Generator::Cursor::start()
 
 bool Generator::Cursor::fetch()
 {
+    if (root->CancelRequested())
+        throw Cancelled();
     if (source->eof())
         return false;
     Row row(static_cast<std::size_t>(fields));
@@ -183,6 +185,8 @@ double Generator::contentTop() const
 void Generator::startPage()
 {
     Page& page = m_doc->appendPage();
+    if (m_root.CancelRequested())
+        throw Cancelled(); // the page just begun is dropped
     m_builder = std::make_unique<PageBuilder>(*m_doc, page);
     m_y = m_root.Page.MarginTop;
     const Band* footer = m_root.band(Band::Type::PageFooter);
@@ -207,6 +211,8 @@ void Generator::finishPage()
         m_inPageBand = false;
     }
     m_builder->finish();
+    if (m_root.OnPage)
+        m_root.OnPage(*m_doc, m_doc->pageCount() - 1);
 }
 
 void Generator::newPage()
@@ -678,6 +684,7 @@ Generator::Cursor& Generator::cursorFor(Report& r, Pipeline& pipe)
     std::unique_ptr<Cursor>& c = m_cursors[&r];
     if (!c) {
         c = std::make_unique<Cursor>();
+        c->root = &m_root;
         c->source = pipe.source();
         c->fields = int(pipe.source()->fieldNames().size());
         c->start();
@@ -716,26 +723,44 @@ std::shared_ptr<Document> Generator::run()
     m_doc->Title = m_root.Page.DocumentName;
     m_printTime = m_root.PrintDateTime.isValid() ? m_root.PrintDateTime : QDateTime::currentDateTime();
 
-    // The first page header shows the first row.
-    if (!m_root.DataPipeline.isEmpty()) {
-        Pipeline& p = m_root.pipeline(m_root.DataPipeline);
-        Cursor& c = cursorFor(m_root, p);
-        p.setRecord(c.eof() ? nullptr : &c.ahead.front());
+    // The printed records point into the cursors: cleared on every path.
+    struct Records {
+        std::vector<Pipeline*> pipelines;
+        ~Records()
+        {
+            for (Pipeline* p : pipelines)
+                p->setRecord(nullptr);
+        }
+    } records{m_root.usedPipelines()};
+    try {
+        // The first page header shows the first row.
+        if (!m_root.DataPipeline.isEmpty()) {
+            Pipeline& p = m_root.pipeline(m_root.DataPipeline);
+            Cursor& c = cursorFor(m_root, p);
+            p.setRecord(c.eof() ? nullptr : &c.ahead.front());
+        }
+        // The report's own event comes before anything is printed: what it
+        // sets shows on the first page header already.
+        fire(m_root, m_root.BeforePrint);
+        startPage();
+        runReport(m_root, m_root.Page.MarginLeft);
+        placeOutline(m_y); // groups that printed nothing start where the report ends
+        finishPage();
+    } catch (...) {
+        // A cancelled run keeps its finished pages: every page but the one
+        // being made (a page is started as soon as the one before ends).
+        // The statement stopped under it may have raised its own error.
+        if (!m_root.CancelRequested())
+            throw;
+        if (m_doc->pageCount() > 0)
+            m_doc->removeLastPage();
+        m_doc->Complete = false;
     }
-    // The report's own event comes before anything is printed: what it
-    // sets shows on the first page header already.
-    fire(m_root, m_root.BeforePrint);
-    startPage();
-    runReport(m_root, m_root.Page.MarginLeft);
-    placeOutline(m_y); // groups that printed nothing start where the report ends
-    finishPage();
     m_doc->numberPages(
         [this](const FontSpec& font, Align align, bool autoSize, double& left, double& width, QString& text) {
             FitText(metrics(font), align, autoSize, m_root.Page.MarginLeft,
                     m_root.Page.PaperWidth - m_root.Page.MarginRight, left, width, text);
         });
-    for (Pipeline* p : m_root.usedPipelines())
-        p->setRecord(nullptr);
     return m_doc;
 }
 

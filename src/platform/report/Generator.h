@@ -17,6 +17,9 @@ class Generator {
 public:
     explicit Generator(Report& root);
     ~Generator();
+    // The pages; when the run is cancelled (Report::Cancel), the ones
+    // finished until then in a document that is not Complete. Any other
+    // failure raises.
     std::shared_ptr<Document> run();
 
 private:
@@ -25,6 +28,7 @@ private:
     // Rows of one pipeline with read-ahead (groups kept together need to
     // see their rows before printing them).
     struct Cursor {
+        const Report* root = nullptr; // asked for a cancel before each row
         RowSource* source = nullptr;
         int fields = 0;
         std::deque<Row> ahead; // ahead[0] is the current row

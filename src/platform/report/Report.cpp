@@ -207,6 +207,14 @@ std::vector<Pipeline*> Report::usedPipelines()
     return out;
 }
 
+void Report::Cancel()
+{
+    Report& top = root();
+    top.m_cancel = true;
+    if (top.Interrupt)
+        top.Interrupt();
+}
+
 std::shared_ptr<Document> Report::generate()
 {
     if (m_parent)
@@ -223,10 +231,14 @@ void Report::Print()
         if (top.TextFileName.isEmpty())
             throw ReportError(QStringLiteral("Relatório %1: nenhum arquivo informado para o PDF").arg(top.Name));
         const auto doc = top.generate();
+        if (!doc->Complete)
+            throw Cancelled();
         PdfDevice::write(*doc, top.TextFileName);
     } else if (top.DeviceType == QLatin1String("Printer")) {
         PrinterDevice printer; // refuses before generating when there is no printer
         const auto doc = top.generate();
+        if (!doc->Complete)
+            throw Cancelled();
         if (top.ShowPrintDialog && !printer.setup(*doc))
             return;
         printer.print(*doc);

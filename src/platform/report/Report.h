@@ -18,6 +18,7 @@
 #include <QHash>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -139,8 +140,25 @@ public:
     // The pipeline, for handlers reading the printed record.
     Pipeline& pipeline(const QString& name) const;
 
-    // Generation status, page by page ("Gerando página 3").
+    // Generation status, page by page ("Gerando página 3"). Called on the
+    // thread that generates.
     std::function<void(const QString&)> OnStatus;
+    // Called on the thread that generates each time a page is finished,
+    // with the document being made and the page's index (its page
+    // variables are numbered at the end of the run).
+    std::function<void(const Document& doc, int index)> OnPage;
+
+    // Stops a run from any thread: the generation stops at its next row or
+    // page and Interrupt (set before the run, not changed during it) stops
+    // the statement the report's sources are running. generate() then
+    // gives the pages finished so far, numbered among themselves, in a
+    // document that is not Complete; Print() prints nothing and raises
+    // Cancelled. A request stays until ResetCancel(), so that one made
+    // before generation starts (while the owner's statements run) is kept.
+    void Cancel();
+    bool CancelRequested() const { return root().m_cancel.load(std::memory_order_relaxed); }
+    void ResetCancel() { root().m_cancel = false; }
+    std::function<void()> Interrupt;
     // The time printed by the date and time variables; now when not set.
     QDateTime PrintDateTime;
 
@@ -172,6 +190,7 @@ private:
     mutable QHash<QString, const EventHandler*> m_handlerLookup;
     mutable QHash<QString, Pipeline*> m_pipelineLookup;
     std::shared_ptr<Document> m_document;
+    std::atomic<bool> m_cancel{false}; // root only
 };
 
 } // namespace orvex::report

@@ -31,4 +31,13 @@ public:
     using ReportError::ReportError;
 };
 
+// A run stopped on request (Report::Cancel) before its pages were all made.
+class Cancelled : public ReportError {
+public:
+    Cancelled()
+        : ReportError(QStringLiteral("Relatório cancelado"))
+    {
+    }
+};
+
 } // namespace orvex::report

@@ -1,0 +1,105 @@
+// Stopping a running statement from another thread, on each engine: the
+// statement fails with the cancel error, and the connection goes on as
+// before; a stop asked for while nothing runs changes nothing.
+
+#include "MiniHost.h"
+
+#include "platform/db/Connection.h"
+#include "platform/db/Error.h"
+#include "platform/db/Query.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using namespace orvex::db;
+using namespace orvex::db::test;
+
+namespace {
+
+// A cross join of nine ten-row tables (10^9 rows): runs far longer than
+// any test waits, whether counted or read row by row.
+QString CrossJoin(const QString& columns)
+{
+    QString ten;
+    for (int i = 0; i < 10; ++i)
+        ten += (i ? QStringLiteral(" union all ") : QString()) + QStringLiteral("select %1 n from dual").arg(i);
+    QString from;
+    for (int i = 0; i < 9; ++i)
+        from += (i ? QStringLiteral(", ") : QString()) + QStringLiteral("(%1) t%2").arg(ten).arg(i);
+    return QStringLiteral("select %1 from %2").arg(columns, from);
+}
+
+int CountCompanies()
+{
+    Query q;
+    q.setDatabaseName(QStringLiteral("Data_Base"));
+    q.SQL().Add(QStringLiteral("select count(*) from orvex_fis.empresa"));
+    q.Open();
+    return q.Fields(0).AsInteger();
+}
+
+class Cancel : public ::testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override
+    {
+        if (!BackendAvailable(GetParam()))
+            GTEST_SKIP() << "no PostgreSQL test cluster (ctest's pg_cluster fixture)";
+        host = std::make_unique<MiniHostSession>(GetParam());
+    }
+    std::unique_ptr<MiniHostSession> host;
+};
+
+TEST_P(Cancel, ARunningStatementStopsWithTheCancelErrorAndTheConnectionGoesOn)
+{
+    const int companies = CountCompanies();
+    const std::function<void()> interrupt = host->conn->interrupter();
+    // Stopped while opening (the count works before its first row) and
+    // while its rows are read.
+    for (const bool counted : {true, false}) {
+        SCOPED_TRACE(counted ? "count" : "rows");
+        std::atomic<bool> done{false};
+        // Asked again and again: a request that comes before the statement
+        // starts finds nothing running.
+        std::thread stopper([&] {
+            while (!done) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                interrupt();
+            }
+        });
+        Query q(QStringLiteral("Data_Base"));
+        q.SQL().Add(CrossJoin(counted ? QStringLiteral("count(*)") : QStringLiteral("t0.n, t8.n")));
+        try {
+            q.Open();
+            while (!q.Eof())
+                q.Next();
+            ADD_FAILURE() << "the statement ran to its end";
+        } catch (const DatabaseError& e) {
+            EXPECT_TRUE(e.cancelled()) << e.message().toStdString();
+            EXPECT_EQ(e.message(), QStringLiteral("ORA-01013: user requested cancel of current operation"));
+        }
+        done = true;
+        stopper.join();
+        EXPECT_EQ(CountCompanies(), companies);
+    }
+}
+
+TEST_P(Cancel, AStopAskedForWhileNothingRunsChangesNothing)
+{
+    const int companies = CountCompanies();
+    std::function<void()> interrupt = host->conn->interrupter();
+    std::thread([&] { interrupt(); }).join();
+    EXPECT_EQ(CountCompanies(), companies);
+
+    // After the connection closes the stop has nothing to reach.
+    host->db.SetHandle(nullptr);
+    host->conn->close();
+    std::thread([&] { interrupt(); }).join();
+    EXPECT_FALSE(host->conn->isOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, Cancel, ::testing::Values(Backend::SQLite, Backend::PostgreSQL), BackendTestName);
+
+} // namespace
