@@ -27,10 +27,30 @@ void registerHostDialect(db::Connection& connection)
     connection.registerParameterless(QStringLiteral("ORVEX.PKG_ORVEX.GET_EMPRESA"));
 }
 
-OpenedHostDatabase openPostgres(const QString& uri, const QString& user)
+// Whether a file holds the host's tables (an empty file, another
+// program's database or a file that is no database does not).
+bool holdsHostSchema(const QString& file)
+{
+    sqlite3* native = nullptr;
+    sqlite3_stmt* stmt = nullptr;
+    const bool found = sqlite3_open_v2(file.toUtf8().constData(), &native, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
+        && sqlite3_prepare_v2(native,
+                              "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'orvex_fis__empresa'", -1,
+                              &stmt, nullptr)
+            == SQLITE_OK
+        && sqlite3_step(stmt) == SQLITE_ROW;
+    sqlite3_finalize(stmt);
+    sqlite3_close(native);
+    return found;
+}
+
+OpenedHostDatabase openPostgres(const QString& uri, const QString& user, const HostTimeouts& timeouts)
 {
     OpenedHostDatabase opened;
-    opened.postgres = pg::connect(uri);
+    opened.postgres = pg::connect(uri, timeouts.connect);
+    if (timeouts.statement > 0)
+        pg::runScript(opened.postgres.get(),
+                      QStringLiteral("SET statement_timeout = %1").arg(qint64(timeouts.statement) * 1000));
     if (!pg::holdsHostSchema(opened.postgres.get()))
         throw HostDatabaseError("no host database in " + pg::shownName(uri).toStdString()
                                 + " (write one with orvex-demo-data --db URI)");
@@ -64,12 +84,15 @@ void installHostConnectionPreparer(db::Session& session)
     });
 }
 
-OpenedHostDatabase openHostDatabase(const QString& where, const QString& user)
+OpenedHostDatabase openHostDatabase(const QString& where, const QString& user, const HostTimeouts& timeouts)
 {
     if (pg::isConnectionUri(where))
-        return openPostgres(where, user);
+        return openPostgres(where, user, timeouts);
     if (!QFileInfo(where).isFile())
         throw std::runtime_error("no host database at " + where.toStdString());
+    if (!holdsHostSchema(where))
+        throw HostDatabaseError("no host database in " + where.toStdString()
+                                + " (write one with orvex-demo-data --out FILE)");
     OpenedHostDatabase opened;
     opened.connection = db::Connection::open(where);
     opened.session = prepareHostConnection(*opened.connection, user);
@@ -87,13 +110,13 @@ LentHandle::LentHandle(const db::Connection& connection)
 }
 
 OpenedHostDatabase openHostSession(const QString& where, const QString& user, const QString& language,
-                                   const QString& company)
+                                   const QString& company, const HostTimeouts& timeouts)
 {
     bool numeric = false;
     const double code = company.toDouble(&numeric);
     if (!numeric)
         throw std::invalid_argument("the company is not a number: " + company.toStdString());
-    OpenedHostDatabase host = openHostDatabase(where, user);
+    OpenedHostDatabase host = openHostDatabase(where, user, timeouts);
     writeHandOver(*host.connection,
                   {{QStringLiteral("LANGUAGE"), language},
                    {QStringLiteral("DEFAULT COMPANY"), company},

@@ -43,14 +43,20 @@ struct OpenedHostDatabase {
     std::unique_ptr<db::Connection> connection;
     std::shared_ptr<HostSession> session; // on SQLite: the host functions' state
 };
-OpenedHostDatabase openHostDatabase(const QString& where, const QString& user);
+// Time limits in seconds, 0 for none: for the connection to a server (on
+// PostgreSQL), and for each statement (the server's statement_timeout).
+struct HostTimeouts {
+    int connect = 0;
+    int statement = 0;
+};
+OpenedHostDatabase openHostDatabase(const QString& where, const QString& user, const HostTimeouts& timeouts = {});
 
 // A host session as the demo host starts one: the database opened as user,
 // the session parameters written for the report library (LANGUAGE, DEFAULT
 // COMPANY, SERVER NAME, USER NAME; no password: the connection goes over
 // open) and company made the session's current company.
 OpenedHostDatabase openHostSession(const QString& where, const QString& user, const QString& language,
-                                   const QString& company);
+                                   const QString& company, const HostTimeouts& timeouts = {});
 
 // An open connection described for the report library's DBSync: the
 // native handle and the dialect the connection was prepared with. Valid

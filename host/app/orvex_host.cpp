@@ -5,6 +5,7 @@
 
 #include "host/app/HostConnection.h"
 #include "host/app/ReportLibrary.h"
+#include "host/app/ToolSupport.h"
 #include "platform/db/Connection.h"
 
 #include <QApplication>
@@ -22,7 +23,8 @@
 namespace {
 
 const char* const kUsage = "usage: orvex-host [--db FILE|URI] [--user NAME] [--language N] [--company N]\n"
-                           "                  [--library FILE] [--modeless]\n"
+                           "                  [--library FILE] [--modeless] [--connect-timeout S]\n"
+                           "                  [--statement-timeout S]\n"
                            "\n"
                            "Opens report VEN111 of the report library on a host database.\n"
                            "\n"
@@ -33,7 +35,11 @@ const char* const kUsage = "usage: orvex-host [--db FILE|URI] [--user NAME] [--l
                            "  --language N    1 Portuguese (default), 2 Spanish, 3 English\n"
                            "  --company N     the session's default company (default 1)\n"
                            "  --library FILE  the report library (default: libven111.so of this build)\n"
-                           "  --modeless      open the window modeless and wait until it is closed\n";
+                           "  --modeless      open the window modeless and wait until it is closed\n"
+                           "  --connect-timeout S    give up connecting to a server after S seconds\n"
+                           "                  (default 0: as long as it takes)\n"
+                           "  --statement-timeout S  the server stops a statement that runs longer\n"
+                           "                  than S seconds (default 0: no limit)\n";
 
 int usageError(const std::string& message)
 {
@@ -48,6 +54,7 @@ struct Options {
     QString company = QStringLiteral("1");
     QString library;
     bool modeless = false;
+    orvex::host::HostTimeouts timeouts;
 };
 
 QString defaultLibrary()
@@ -74,7 +81,8 @@ void waitForWindowsClosed()
 
 int run(const Options& options)
 {
-    auto host = orvex::host::openHostSession(options.db, options.user, options.language, options.company);
+    auto host =
+        orvex::host::openHostSession(options.db, options.user, options.language, options.company, options.timeouts);
 
     orvex::host::ReportLibrary library(options.library.isEmpty() ? defaultLibrary() : options.library);
     const orvex::host::LentHandle handle(*host.connection);
@@ -95,9 +103,9 @@ int run(const Options& options)
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    // The command line is answered before the window system is needed.
+    const QStringList args = orvex::host::takeArguments(argc, argv);
     Options options;
-    const QStringList args = QCoreApplication::arguments();
     for (int i = 1; i < args.size(); ++i) {
         const QString& arg = args[i];
         auto value = [&](QString& into) {
@@ -122,8 +130,16 @@ int main(int argc, char** argv)
             ok = value(options.library);
         else if (arg == QLatin1String("--modeless"))
             options.modeless = true;
-        else
-            return usageError("unknown option " + arg.toStdString());
+        else if (arg == QLatin1String("--connect-timeout") || arg == QLatin1String("--statement-timeout")) {
+            QString text;
+            ok = value(text);
+            const int seconds = ok ? orvex::host::secondsOption(text) : -1;
+            if (ok && seconds < 0)
+                return usageError(arg.toStdString() + " needs a number of seconds");
+            (arg == QLatin1String("--connect-timeout") ? options.timeouts.connect : options.timeouts.statement) =
+                seconds;
+        } else
+            return usageError("unknown option " + orvex::host::shownArgument(arg).toStdString());
         if (!ok)
             return usageError(arg.toStdString() + " needs a value");
     }
@@ -135,6 +151,7 @@ int main(int argc, char** argv)
     if (options.user.trimmed().isEmpty())
         return usageError("--user needs a name");
 
+    QApplication app(argc, argv);
     try {
         return run(options);
     } catch (const std::exception& e) {

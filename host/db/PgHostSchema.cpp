@@ -13,6 +13,7 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -58,6 +59,40 @@ bool isConnectionUri(const QString& where)
     return where.startsWith(QLatin1String("postgresql://")) || where.startsWith(QLatin1String("postgres://"));
 }
 
+QStringList passwordsIn(const QString& uri)
+{
+    QStringList found;
+    if (!isConnectionUri(uri))
+        return found;
+    const qsizetype start = uri.indexOf(QLatin1String("://")) + 3;
+    qsizetype end = uri.size();
+    for (QChar stop : {QLatin1Char('/'), QLatin1Char('?')})
+        if (const qsizetype at = uri.indexOf(stop, start); at >= 0)
+            end = std::min(end, at);
+    const QString authority = uri.mid(start, end - start);
+    if (const qsizetype at = authority.lastIndexOf(QLatin1Char('@')); at >= 0) {
+        const QString userPart = authority.left(at);
+        if (const qsizetype colon = userPart.indexOf(QLatin1Char(':')); colon >= 0)
+            found << userPart.mid(colon + 1);
+    }
+    if (const qsizetype query = uri.indexOf(QLatin1Char('?'), start); query >= 0)
+        for (const QString& item : uri.mid(query + 1).split(QLatin1Char('&')))
+            if (item.startsWith(QLatin1String("password=")))
+                found << item.mid(9);
+    for (qsizetype i = 0, n = found.size(); i < n; ++i)
+        if (const QString decoded = QUrl::fromPercentEncoding(found[i].toUtf8()); decoded != found[i])
+            found << decoded;
+    found.removeAll(QString());
+    return found;
+}
+
+QString withoutPasswords(QString text, const QString& uri)
+{
+    for (const QString& password : passwordsIn(uri))
+        text.replace(password, QStringLiteral("****"));
+    return text;
+}
+
 QString shownName(const QString& where)
 {
     if (!isConnectionUri(where))
@@ -93,14 +128,20 @@ void warningsOnly(void*, const PGresult* message)
 
 } // namespace
 
-OwnedConnection connect(const QString& uri)
+OwnedConnection connect(const QString& uri, int connectTimeout)
 {
-    OwnedConnection conn(PQconnectdb(uri.toUtf8().constData()));
+    // A timeout written in the URI wins over the one given here.
+    const QByteArray text = uri.toUtf8();
+    const QByteArray timeout = QByteArray::number(connectTimeout);
+    const char* keywords[] = {"connect_timeout", "dbname", nullptr};
+    const char* values[] = {connectTimeout > 0 ? timeout.constData() : nullptr, text.constData(), nullptr};
+    OwnedConnection conn(PQconnectdbParams(keywords, values, 1));
     if (!conn)
         throw HostDatabaseError("out of memory connecting to the host database");
     if (PQstatus(conn.get()) != CONNECTION_OK)
-        throw HostDatabaseError("cannot connect to " + shownName(uri).toStdString() + ": "
-                                + QString::fromUtf8(PQerrorMessage(conn.get())).trimmed().toStdString());
+        throw HostDatabaseError(
+            "cannot connect to " + shownName(uri).toStdString() + ": "
+            + withoutPasswords(QString::fromUtf8(PQerrorMessage(conn.get())).trimmed(), uri).toStdString());
     if (PQsetClientEncoding(conn.get(), "UTF8") != 0)
         throw HostDatabaseError("cannot use UTF-8 on " + shownName(uri).toStdString());
     PQsetNoticeReceiver(conn.get(), &warningsOnly, nullptr);
@@ -256,8 +297,10 @@ QString schemaQualified(const QString& sqliteScript)
 
 void createHostSchema(PGconn* conn, bool withIndexes)
 {
+    // Inside a caller's transaction the schema joins it.
+    const bool own = PQtransactionStatus(conn) == PQTRANS_IDLE;
     const QString script =
-        QStringLiteral("BEGIN;\n") + QString::fromUtf8(schema_text::pg_tables())
+        QString::fromLatin1(own ? "BEGIN;\n" : "") + QString::fromUtf8(schema_text::pg_tables())
         + QString::fromUtf8(schema_text::pg_dialect())
         + (withIndexes ? QString::fromUtf8(schema_text::pg_indexes()) : QString())
         + schemaQualified(QString::fromUtf8(schemaSql(SchemaPart::Views)))
@@ -267,11 +310,12 @@ void createHostSchema(PGconn* conn, bool withIndexes)
             "\nCREATE FUNCTION orvex_fis.pkg_inconsistencia_contabil__grava_inconsistencia() RETURNS void\n"
             "LANGUAGE plpgsql AS $grava$\nBEGIN\n")
         + schemaQualified(QString::fromUtf8(gravaInconsistenciaSql())) + QStringLiteral("\nEND\n$grava$;\n")
-        + QString::fromUtf8(schema_text::pg_roles()) + QStringLiteral("\nCOMMIT;\n");
+        + QString::fromUtf8(schema_text::pg_roles()) + QString::fromLatin1(own ? "\nCOMMIT;\n" : "\n");
     try {
         runScript(conn, script);
     } catch (...) {
-        PQclear(PQexec(conn, "ROLLBACK"));
+        if (own)
+            PQclear(PQexec(conn, "ROLLBACK"));
         throw;
     }
 }

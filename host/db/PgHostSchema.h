@@ -5,6 +5,7 @@
 // filter-value and inconsistency tables.
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -18,15 +19,23 @@ namespace orvex::host::pg {
 bool isConnectionUri(const QString& where);
 // where as it may be shown or logged: a URI without its password.
 QString shownName(const QString& where);
+// The passwords written in a connection URI (after the user name, and as
+// parameter password=), as written and percent-decoded.
+QStringList passwordsIn(const QString& uri);
+// text with every password of uri in it replaced by "****": for messages
+// that may quote the URI (libpq's own, about a URI it cannot read).
+QString withoutPasswords(QString text, const QString& uri);
 
 struct Finish {
     void operator()(PGconn* conn) const;
 };
 using OwnedConnection = std::unique_ptr<PGconn, Finish>;
 // Connects to the database at uri with UTF-8 as the client encoding; the
-// server's warnings (not its notices) go to stderr.
+// server's warnings (not its notices) go to stderr. connectTimeout, in
+// seconds (0: libpq's default, which waits as long as it takes), bounds the
+// wait for a server that does not answer.
 // Raises HostDatabaseError naming the database (never its password).
-OwnedConnection connect(const QString& uri);
+OwnedConnection connect(const QString& uri, int connectTimeout = 0);
 // Whether the database holds the host schema.
 bool holdsHostSchema(PGconn* conn);
 
@@ -40,8 +49,9 @@ bool holdsHostSchema(PGconn* conn);
 // own server session. Session pooling passes.
 void refuseSharedServerSession(PGconn* conn, const QString& shownName);
 
-// Creates the whole host schema in an empty database, in one transaction;
-// without the indexes when a bulk load follows (createIndexes after it).
+// Creates the whole host schema in an empty database, in one transaction
+// (the caller's, when one is open); without the indexes when a bulk load
+// follows (createIndexes after it).
 // Raises HostDatabaseError (with the server's message) on failure.
 void createHostSchema(PGconn* conn, bool withIndexes = true);
 void createIndexes(PGconn* conn);

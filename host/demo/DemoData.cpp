@@ -2,10 +2,12 @@
 
 #include "host/db/HostSchema.h"
 #include "host/demo/Bitmap.h"
+#include "platform/files/OutputFile.h"
 
 #include <QByteArray>
 #include <QDate>
 #include <QFile>
+#include <QFileInfo>
 #include <QVector>
 
 #include <sqlite3.h>
@@ -720,46 +722,32 @@ DemoDataSummary fillDemoDatabase(sqlite3* db, const DemoDataOptions& options)
 
 DemoDataSummary writeDemoDatabase(const QString& path, const DemoDataOptions& options, bool overwrite)
 {
-    if (QFile::exists(path) && !overwrite)
-        throw HostDatabaseError(
-            QStringLiteral("%1 already exists (use --force to replace it)").arg(path).toStdString());
-    const QString partial = path + QStringLiteral(".part");
-    if (overwrite)
-        QFile::remove(partial);
-    {
-        // Created here or refused: an existing one may be another run's.
-        QFile created(partial);
-        if (!created.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            throw HostDatabaseError((QFile::exists(partial)
-                                         ? QStringLiteral("%1 already exists: another run may be writing it, or a run "
-                                                          "was cut short (remove it, or use --force to replace it)")
-                                               .arg(partial)
-                                         : QStringLiteral("cannot create %1: %2").arg(partial, created.errorString()))
-                                        .toStdString());
-    }
-    sqlite3* db = nullptr;
-    const QByteArray partialName = partial.toUtf8();
-    int rc = sqlite3_open_v2(partialName.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    DemoDataSummary summary;
     try {
-        check(db, rc, "opening the new database");
-        // The file is not the database until renamed: no journal needed.
-        execScript(db, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA cache_size = -262144;");
-        summary = fillDemoDatabase(db, options);
-        check(db, sqlite3_close(db), "closing the new database");
-        db = nullptr;
-    } catch (...) {
-        sqlite3_close(db);
-        QFile::remove(partial);
-        throw;
+        // One writer at a time; the database appears, complete, when renamed
+        // into place (over the older one with overwrite).
+        files::OutputFile out(path, files::OutputFile::Access::Exclusive);
+        if (QFileInfo::exists(path) && !overwrite)
+            throw HostDatabaseError(
+                QStringLiteral("%1 already exists (use --force to replace it)").arg(path).toStdString());
+        sqlite3* db = nullptr;
+        const QByteArray name = out.pendingPath().toUtf8();
+        const int rc = sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        DemoDataSummary summary;
+        try {
+            check(db, rc, "opening the new database");
+            // The file is not the database until renamed: no journal needed.
+            execScript(db, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; PRAGMA cache_size = -262144;");
+            summary = fillDemoDatabase(db, options);
+            check(db, sqlite3_close(db), "closing the new database");
+        } catch (...) {
+            sqlite3_close(db);
+            throw;
+        }
+        out.commit();
+        return summary;
+    } catch (const files::WriteError& e) {
+        throw HostDatabaseError(e.what());
     }
-    if (overwrite)
-        QFile::remove(path);
-    if (!QFile::rename(partial, path)) {
-        QFile::remove(partial);
-        throw HostDatabaseError(QStringLiteral("cannot create %1").arg(path).toStdString());
-    }
-    return summary;
 }
 
 } // namespace orvex::host

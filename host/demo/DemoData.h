@@ -42,9 +42,11 @@ struct DemoDataSummary {
 // Throws HostDatabaseError.
 DemoDataSummary fillDemoDatabase(sqlite3* db, const DemoDataOptions& options);
 
-// Writes a new demo database at path, first as path + ".part", renamed when
-// complete. Refuses (HostDatabaseError) when either file exists, unless
-// overwrite is set.
+// Writes a new demo database at path: under a hidden temporary name beside
+// it, renamed into place when complete, so that readers of path see the
+// older database or the whole new one. Refuses (HostDatabaseError) a path
+// that exists, unless overwrite is set, and a path that another run is
+// writing.
 DemoDataSummary writeDemoDatabase(const QString& path, const DemoDataOptions& options, bool overwrite);
 
 // The first and last invoicing dates of the demo orders ("yyyy-MM-dd").

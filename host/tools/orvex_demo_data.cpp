@@ -1,4 +1,5 @@
 // orvex-demo-data: writes a demo host database.
+#include "host/app/ToolSupport.h"
 #include "host/db/HostSchema.h"
 #include "host/db/PgHostSchema.h"
 #include "host/demo/DemoData.h"
@@ -9,23 +10,27 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <vector>
 
 namespace {
 
 const char* const kUsage = "usage: orvex-demo-data (--out FILE | --db URI) [--scale N] [--seed S] [--force]\n"
+                           "                       [--connect-timeout S]\n"
                            "\n"
                            "Writes a new host database with demo data of a meat-processing and\n"
                            "distribution group: companies (one without a logo, one with a code above\n"
                            "99), sales teams, users, agents, customers, products, price tables,\n"
                            "orders, invoices, receivable titles and agent current-account movements.\n"
                            "\n"
-                           "  --out FILE   the database to write (first as FILE.part); an existing\n"
-                           "               FILE or FILE.part is refused\n"
+                           "  --out FILE   the database to write: it appears, complete, when done;\n"
+                           "               an existing FILE is refused, and so is a FILE that\n"
+                           "               another run is writing\n"
                            "  --db URI     a PostgreSQL database instead (a libpq connection URI,\n"
                            "               postgresql://...): the host schema is created in it and the\n"
                            "               rows loaded with COPY; a database that already holds the\n"
@@ -35,22 +40,26 @@ const char* const kUsage = "usage: orvex-demo-data (--out FILE | --db URI) [--sc
                            "               200,000 current-account movements; 0.005 a few rows\n"
                            "  --seed S     the random seed (default 1): equal seeds and scales give\n"
                            "               equal databases\n"
-                           "  --force      replace FILE and FILE.part when they exist (with --db: drop\n"
-                           "               the host schema and everything in it first)\n";
+                           "  --force      replace FILE when it exists, in one step (with --db: replace\n"
+                           "               the host schema and everything in it, in one transaction)\n"
+                           "  --connect-timeout S  with --db: give up connecting after S seconds\n"
+                           "               (default 30; 0 waits as long as it takes)\n";
 
 int usageError(const QString& message) { return orvex::host::usageError("orvex-demo-data", message, kUsage); }
 
 // Writes the demo data into the PostgreSQL database at uri: generated into
 // a SQLite file first, then copied.
 orvex::host::DemoDataSummary writePostgresql(const QString& uri, const orvex::host::DemoDataOptions& options,
-                                             bool force)
+                                             bool force, int connectTimeout)
 {
-    const auto conn = orvex::host::pg::connect(uri);
-    if (orvex::host::pg::holdsHostSchema(conn.get())) {
-        if (!force)
-            throw std::runtime_error("the database already holds the host schema (--force replaces it)");
-        orvex::host::pg::dropHostSchema(conn.get());
-    }
+    const auto conn = [&] {
+        const orvex::host::Waiting waiting(
+            QStringLiteral("the database %1 to open").arg(orvex::host::shownArgument(uri)));
+        return orvex::host::pg::connect(uri, connectTimeout);
+    }();
+    const bool holds = orvex::host::pg::holdsHostSchema(conn.get());
+    if (holds && !force)
+        throw std::runtime_error("the database already holds the host schema (--force replaces it)");
     QTemporaryDir folder;
     if (!folder.isValid())
         throw std::runtime_error("no temporary folder for the generated rows");
@@ -62,16 +71,27 @@ orvex::host::DemoDataSummary writePostgresql(const QString& uri, const orvex::ho
         throw std::runtime_error("cannot read the generated rows");
     }
     const std::unique_ptr<sqlite3, decltype(&sqlite3_close)> source(from, &sqlite3_close);
-    orvex::host::pg::createHostSchema(conn.get(), false);
-    orvex::host::pg::copyHostData(from, conn.get());
-    orvex::host::pg::createIndexes(conn.get());
-    if (const auto password = orvex::settings::RolePassword())
-        orvex::host::pg::setRolePassword(conn.get(), *password);
-    else
-        std::fprintf(stderr,
-                     "orvex-demo-data: no password for role ORVEX_USER on this installation "
-                     "(ORVEX_ROLE_PASSWORD or roles/ORVEX_USER in %s): SET ROLE will be refused\n",
-                     orvex::settings::InstallationSettingsPath().toLocal8Bit().constData());
+    // One transaction: readers see the older data or the whole new one, and
+    // a load cut short (a killed run, a lost connection) leaves the older.
+    orvex::host::pg::runScript(conn.get(), QStringLiteral("BEGIN"));
+    try {
+        if (holds)
+            orvex::host::pg::dropHostSchema(conn.get());
+        orvex::host::pg::createHostSchema(conn.get(), false);
+        orvex::host::pg::copyHostData(from, conn.get());
+        orvex::host::pg::createIndexes(conn.get());
+        if (const auto password = orvex::settings::RolePassword())
+            orvex::host::pg::setRolePassword(conn.get(), *password);
+        else
+            std::fprintf(stderr,
+                         "orvex-demo-data: no password for role ORVEX_USER on this installation "
+                         "(ORVEX_ROLE_PASSWORD or roles/ORVEX_USER in %s): SET ROLE will be refused\n",
+                         orvex::settings::InstallationSettingsPath().toLocal8Bit().constData());
+        orvex::host::pg::runScript(conn.get(), QStringLiteral("COMMIT"));
+    } catch (...) {
+        PQclear(PQexec(conn.get(), "ROLLBACK"));
+        throw;
+    }
     return summary;
 }
 
@@ -79,13 +99,19 @@ orvex::host::DemoDataSummary writePostgresql(const QString& uri, const orvex::ho
 
 int main(int argc, char** argv)
 {
+    orvex::host::setToolName("orvex-demo-data");
+    const QStringList args = orvex::host::takeArguments(argc, argv);
+    std::vector<QByteArray> texts; // the arguments, passwords hidden in argv
+    for (const QString& a : args)
+        texts.push_back(a.toLocal8Bit());
     QString out;
     QString uri;
     orvex::host::DemoDataOptions options;
     bool force = false;
+    int connectTimeout = 30;
     for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+        const char* arg = texts[std::size_t(i)].constData();
+        auto value = [&]() -> const char* { return i + 1 < argc ? texts[std::size_t(++i)].constData() : nullptr; };
         if (!std::strcmp(arg, "--help") || !std::strcmp(arg, "-h")) {
             std::fputs(kUsage, stdout);
             return 0;
@@ -113,8 +139,14 @@ int main(int argc, char** argv)
                 return usageError(QStringLiteral("--seed needs a whole number"));
         } else if (!std::strcmp(arg, "--force")) {
             force = true;
+        } else if (!std::strcmp(arg, "--connect-timeout")) {
+            const char* v = value();
+            connectTimeout = v ? orvex::host::secondsOption(QString::fromLocal8Bit(v)) : -1;
+            if (connectTimeout < 0)
+                return usageError(QStringLiteral("--connect-timeout needs a number of seconds"));
         } else {
-            return usageError(QStringLiteral("unknown argument: ") + QString::fromLocal8Bit(arg));
+            return usageError(QStringLiteral("unknown argument: ")
+                              + orvex::host::shownArgument(QString::fromLocal8Bit(arg)));
         }
     }
     if (out.isEmpty() == uri.isEmpty())
@@ -123,8 +155,8 @@ int main(int argc, char** argv)
     try {
         QElapsedTimer timer;
         timer.start();
-        const auto s =
-            uri.isEmpty() ? orvex::host::writeDemoDatabase(out, options, force) : writePostgresql(uri, options, force);
+        const auto s = uri.isEmpty() ? orvex::host::writeDemoDatabase(out, options, force)
+                                     : writePostgresql(uri, options, force, connectTimeout);
         std::printf("%s: %lld companies, %lld teams, %lld users, %lld agents, %lld customers, %lld products,\n"
                     "  %lld price tables, %lld orders (%lld items), %lld invoices (%lld items),\n"
                     "  %lld receivable titles, %lld current-account movements; %.1f s\n",

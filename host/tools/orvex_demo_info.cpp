@@ -1,6 +1,7 @@
 // orvex-demo-info: what a host database holds, read through the engine, and
 // how to query it with orvex-sql.
 #include "host/app/HostConnection.h"
+#include "host/app/ToolSupport.h"
 #include "host/db/PgHostSchema.h"
 #include "host/tools/Usage.h"
 #include "platform/db/Connection.h"
@@ -17,13 +18,18 @@ namespace {
 
 const QString kAlias = QStringLiteral("orvex-demo-info");
 
-const char* const kUsage = "usage: orvex-demo-info [--db FILE|URI] [--console PATH]\n"
+const char* const kUsage = "usage: orvex-demo-info [--db FILE|URI] [--console PATH] [--connect-timeout S]\n"
+                           "                       [--statement-timeout S]\n"
                            "\n"
                            "Prints what a host database holds and how to query it.\n"
                            "\n"
                            "  --db FILE|URI   the host database (default demo/orvex-demo.db), or a\n"
                            "                  PostgreSQL one: a libpq connection URI postgresql://...\n"
-                           "  --console PATH  the SQL console named in the examples (default orvex-sql)\n";
+                           "  --console PATH  the SQL console named in the examples (default orvex-sql)\n"
+                           "  --connect-timeout S    give up connecting to a server after S seconds\n"
+                           "                  (default 30; 0 waits as long as it takes)\n"
+                           "  --statement-timeout S  give up when the database has not answered\n"
+                           "                  within S seconds (default 0: no limit)\n";
 
 int usageError(const QString& message) { return orvex::host::usageError("orvex-demo-info", message, kUsage); }
 
@@ -62,22 +68,40 @@ QString one(const QString& sql)
 
 int main(int argc, char** argv)
 {
+    orvex::host::setToolName("orvex-demo-info");
+    const QStringList args = orvex::host::takeArguments(argc, argv);
     QString path = QStringLiteral("demo/orvex-demo.db");
     QString console = QStringLiteral("orvex-sql");
-    for (int i = 1; i < argc; ++i) {
-        const QString arg = QString::fromLocal8Bit(argv[i]);
+    orvex::host::HostTimeouts timeouts{30, 0};
+    for (int i = 1; i < args.size(); ++i) {
+        const QString& arg = args[i];
         if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
             std::fputs(kUsage, stdout);
             return 0;
         }
-        if (arg != QLatin1String("--db") && arg != QLatin1String("--console"))
-            return usageError(QStringLiteral("unknown option ") + arg);
-        if (i + 1 >= argc || argv[i + 1][0] == '\0')
+        const bool timeout = arg == QLatin1String("--connect-timeout") || arg == QLatin1String("--statement-timeout");
+        if (arg != QLatin1String("--db") && arg != QLatin1String("--console") && !timeout)
+            return usageError(QStringLiteral("unknown option ") + orvex::host::shownArgument(arg));
+        if (i + 1 >= args.size() || args[i + 1].isEmpty())
             return usageError(arg + QStringLiteral(" needs a value"));
-        (arg == QLatin1String("--db") ? path : console) = QString::fromLocal8Bit(argv[++i]);
+        const QString& value = args[++i];
+        if (timeout) {
+            const int seconds = orvex::host::secondsOption(value);
+            if (seconds < 0)
+                return usageError(arg + QStringLiteral(" needs a number of seconds"));
+            (arg == QLatin1String("--connect-timeout") ? timeouts.connect : timeouts.statement) = seconds;
+        } else {
+            (arg == QLatin1String("--db") ? path : console) = value;
+        }
     }
     try {
-        auto opened = orvex::host::openHostDatabase(path, QStringLiteral("ORVEX"));
+        auto opened = [&] {
+            const orvex::host::Waiting waiting(
+                QStringLiteral("the database %1 to open").arg(orvex::host::shownArgument(path)));
+            return orvex::host::openHostDatabase(path, QStringLiteral("ORVEX"), timeouts);
+        }();
+        const orvex::host::Waiting waiting(QStringLiteral("the database to answer"), timeouts.statement,
+                                           orvex::host::interrupter(opened));
         orvex::db::Database database(kAlias);
         database.SetHandle(opened.connection.get());
         struct Release {

@@ -7,10 +7,12 @@
 #include "controls/NumEdit.h"
 #include "data/U_Datamodule_Library.h"
 #include "host/app/HostConnection.h"
+#include "host/app/ToolSupport.h"
 #include "library/Library.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
+#include "platform/files/OutputFile.h"
 #include "platform/forms/Abort.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Dialogs.h"
@@ -24,7 +26,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <cstdio>
 #include <exception>
@@ -36,6 +37,7 @@ const char* const kUsage =
     "usage: orvex-report VEN111 --db FILE|URI [--user U] [--company N] [--teams 12,7] [--agent N]\n"
     "                    --from dd/mm/yyyy --to dd/mm/yyyy [--language 1|2|3]\n"
     "                    [--pdf FILE] [--xlsx FILE] [--json FILE]\n"
+    "                    [--connect-timeout S] [--statement-timeout S]\n"
     "\n"
     "Runs report VEN111 (commission analysis, invoiced vs settled) with the\n"
     "report window's code, without showing it, and writes it:\n"
@@ -52,6 +54,11 @@ const char* const kUsage =
     "  --agent N       one sales agent of the user's teams (default 0: all)\n"
     "  --from, --to    the invoicing period\n"
     "  --language N    1 Portuguese (default), 2 Spanish, 3 English\n"
+    "  --connect-timeout S    give up connecting to a server after S seconds\n"
+    "                  (default 30; 0 waits as long as it takes)\n"
+    "  --statement-timeout S  give up when the database has not run the\n"
+    "                  report's statements, or not handed over its rows,\n"
+    "                  within S seconds (default 0: no limit)\n"
     "\n"
     "A filter the window refuses prints the window's message on stderr and\n"
     "ends with status 1, writing nothing; a usage error ends with status 2.\n";
@@ -71,6 +78,7 @@ struct Options {
     QString from, to;
     QString language = QStringLiteral("1");
     QString pdf, xlsx, json;
+    orvex::host::HostTimeouts timeouts{30, 0};
 };
 
 // A failure already told to the user on stderr.
@@ -87,10 +95,11 @@ void checkWritable(const QString& path)
 {
     if (path.isEmpty())
         return;
-    const QFileInfo info(path);
-    const QFileInfo folder(info.absolutePath());
-    if (info.isDir() || !folder.isDir() || !folder.isWritable() || (info.exists() && !info.isWritable()))
-        refuse(QStringLiteral("Não foi possível gravar o arquivo %1").arg(path));
+    try {
+        orvex::files::OutputFile::check(path);
+    } catch (const orvex::files::WriteError& e) {
+        refuse(e.message());
+    }
 }
 
 QJsonValue jsonValue(const orvex::db::Field& f)
@@ -147,9 +156,13 @@ void writeJson(const QString& path, TF_RComissoesFaturamentoLiquidacao& janela, 
         "{\n  \"report\": \"VEN111\",\n  \"filters\": " + QJsonDocument(filters).toJson(QJsonDocument::Compact)
         + ",\n  \"pages\": " + QByteArray::number(pages) + ",\n  \"detail\": " + rows(janela.Relatorio.Q_Relatorio)
         + ",\n  \"summary\": " + rows(janela.Relatorio.QResumo) + "\n}\n";
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) < 0 || !file.commit())
-        refuse(QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(path, file.errorString()));
+    try {
+        orvex::files::OutputFile file(path);
+        file.device().write(text);
+        file.commit();
+    } catch (const orvex::files::WriteError& e) {
+        refuse(e.message());
+    }
 }
 
 void fillFilters(TF_RComissoesFaturamentoLiquidacao& janela, const Options& o)
@@ -187,45 +200,79 @@ int run(const Options& o)
     checkWritable(o.xlsx);
     checkWritable(o.json);
 
-    // The window's messages go to stderr and are answered with OK.
+    // The window's messages go to stderr and are answered with OK; no one
+    // is there to answer a question: it is answered No, unasked.
     orvex::forms::SetMessageBoxHandler([](const orvex::forms::TMessageBoxRequest& r) {
+        if (r.Buttons == orvex::forms::TMsgDlgButtons::YesNo)
+            return orvex::forms::mrNo;
         std::fprintf(stderr, "%s\n", qPrintable(r.Text));
         return orvex::forms::mrOk;
     });
 
-    auto host = orvex::host::openHostSession(o.db, o.user, o.language, o.company);
+    auto host = [&] {
+        const orvex::host::Waiting waiting(
+            QStringLiteral("the database %1 to open").arg(orvex::host::shownArgument(o.db)));
+        return orvex::host::openHostSession(o.db, o.user, o.language, o.company, o.timeouts);
+    }();
     orvex::library::CarregarBiblioteca();
     const orvex::host::LentHandle handle(*host.connection);
     struct Encerrar {
         ~Encerrar() { orvex::library::LibExit(); }
     } encerrar;
     orvex::library::DBSync(handle.get());
+    // An error raised in the window would go to the error window, which
+    // no one sees here: it goes to stderr, and the run stops after the
+    // window's step that raised it.
+    static bool failed = false;
+    auto& app = orvex::forms::Application();
+    app.OnException = [](QObject*, const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        failed = true;
+    };
+    app.OnExceptionEventFailed = [](QObject*, const std::exception& e, const std::exception&) {
+        std::fprintf(stderr, "%s\n", e.what());
+        failed = true;
+    };
+    auto stopIfFailed = [] {
+        if (failed)
+            throw Refused{};
+    };
 
     auto* janela = orvex::forms::Application().CreateForm<TF_RComissoesFaturamentoLiquidacao>();
     struct Liberar {
         TF_RComissoesFaturamentoLiquidacao* janela;
         ~Liberar() { janela->Free(); }
     } liberar{janela};
-    janela->Show(); // on the offscreen platform: runs FormShow, shows nothing
-    fillFilters(*janela, o);
-    try {
-        janela->AbrirRelatorio();
-    } catch (const orvex::forms::EAbort&) {
-        throw Refused{}; // the window said why
+    const auto stop = orvex::host::interrupter(host);
+    {
+        const orvex::host::Waiting waiting(QStringLiteral("the database to run the report's statements"),
+                                           o.timeouts.statement, stop);
+        janela->Show(); // on the offscreen platform: runs FormShow, shows nothing
+        stopIfFailed();
+        fillFilters(*janela, o);
+        stopIfFailed();
+        try {
+            janela->AbrirRelatorio();
+        } catch (const orvex::forms::EAbort&) {
+            throw Refused{}; // the window said why
+        }
     }
 
     orvex::report::Report& relatorio = *janela->ppRelatorio;
-    if (!o.pdf.isEmpty()) {
-        relatorio.DeviceType = QStringLiteral("PDFFile");
-        relatorio.TextFileName = o.pdf;
-        relatorio.Print();
-    } else {
-        relatorio.generate();
+    {
+        const orvex::host::Waiting waiting(QStringLiteral("the database to hand over the report's rows"),
+                                           o.timeouts.statement, stop);
+        if (!o.pdf.isEmpty()) {
+            relatorio.DeviceType = QStringLiteral("PDFFile");
+            relatorio.TextFileName = o.pdf;
+            relatorio.Print();
+        } else {
+            relatorio.generate();
+        }
     }
     if (!o.xlsx.isEmpty()) {
         // The window's own spreadsheet export; it tells its errors itself.
-        janela->exportar_excel2(&janela->Relatorio.Q_Relatorio, o.xlsx);
-        if (!QFileInfo::exists(o.xlsx))
+        if (!janela->exportar_excel2(&janela->Relatorio.Q_Relatorio, o.xlsx))
             throw Refused{};
     }
     if (!o.json.isEmpty())
@@ -240,10 +287,11 @@ int main(int argc, char** argv)
     // No window is shown: the offscreen platform unless told otherwise.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    orvex::host::setToolName("orvex-report");
+    const QStringList args = orvex::host::takeArguments(argc, argv);
     QApplication app(argc, argv);
 
     Options o;
-    const QStringList args = QCoreApplication::arguments();
     if (args.size() >= 2 && (args[1] == QLatin1String("--help") || args[1] == QLatin1String("-h"))) {
         std::fputs(kUsage, stdout);
         return 0;
@@ -253,8 +301,9 @@ int main(int argc, char** argv)
     for (int i = 2; i < args.size(); ++i) {
         const QString& arg = args[i];
         if (i + 1 >= args.size())
-            return usageError(arg.startsWith(QLatin1String("--")) ? arg + QStringLiteral(" needs a value")
-                                                                  : QStringLiteral("unexpected ") + arg);
+            return usageError(arg.startsWith(QLatin1String("--"))
+                                  ? arg + QStringLiteral(" needs a value")
+                                  : QStringLiteral("unexpected ") + orvex::host::shownArgument(arg));
         const QString value = args[++i];
         if (arg == QLatin1String("--db"))
             o.db = value;
@@ -278,8 +327,13 @@ int main(int argc, char** argv)
             o.xlsx = value;
         else if (arg == QLatin1String("--json"))
             o.json = value;
-        else
-            return usageError(QStringLiteral("unknown option ") + arg);
+        else if (arg == QLatin1String("--connect-timeout") || arg == QLatin1String("--statement-timeout")) {
+            const int seconds = orvex::host::secondsOption(value);
+            if (seconds < 0)
+                return usageError(arg + QStringLiteral(" needs a number of seconds"));
+            (arg == QLatin1String("--connect-timeout") ? o.timeouts.connect : o.timeouts.statement) = seconds;
+        } else
+            return usageError(QStringLiteral("unknown option ") + orvex::host::shownArgument(arg));
     }
     bool ok = false;
     if (o.db.isEmpty())

@@ -1,6 +1,7 @@
 // orvex-sql: runs one Oracle-dialect statement through the engine on a host
 // database and prints the rows tab-separated.
 #include "host/app/HostConnection.h"
+#include "host/app/ToolSupport.h"
 #include "host/tools/Usage.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Database.h"
@@ -23,7 +24,8 @@
 namespace {
 
 const char* const kUsage =
-    "usage: orvex-sql --db FILE|URI [--user NAME] [--company N] [--param NAME=VALUE ...] [--explain] 'STATEMENT'\n"
+    "usage: orvex-sql --db FILE|URI [--user NAME] [--company N] [--param NAME=VALUE ...] [--explain]\n"
+    "                 [--connect-timeout S] [--statement-timeout S] 'STATEMENT'\n"
     "\n"
     "Runs one Oracle-dialect statement through the report library's database\n"
     "engine, in a session of the host database FILE or URI, and prints a\n"
@@ -43,6 +45,10 @@ const char* const kUsage =
     "  --explain          prints the text the statement runs as (SQLite's or\n"
     "                     PostgreSQL's)\n"
     "                     instead of running it\n"
+    "  --connect-timeout S    give up connecting to a server after S seconds\n"
+    "                     (default 30; 0 waits as long as it takes)\n"
+    "  --statement-timeout S  stop a statement that runs longer than S seconds\n"
+    "                     (default 0: no limit)\n"
     "\n"
     "Example:\n"
     "  orvex-sql --db demo/orvex-demo.db --user MARCIA \\\n"
@@ -109,20 +115,29 @@ void print(const QString& line)
 
 int main(int argc, char** argv)
 {
+    orvex::host::setToolName("orvex-sql");
+    const QStringList args = orvex::host::takeArguments(argc, argv);
     QString path, user = QStringLiteral("ORVEX"), statement;
     std::optional<double> company;
     std::vector<std::pair<QString, QString>> params;
     bool explain = false;
-    for (int i = 1; i < argc; ++i) {
-        const QString arg = QString::fromLocal8Bit(argv[i]);
+    orvex::host::HostTimeouts timeouts{30, 0};
+    for (int i = 1; i < args.size(); ++i) {
+        const QString& arg = args[i];
         auto value = [&]() -> std::optional<QString> {
-            if (i + 1 >= argc)
+            if (i + 1 >= args.size())
                 return std::nullopt;
-            return QString::fromLocal8Bit(argv[++i]);
+            return args[++i];
         };
         if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
             std::fputs(kUsage, stdout);
             return 0;
+        } else if (arg == QLatin1String("--connect-timeout") || arg == QLatin1String("--statement-timeout")) {
+            const auto v = value();
+            const int seconds = v ? orvex::host::secondsOption(*v) : -1;
+            if (seconds < 0)
+                return usageError(arg + QStringLiteral(" needs a number of seconds"));
+            (arg == QLatin1String("--connect-timeout") ? timeouts.connect : timeouts.statement) = seconds;
         } else if (arg == QLatin1String("--db") || arg == QLatin1String("--user")) {
             const auto v = value();
             if (!v || v->isEmpty())
@@ -144,7 +159,7 @@ int main(int argc, char** argv)
         } else if (arg == QLatin1String("--explain")) {
             explain = true;
         } else if (arg.startsWith(QLatin1String("--"))) {
-            return usageError(QStringLiteral("unknown option ") + arg);
+            return usageError(QStringLiteral("unknown option ") + orvex::host::shownArgument(arg));
         } else if (statement.isEmpty()) {
             statement = arg;
         } else {
@@ -157,7 +172,13 @@ int main(int argc, char** argv)
         return usageError(QStringLiteral("no statement given"));
 
     try {
-        auto opened = orvex::host::openHostDatabase(path, user);
+        auto opened = [&] {
+            const orvex::host::Waiting waiting(
+                QStringLiteral("the database %1 to open").arg(orvex::host::shownArgument(path)));
+            return orvex::host::openHostDatabase(path, user, timeouts);
+        }();
+        const orvex::host::Waiting waiting(QStringLiteral("the statement to finish"), timeouts.statement,
+                                           orvex::host::interrupter(opened));
         orvex::db::Database database(QStringLiteral("orvex-sql"));
         database.SetHandle(opened.connection.get());
         struct Release {

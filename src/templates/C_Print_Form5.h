@@ -60,8 +60,9 @@ public:
     // The rows of Q_Registro (from its first record; it is left at its end)
     // to the workbook caminho with a sheet "Relatório", cells typed by the
     // fields' types, then offers to open it. Any error is reported here and
-    // ends the export.
-    void exportar_excel2(orvex::db::Query* Q_Registro, const QString& caminho);
+    // ends the export; false tells the caller that no workbook was written
+    // (a workbook that was there before stays as it was).
+    bool exportar_excel2(orvex::db::Query* Q_Registro, const QString& caminho);
     // The same through the spreadsheet application, cells typed from their
     // texts under the regional settings; the first NumeroTotalColunas fields
     // (0: all). Asks before replacing a file; errors reach the caller.

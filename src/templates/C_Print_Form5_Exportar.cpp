@@ -103,8 +103,11 @@ private:
 
 } // namespace
 
-void TF_Print_Form5::exportar_excel2(Query* Q_Registro, const QString& caminho)
+bool TF_Print_Form5::exportar_excel2(Query* Q_Registro, const QString& caminho)
 {
+    // What went wrong with the file, after the routine's own message: which
+    // file and why (a full disk, a read-only folder).
+    QString causa;
     try {
         Exige(Q_Registro, "consulta");
         XLS.clearSheet(0);
@@ -162,12 +165,16 @@ void TF_Print_Form5::exportar_excel2(Query* Q_Registro, const QString& caminho)
                        TMsgDlgType::Confirmation, TMsgDlgButtons::YesNo, QStringLiteral(".:: Processo Concluído ::."))
             == mrYes)
             abrir_planilha(XLS.fileName());
+        return true;
+    } catch (const orvex::xls::XlsError& e) {
+        causa = QStringLiteral("\r\n\r\n") + e.message();
     } catch (...) {
-        MessageDlg(
-            QStringLiteral(
-                "Erro ao Gerar Arquivo! Por favor verifique se esta instalado o programa: Office ou OpenOffice."),
-            TMsgDlgType::Information, TMsgDlgButtons::Ok);
     }
+    MessageDlg(
+        QStringLiteral("Erro ao Gerar Arquivo! Por favor verifique se esta instalado o programa: Office ou OpenOffice.")
+            + causa,
+        TMsgDlgType::Information, TMsgDlgButtons::Ok);
+    return false;
 }
 
 void TF_Print_Form5::exportar_excel(Query* Q_Registro, const QString& caminho, qint32 NumeroTotalColunas)

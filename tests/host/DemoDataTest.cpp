@@ -5,6 +5,7 @@
 #include "host/db/HostSchema.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -72,27 +73,18 @@ TEST(DemoDataTest, SameSeedSameDatabaseAndNoSilentOverwrite)
     options.seed = 8;
     orvex::host::writeDemoDatabase(b, options, true);
     EXPECT_NE(fileHash(a), fileHash(b));
-    EXPECT_FALSE(QFile::exists(b + QStringLiteral(".part")));
 
-    // A partial file may be another run's: refused, untouched, unless forced.
+    // What a killed run left beside the file goes with the next run; only
+    // the database stays.
     const QString d = dir.filePath(QStringLiteral("d.db"));
     {
-        QFile part(d + QStringLiteral(".part"));
-        ASSERT_TRUE(part.open(QIODevice::WriteOnly));
-        part.write("another run");
+        QFile left(dir.filePath(QStringLiteral(".~d.db.0123456789ab")));
+        ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+        left.write("a run killed midway");
     }
-    try {
-        orvex::host::writeDemoDatabase(d, options, false);
-        ADD_FAILURE() << "an existing d.db.part was replaced";
-    } catch (const orvex::host::HostDatabaseError& e) {
-        EXPECT_NE(std::string(e.what()).find("d.db.part already exists"), std::string::npos) << e.what();
-    }
-    EXPECT_EQ(fileHash(d + QStringLiteral(".part")),
-              QCryptographicHash::hash("another run", QCryptographicHash::Sha256));
-    EXPECT_FALSE(QFile::exists(d));
-    orvex::host::writeDemoDatabase(d, options, true);
-    EXPECT_TRUE(QFile::exists(d));
-    EXPECT_FALSE(QFile::exists(d + QStringLiteral(".part")));
+    orvex::host::writeDemoDatabase(d, options, false);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{QStringLiteral("a.db"), QStringLiteral("b.db"), QStringLiteral("d.db")}));
 
     options.scale = 0;
     EXPECT_THROW(orvex::host::writeDemoDatabase(dir.filePath(QStringLiteral("c.db")), options, false),

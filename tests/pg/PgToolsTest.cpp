@@ -7,10 +7,14 @@
 #include "host/HostFixture.h"
 #include "host/db/PgHostSchema.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <unistd.h>
 
 namespace pg = orvex::host::pg;
 using orvex::test::runTool;
@@ -154,6 +158,118 @@ TEST(ToolsOnPostgresTest, DemoDataLoadsOnceAndReplacesOnlyWithForce)
     const ToolRun count =
         runTool(ORVEX_SQL_CONSOLE, {"--db", "{db}", "select count(*) n from ORVEX_FIS.EMPRESA"}, target.uri());
     EXPECT_EQ(count.out.toStdString(), "N\n4\n") << count.err.toStdString();
+}
+
+// A host database with a table missing: every tool says what failed and
+// ends, none waits on a window no one sees.
+TEST(ToolsOnPostgresTest, ADatabaseWithATableMissingEndsEveryToolPromptly)
+{
+    orvex::test::PgTestDatabase broken;
+    {
+        orvex::test::PgConnection conn = broken.connect();
+        pg::createHostSchema(conn.get());
+        QFile fixture(orvex::test::fixturePath("ven111.sql"));
+        ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+        pg::runScript(conn.get(), pg::schemaQualified(QString::fromUtf8(fixture.readAll())));
+        orvex::test::pgExec(conn.get(), "SET client_min_messages = warning; DROP TABLE orvex_ven.pedido CASCADE");
+    }
+    const struct {
+        const char* program;
+        QStringList args;
+    } tools[] = {
+        {ORVEX_SQL_CONSOLE, {"--db", "{db}", "select count(*) from ORVEX_VEN.PEDIDO"}},
+        {ORVEX_DEMO_INFO, {"--db", "{db}"}},
+        {ORVEX_REPORT_PROGRAM,
+         {"VEN111", "--db", "{db}", "--user", "GERENTE", "--from", "01/05/2024", "--to", "31/05/2024", "--json",
+          "{out}"}},
+    };
+    for (const auto& t : tools) {
+        SCOPED_TRACE(t.program);
+        const ToolRun r = runTool(t.program, t.args, broken.uri());
+        EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("ORA-00942: table or view does not exist"))) << r.err.toStdString();
+        EXPECT_TRUE(r.file.isEmpty());
+    }
+}
+
+// The backend that works for the application named name, inside a
+// transaction running a statement like running (an SQL ILIKE pattern).
+qint64 backendOf(PGconn* admin, const QString& name, const char* running = "%")
+{
+    const std::string sql = "SELECT pid FROM pg_stat_activity WHERE application_name = '" + name.toStdString()
+        + "' AND xact_start IS NOT NULL AND query ILIKE '" + running + "'";
+    std::unique_ptr<PGresult, decltype(&PQclear)> r(PQexec(admin, sql.c_str()), &PQclear);
+    return PQntuples(r.get()) > 0 ? QByteArray(PQgetvalue(r.get(), 0, 0)).toLongLong() : 0;
+}
+
+TEST(ToolsOnPostgresTest, AReloadKilledMidwayLeavesTheOlderData)
+{
+    orvex::test::PgTestDatabase target;
+    const ToolRun first = runTool(ORVEX_DEMO_DATA, {"--db", "{db}", "--scale", "0.005"}, target.uri());
+    ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
+    const QString items = QStringLiteral("select count(*) n from ORVEX_VEN.ITEM_SAIDA_PRODUTO");
+    const ToolRun before = runTool(ORVEX_SQL_CONSOLE, {"--db", "{db}", items}, target.uri());
+    ASSERT_EQ(before.exitCode, 0) << before.err.toStdString();
+
+    // The reload, killed once it is inside its transaction.
+    const QString name = QStringLiteral("orvex_reload_%1").arg(::getpid());
+    QProcess reload;
+    reload.start(QStringLiteral(ORVEX_DEMO_DATA),
+                 {"--db", target.uri() + QStringLiteral("&application_name=") + name, "--scale", "5", "--force"});
+    orvex::test::PgConnection admin = target.connect();
+    QElapsedTimer clock;
+    clock.start();
+    while (!backendOf(admin.get(), name) && reload.state() != QProcess::NotRunning && clock.elapsed() < 120000)
+        reload.waitForFinished(10);
+    ASSERT_EQ(reload.state(), QProcess::Running) << "the reload ended before it could be killed";
+    reload.kill();
+    reload.waitForFinished();
+
+    const ToolRun after = runTool(ORVEX_SQL_CONSOLE, {"--db", "{db}", items}, target.uri());
+    EXPECT_EQ(after.exitCode, 0) << after.err.toStdString();
+    EXPECT_EQ(after.out.toStdString(), before.out.toStdString());
+}
+
+// A statement over its time limit is stopped by the server; a server that
+// does not answer at all (its backend stopped) by the tool.
+TEST(ToolsOnPostgresTest, AStatementTimeoutStopsALongStatementAndAFrozenServer)
+{
+    orvex::test::PgTestDatabase db;
+    {
+        orvex::test::PgConnection conn = db.connect();
+        pg::createHostSchema(conn.get());
+    }
+    const ToolRun slow = runTool(
+        ORVEX_SQL_CONSOLE, {"--db", "{db}", "--statement-timeout", "1", "select pg_sleep(60) from dual"}, db.uri());
+    EXPECT_EQ(slow.exitCode, 1) << slow.err.toStdString();
+    EXPECT_TRUE(slow.err.contains(QStringLiteral("statement timeout"))
+                || slow.err.contains(QStringLiteral("gave up waiting for the statement to finish after 1 s")))
+        << slow.err.toStdString();
+
+    const QString name = QStringLiteral("orvex_frozen_%1").arg(::getpid());
+    QProcess frozen;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("ORVEX_WAIT_NOTICE_MS"), QStringLiteral("300"));
+    frozen.setProcessEnvironment(env);
+    frozen.start(QStringLiteral(ORVEX_SQL_CONSOLE),
+                 {"--db", db.uri() + QStringLiteral("&application_name=") + name, "--statement-timeout", "2",
+                  "select pg_sleep(5) from dual"});
+    orvex::test::PgConnection admin = db.connect();
+    qint64 backend = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (!(backend = backendOf(admin.get(), name, "%pg_sleep%")) && clock.elapsed() < 20000)
+        frozen.waitForFinished(5);
+    ASSERT_NE(backend, 0);
+    ASSERT_EQ(::kill(pid_t(backend), SIGSTOP), 0);
+    const bool ended = frozen.waitForFinished(20000);
+    ::kill(pid_t(backend), SIGCONT);
+    ASSERT_TRUE(ended);
+    const QString err = QString::fromUtf8(frozen.readAllStandardError());
+    EXPECT_EQ(frozen.exitCode(), 1) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("orvex-sql: waiting for the statement to finish"))) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("orvex-sql: gave up waiting for the statement to finish after 2 s")))
+        << err.toStdString();
 }
 
 } // namespace

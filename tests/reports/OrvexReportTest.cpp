@@ -20,6 +20,7 @@ namespace {
 struct Execucao {
     int exitCode;
     QString err;
+    QString out;
 };
 
 class OrvexReportTest : public ::testing::Test {
@@ -37,9 +38,9 @@ protected:
         p.start(QStringLiteral(ORVEX_REPORT_PROGRAM),
                 QStringList{QStringLiteral("VEN111"), QStringLiteral("--db"), file_->path()} + args);
         if (!p.waitForFinished(60000))
-            return {-1, QStringLiteral("did not finish")};
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-                QString::fromUtf8(p.readAllStandardError())};
+            return {-1, QStringLiteral("did not finish"), QString()};
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardError()),
+                QString::fromUtf8(p.readAllStandardOutput())};
     }
     QString out(const char* name) const { return m_dir.filePath(QString::fromLatin1(name)); }
 
@@ -58,6 +59,9 @@ TEST_F(OrvexReportTest, JsonHoldsEveryColumnOfBothQueriesInOrder)
         Maio
         + QStringList{"--teams", "12, 7", "--json", out("r.json"), "--pdf", out("r.pdf"), "--xlsx", out("r.xlsx")});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    // No one is there to answer the export's question: it is not asked.
+    EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+    EXPECT_FALSE(r.err.contains(QStringLiteral("Deseja visualizar"))) << r.err.toStdString();
     QFile f(out("r.json"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray text = f.readAll();

@@ -5,6 +5,7 @@
 #include "templates/ExportFixture.h"
 
 #include "platform/forms/Application.h"
+#include "support/FileSizeLimit.h"
 #include "templates/C_Print_Form5.h"
 
 #include <QFileInfo>
@@ -107,26 +108,54 @@ TEST_F(ExportTest, Excel2OnTheSameWindowReplacesTheWorkbookAndTheFileWithoutAski
     EXPECT_THAT(files(), ElementsAre(QStringLiteral("itens.xlsx")));
 }
 
-TEST_F(ExportTest, Excel2ReportsAnyFailureAndReturns)
+TEST_F(ExportTest, Excel2ReportsAnyFailureAndReturnsFalse)
 {
     orvex::db::Query closed(QStringLiteral("Export_Test"));
     closed.SQL().Add(QStringLiteral("select * from itens"));
+    const QString semPasta = path(QStringLiteral("sem pasta/itens.xlsx"));
     const struct {
         const char* why;
         orvex::db::Query* q;
         QString file;
-    } cases[] = {{"no folder", &query(), path(QStringLiteral("sem pasta/itens.xlsx"))},
-                 {"closed query", &closed, path(QStringLiteral("itens.xlsx"))},
-                 {"no query", nullptr, path(QStringLiteral("itens.xlsx"))}};
+        QString cause; // after the routine's own message
+    } cases[] = {
+        {"no folder", &query(), semPasta,
+         QStringLiteral("\r\n\r\nNão foi possível gravar o arquivo %1: No such file or directory").arg(semPasta)},
+        {"closed query", &closed, path(QStringLiteral("itens.xlsx")), QString()},
+        {"no query", nullptr, path(QStringLiteral("itens.xlsx")), QString()}};
     std::size_t shown = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
-        form->exportar_excel2(c.q, c.file);
+        EXPECT_FALSE(form->exportar_excel2(c.q, c.file));
         ASSERT_EQ(m_boxes.Shown().size(), ++shown);
-        EXPECT_EQ(m_boxes.Shown().back().Text, ErroAoGerar);
+        EXPECT_EQ(m_boxes.Shown().back().Text, ErroAoGerar + c.cause);
         EXPECT_EQ(m_boxes.Shown().back().Type, TMsgDlgType::Information);
     }
     EXPECT_TRUE(files().isEmpty());
+}
+
+TEST_F(ExportTest, Excel2OnAFullDiskSaysWhyAndKeepsTheOlderWorkbook)
+{
+    const QString file = path(QStringLiteral("itens.xlsx"));
+    ASSERT_TRUE(form->exportar_excel2(&query(), file));
+    QFile before(file);
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const QByteArray older = before.readAll();
+    bool written = true;
+    {
+        const orvex::test::FileSizeLimit full(1024);
+        written = form->exportar_excel2(&query(), file);
+    }
+    EXPECT_FALSE(written);
+    ASSERT_EQ(m_boxes.Shown().size(), 2u);
+    EXPECT_THAT(
+        m_boxes.Shown().back().Text.toStdString(),
+        HasSubstr(
+            (ErroAoGerar + QStringLiteral("\r\n\r\nNão foi possível gravar o arquivo %1: ").arg(file)).toStdString()));
+    QFile after(file);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(after.readAll() == older);
+    EXPECT_THAT(files(), ElementsAre(QStringLiteral("itens.xlsx")));
 }
 
 TEST_F(ExportTest, AnsweringYesOpensTheWorkbookInCalcElseTheDesktopOpenerElseWarns)

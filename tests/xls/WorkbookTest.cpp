@@ -130,8 +130,10 @@ TEST_F(WorkbookTest, RefusesWhatItCannotWrite)
                 ElementsAre(QStringLiteral("null | null | null | null"), QStringLiteral("n:2 | null | null | n:1")));
     EXPECT_THAT(sheets[1].lines(), ElementsAre(QStringLiteral("n:9")));
 
+    // A folder that is not there: refused at the first cell, and again at
+    // the save.
     book.setFileName(path(QStringLiteral("falta/pasta.xlsx")));
-    book.writeNumber(0, 0, 0, 1);
+    EXPECT_THROW(book.writeNumber(0, 0, 0, 1), XlsError);
     EXPECT_THROW(book.save(), XlsError);
     EXPECT_THAT(entries(), ElementsAre(QStringLiteral("ordem.xlsx")));
 }

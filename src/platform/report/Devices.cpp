@@ -1,5 +1,6 @@
 #include "platform/report/Devices.h"
 
+#include "platform/files/OutputFile.h"
 #include "platform/report/PdfWriter.h"
 #include "platform/report/ReportError.h"
 #include "platform/report/TextMetrics.h"
@@ -11,7 +12,6 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QRawFont>
-#include <QSaveFile>
 
 #include <vector>
 
@@ -187,12 +187,18 @@ QImage RenderPage(const Document& doc, int index, double zoomPercent, double dpi
 
 void PdfDevice::write(const Document& doc, const QString& fileName)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        throw ReportError(QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(fileName, file.errorString()));
-    WritePdf(doc, file);
-    if (!file.commit())
-        throw ReportError(QStringLiteral("Não foi possível gravar o arquivo %1: %2").arg(fileName, file.errorString()));
+    try {
+        files::OutputFile file(fileName);
+        try {
+            WritePdf(doc, file.device());
+        } catch (const ReportError&) {
+            file.checkWrites(); // a failed write says which file and why
+            throw;
+        }
+        file.commit();
+    } catch (const files::WriteError& e) {
+        throw ReportError(e.message());
+    }
 }
 
 namespace {

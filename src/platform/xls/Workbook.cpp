@@ -1,15 +1,15 @@
 #include "platform/xls/Workbook.h"
 
+#include "platform/files/OutputFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QUuid>
 
 #include <xlsxwriter.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -28,12 +28,16 @@ struct Workbook::Sheet {
 };
 
 // The file being written: libxlsxwriter in constant-memory mode, under a
-// temporary name beside the target until save() moves it into place.
+// temporary name until save() puts it in place of the target.
 struct Workbook::Pending {
+    explicit Pending(const QString& target)
+        : file(target)
+    {
+    }
+    files::OutputFile file;
     lxw_workbook* book = nullptr;
     std::vector<lxw_worksheet*> sheets;
     QHash<QString, lxw_format*> formats;
-    QString path;
 };
 
 namespace {
@@ -43,13 +47,6 @@ void check(lxw_error err, const char* what)
     if (err != LXW_NO_ERROR)
         throw XlsError(QStringLiteral("Erro ao gravar a planilha (%1): %2")
                            .arg(QLatin1String(what), QString::fromUtf8(lxw_strerror(err))));
-}
-
-QString temporaryBeside(const QString& target)
-{
-    const QFileInfo info(target);
-    return info.absolutePath() + QStringLiteral("/.~") + info.fileName() + QLatin1Char('.')
-        + QUuid::createUuid().toString(QUuid::Id128).left(12);
 }
 
 } // namespace
@@ -122,7 +119,6 @@ void Workbook::discardPending() noexcept
     if (!m_pending)
         return;
     workbook_close(m_pending->book); // writes the temporary file, which goes
-    QFile::remove(m_pending->path);
     m_pending.reset();
     for (auto& s : m_sheets)
         s->lastRow = -1;
@@ -134,12 +130,16 @@ Workbook::Pending& Workbook::pending()
         return *m_pending;
     if (m_fileName.isEmpty())
         throw XlsError(QStringLiteral("A planilha não tem nome de arquivo"));
-    auto p = std::make_unique<Pending>();
-    p->path = temporaryBeside(m_fileName);
+    std::unique_ptr<Pending> p;
+    try {
+        p = std::make_unique<Pending>(m_fileName);
+    } catch (const files::WriteError& e) {
+        throw XlsError(e.message());
+    }
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     options.use_zip64 = LXW_TRUE;
-    const QByteArray path = QFile::encodeName(p->path);
+    const QByteArray path = QFile::encodeName(p->file.pendingPath());
     p->book = workbook_new_opt(path.constData(), &options);
     if (!p->book)
         throw XlsError(QStringLiteral("Não foi possível criar a planilha %1").arg(m_fileName));
@@ -148,7 +148,6 @@ Workbook::Pending& Workbook::pending()
         lxw_worksheet* ws = workbook_add_worksheet(p->book, name.constData());
         if (!ws) {
             workbook_close(p->book);
-            QFile::remove(p->path);
             throw XlsError(QStringLiteral("Nome de planilha inválido: %1").arg(s->name));
         }
         p->sheets.push_back(ws);
@@ -238,23 +237,21 @@ void Workbook::save()
         for (const auto& [column, width] : m_sheets[i]->widths)
             check(worksheet_set_column(p.sheets[i], lxw_col_t(column), lxw_col_t(column), width, nullptr),
                   "largura da coluna");
+    errno = 0;
     const lxw_error err = workbook_close(p.book);
-    const QString written = p.path;
-    m_pending.reset();
+    const int reason = errno; // the system's, where a write failed
+    const std::unique_ptr<Pending> written = std::move(m_pending);
     for (auto& s : m_sheets)
         s->lastRow = -1;
-    if (err != LXW_NO_ERROR) {
-        QFile::remove(written);
-        throw XlsError(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
-                           .arg(m_fileName, QString::fromUtf8(lxw_strerror(err))));
-    }
-    // The temporary file lies beside the target: renaming it replaces the
-    // old file in one step.
-    if (std::rename(QFile::encodeName(written).constData(), QFile::encodeName(m_fileName).constData()) != 0) {
-        const int error = errno;
-        QFile::remove(written);
-        throw XlsError(QStringLiteral("Não foi possível gravar o arquivo %1: %2")
-                           .arg(m_fileName, QString::fromLocal8Bit(std::strerror(error))));
+    if (err != LXW_NO_ERROR)
+        throw XlsError(files::WriteError(m_fileName,
+                                         reason ? QString::fromLocal8Bit(std::strerror(reason))
+                                                : QString::fromUtf8(lxw_strerror(err)))
+                           .message());
+    try {
+        written->file.commit();
+    } catch (const files::WriteError& e) {
+        throw XlsError(e.message());
     }
 }
 
