@@ -27,9 +27,19 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <exception>
+#include <fcntl.h>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -84,8 +94,147 @@ struct Options {
 // A failure already told to the user on stderr.
 struct Refused { };
 
+// One line on stderr, when it is a terminal, that tells how the run goes:
+// the statements running (with the seconds they take), then the pages
+// generated and the rows read. Nothing when stderr is not a terminal.
+class ProgressLine {
+public:
+    ProgressLine()
+        : m_on(::isatty(STDERR_FILENO))
+    {
+        if (m_on)
+            m_ticker = std::thread([this] { tick(); });
+    }
+    ~ProgressLine()
+    {
+        if (!m_on)
+            return;
+        {
+            std::lock_guard lock(m_mutex);
+            m_done = true;
+        }
+        m_wake.notify_all();
+        m_ticker.join();
+        clear();
+    }
+    ProgressLine(const ProgressLine&) = delete;
+    ProgressLine& operator=(const ProgressLine&) = delete;
+
+    bool on() const { return m_on; }
+    // text, followed by the seconds it has lasted when timed.
+    void show(const QString& text, bool timed = false)
+    {
+        if (!m_on)
+            return;
+        std::lock_guard lock(m_mutex);
+        m_text = text;
+        m_timed = timed;
+        m_since = std::chrono::steady_clock::now();
+        draw();
+    }
+    // Safe in a signal handler's stead: wipes the line.
+    static void clear()
+    {
+        if (::isatty(STDERR_FILENO))
+            (void)!::write(STDERR_FILENO, "\r\x1b[K", 4);
+    }
+
+private:
+    void tick()
+    {
+        std::unique_lock lock(m_mutex);
+        while (!m_wake.wait_for(lock, std::chrono::milliseconds(250), [this] { return m_done; }))
+            if (m_timed)
+                draw();
+    }
+    void draw() // m_mutex held
+    {
+        QString line = m_text;
+        if (m_timed)
+            line += QStringLiteral(" (%1 s)").arg(
+                std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - m_since).count());
+        const QByteArray bytes = "\r" + line.toLocal8Bit() + "\x1b[K";
+        (void)!::write(STDERR_FILENO, bytes.constData(), std::size_t(bytes.size()));
+    }
+
+    const bool m_on;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    QString m_text;
+    bool m_timed = false;
+    bool m_done = false;
+    std::chrono::steady_clock::time_point m_since;
+    std::thread m_ticker;
+};
+
+// SIGINT and SIGTERM end the run at once: the statement running is
+// cancelled on the server, the output files not complete yet are removed
+// (an older file stays as it was) and the tool ends with status 128 + the
+// signal (130, 143). The handler only writes the signal to a pipe; a
+// thread of its own does the rest.
+class SignalStop {
+public:
+    static void install()
+    {
+        if (::pipe2(s_pipe, O_CLOEXEC) != 0)
+            return;
+        std::thread([] { watch(); }).detach();
+        struct sigaction action { };
+        action.sa_handler = [](int signal) {
+            const char byte = char(signal);
+            (void)!::write(s_pipe[1], &byte, 1);
+        };
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART; // the run goes on until the watcher ends it
+        ::sigaction(SIGINT, &action, nullptr);
+        ::sigaction(SIGTERM, &action, nullptr);
+    }
+    // How to stop the statement running, once there is a connection.
+    static void setCancel(std::function<void()> cancel)
+    {
+        std::lock_guard lock(s_mutex);
+        s_cancel = std::move(cancel);
+    }
+
+private:
+    static void watch()
+    {
+        char byte = 0;
+        while (::read(s_pipe[0], &byte, 1) != 1) {
+        }
+        const int signal = static_cast<unsigned char>(byte);
+        std::function<void()> cancel;
+        {
+            std::lock_guard lock(s_mutex);
+            cancel = s_cancel;
+        }
+        if (cancel) {
+            // The server is asked to stop; a server that does not answer
+            // the request is not waited for long.
+            auto done = std::make_shared<std::atomic<bool>>(false);
+            std::thread([cancel, done] {
+                cancel();
+                done->store(true);
+            }).detach();
+            for (int i = 0; i < 20 && !done->load(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        orvex::files::OutputFile::discardAllPending();
+        ProgressLine::clear();
+        const QByteArray line = QByteArrayLiteral("orvex-report: interrompido (")
+            + (signal == SIGINT ? "SIGINT" : "SIGTERM") + "), nada foi gravado\n";
+        (void)!::write(STDERR_FILENO, line.constData(), std::size_t(line.size()));
+        ::_exit(128 + signal);
+    }
+
+    static inline int s_pipe[2] = {-1, -1};
+    static inline std::mutex s_mutex;
+    static inline std::function<void()> s_cancel;
+};
+
 void refuse(const QString& message)
 {
+    ProgressLine::clear();
     std::fprintf(stderr, "%s\n", qPrintable(message));
     throw Refused{};
 }
@@ -196,6 +345,8 @@ void fillFilters(TF_RComissoesFaturamentoLiquidacao& janela, const Options& o)
 
 int run(const Options& o)
 {
+    SignalStop::install();
+    ProgressLine progress;
     checkWritable(o.pdf);
     checkWritable(o.xlsx);
     checkWritable(o.json);
@@ -205,6 +356,7 @@ int run(const Options& o)
     orvex::forms::SetMessageBoxHandler([](const orvex::forms::TMessageBoxRequest& r) {
         if (r.Buttons == orvex::forms::TMsgDlgButtons::YesNo)
             return orvex::forms::mrNo;
+        ProgressLine::clear();
         std::fprintf(stderr, "%s\n", qPrintable(r.Text));
         return orvex::forms::mrOk;
     });
@@ -226,6 +378,7 @@ int run(const Options& o)
     static bool failed = false;
     auto& app = orvex::forms::Application();
     app.OnException = [](QObject*, const std::exception& e) {
+        ProgressLine::clear();
         std::fprintf(stderr, "%s\n", e.what());
         failed = true;
     };
@@ -244,6 +397,8 @@ int run(const Options& o)
         ~Liberar() { janela->Free(); }
     } liberar{janela};
     const auto stop = orvex::host::interrupter(host);
+    SignalStop::setCancel(stop);
+    progress.show(QStringLiteral("VEN111: executando as consultas"), true);
     {
         const orvex::host::Waiting waiting(QStringLiteral("the database to run the report's statements"),
                                            o.timeouts.statement, stop);
@@ -259,6 +414,21 @@ int run(const Options& o)
     }
 
     orvex::report::Report& relatorio = *janela->ppRelatorio;
+    if (progress.on()) {
+        // Rows read out of the rows there are (counted once, by the
+        // database), page by page.
+        orvex::db::Query& linhas = janela->Relatorio.Q_Relatorio;
+        progress.show(QStringLiteral("VEN111: contando as linhas"), true);
+        const int total = std::max(1, linhas.RecordCount());
+        relatorio.OnStatus = [&progress, &linhas, total](const QString& status) {
+            const int lidas = std::min(linhas.RecNo(), total);
+            progress.show(QStringLiteral("VEN111: %1, %2 de %3 linhas (%4%)")
+                              .arg(status)
+                              .arg(lidas)
+                              .arg(total)
+                              .arg(lidas * 100 / total));
+        };
+    }
     {
         const orvex::host::Waiting waiting(QStringLiteral("the database to hand over the report's rows"),
                                            o.timeouts.statement, stop);
@@ -270,6 +440,7 @@ int run(const Options& o)
             relatorio.generate();
         }
     }
+    progress.show(QStringLiteral("VEN111: gravando"));
     if (!o.xlsx.isEmpty()) {
         // The window's own spreadsheet export; it tells its errors itself.
         if (!janela->exportar_excel2(&janela->Relatorio.Q_Relatorio, o.xlsx))

@@ -6,6 +6,7 @@
 #include "host/HostFixture.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -14,6 +15,9 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/stat.h>
 
 namespace {
 
@@ -62,6 +66,7 @@ TEST_F(OrvexReportTest, JsonHoldsEveryColumnOfBothQueriesInOrder)
     // No one is there to answer the export's question: it is not asked.
     EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
     EXPECT_FALSE(r.err.contains(QStringLiteral("Deseja visualizar"))) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains(QStringLiteral("VEN111:"))) << "progress off a terminal: " << r.err.toStdString();
     QFile f(out("r.json"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray text = f.readAll();
@@ -133,6 +138,60 @@ TEST_F(OrvexReportTest, BadInputGetsTheWindowsMessageAndWritesNothing)
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.toStdString();
         EXPECT_FALSE(QFile::exists(out("bad.json")));
         EXPECT_FALSE(QFile::exists(out("bad.xlsx")));
+    }
+}
+
+// On a terminal the run shows one line of progress; SIGINT and SIGTERM
+// stop it at once (here while it waits for a reader of its FIFO, so that
+// it cannot end by itself) with 128 + the signal, no file beside its
+// outputs and an older output file as it was.
+TEST_F(OrvexReportTest, OnATerminalItShowsProgressAndASignalStopsItLeavingNoFile)
+{
+    const QString fifo = out("fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const struct {
+        int signal;
+        int status;
+    } cases[] = {{SIGINT, 130}, {SIGTERM, 143}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.signal);
+        {
+            QFile older(out("r.json"));
+            ASSERT_TRUE(older.open(QIODevice::WriteOnly));
+            older.write("older");
+        }
+        QStringList command{QStringLiteral(ORVEX_REPORT_PROGRAM), "VEN111", "--db", file_->path()};
+        command << Maio << "--xlsx" << fifo << "--json" << out("r.json");
+        // script gives the run a terminal; the shell says the run's pid.
+        QProcess p;
+        p.start(QStringLiteral("script"),
+                {"-qfec", QStringLiteral("sh -c 'echo PID $$; exec %1'").arg(command.join(u' ')), "/dev/null"});
+        ASSERT_TRUE(p.waitForStarted());
+        QByteArray shown;
+        QElapsedTimer clock;
+        clock.start();
+        while (!shown.contains("gravando") && p.state() == QProcess::Running && clock.elapsed() < 60000) {
+            p.waitForReadyRead(100);
+            shown += p.readAllStandardOutput();
+        }
+        ASSERT_TRUE(shown.contains("gravando")) << shown.toStdString();
+        EXPECT_TRUE(shown.contains("VEN111: executando as consultas")) << shown.toStdString();
+        EXPECT_TRUE(shown.contains("VEN111: Gerando página 1, ")) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(" de 6 linhas (")) << shown.toStdString();
+        const qint64 pid = shown.mid(shown.indexOf("PID ") + 4).split('\r').first().split('\n').first().toLongLong();
+        ASSERT_GT(pid, 0);
+        ASSERT_EQ(::kill(pid_t(pid), c.signal), 0);
+        clock.restart();
+        ASSERT_TRUE(p.waitForFinished(10000));
+        EXPECT_LT(clock.elapsed(), 2000) << "the run went on after the signal";
+        shown += p.readAllStandardOutput();
+        EXPECT_EQ(p.exitCode(), c.status) << shown.toStdString();
+        EXPECT_TRUE(shown.contains("interrompido")) << shown.toStdString();
+        QFile json(out("r.json"));
+        ASSERT_TRUE(json.open(QIODevice::ReadOnly));
+        EXPECT_EQ(json.readAll(), "older");
+        EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                  (QStringList{"fifo", "r.json"}));
     }
 }
 

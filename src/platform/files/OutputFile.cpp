@@ -326,7 +326,9 @@ struct OutputFile::Impl {
 
     void openStream(const QString& original)
     {
-        fd = ::open(nativeName(target.path).constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        do
+            fd = ::open(nativeName(target.path).constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        while (fd < 0 && errno == EINTR);
         if (fd < 0)
             throw WriteError(original, systemReason(errno));
     }
