@@ -15,18 +15,20 @@ build=${1:?usage: bench/ven111_pg.sh BUILD_DIR}
 scale=${ORVEX_BENCH_SCALE:-250}
 
 uri=${ORVEX_BENCH_PG:-}
+setup=$uri
 if [ -z "$uri" ]; then
   cluster=$build/pg-bench
   trap 'scripts/pg-cluster.sh stop "$cluster"' EXIT
-  uri=$(scripts/pg-cluster.sh start "$cluster")
+  uri=$(scripts/pg-cluster.sh start "$cluster") # the login of user ORVEX
+  setup=$(cat "$cluster/admin-uri")
 fi
 if [ -z "$(psql "$uri" -Atc "select 1 from pg_namespace where nspname = 'orvex'")" ]; then
-  "$build/host/orvex-demo-data" --db "$uri" --scale "$scale" --seed 1
+  "$build/host/orvex-demo-data" --db "$setup" --scale "$scale" --seed 1
 fi
 
 run() { # statement, first day, last day
   psql "$uri" -q -o /dev/null -v ON_ERROR_STOP=1 -v codigo_empresa=1 -v codigo_representante=0 -v filtrar_equipe=0 \
-    -v data_inicial="$2" -v data_final="$3" -c "select orvex.iniciar_sessao('ORVEX')" -c '\timing on' \
+    -v data_inicial="$2" -v data_final="$3" -c "select orvex.iniciar_sessao()" -c '\timing on' \
     -f "bench/ven111_pg_$1.sql" -f "bench/ven111_pg_$1.sql" -f "bench/ven111_pg_$1.sql" |
     grep -o 'Time: [0-9.]* ms' | tr '\n' ' '
 }
@@ -37,7 +39,7 @@ done
 echo
 echo "Plan of the year's detail statement:"
 {
-  echo "select orvex.iniciar_sessao('ORVEX');"
+  echo "select orvex.iniciar_sessao();"
   echo "explain (analyze, costs off, timing off, summary on)"
   cat bench/ven111_pg_detail.sql
 } | psql "$uri" -q -v codigo_empresa=1 -v codigo_representante=0 -v filtrar_equipe=0 \

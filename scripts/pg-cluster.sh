@@ -3,8 +3,12 @@
 # checkout:
 #   scripts/pg-cluster.sh start DIR   creates (initdb) and starts the cluster
 #                                     of DIR when it is not running; prints
-#                                     its libpq connection URI, also kept in
-#                                     DIR/uri
+#                                     the tools' libpq connection URI, also
+#                                     kept in DIR/uri: login role orvex, no
+#                                     superuser (the host's set-up gives it
+#                                     the suite's rights). DIR/admin-uri is
+#                                     the superuser's (postgres), for set-up
+#                                     only: databases, schemas, roles.
 #   scripts/pg-cluster.sh start-pair DIR
 #                                     the same cluster as the primary of a
 #                                     streaming hot standby (pg_basebackup -R)
@@ -122,7 +126,7 @@ printf 'data=%q\nsocket=%q\n' "$data" "$socket" >"$state"
 
 # The cluster's superuser (initdb -U): set-up, the standby's copy and
 # stream, and the poolers' look-up of login roles.
-superuser=orvex
+superuser=postgres
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 if ! as_owner "$bindir/initdb" -D "$data" -U "$superuser" -A trust -E UTF8 --locale=C.UTF-8 --no-sync >"$log" 2>&1; then
@@ -140,6 +144,13 @@ start_server() { # DATA SOCKET
   fi
 }
 start_server "$data" "$socket"
+admin="postgresql:///postgres?host=$socket&user=$superuser"
+if ! "$bindir/psql" -X -q -v ON_ERROR_STOP=1 -d "$admin" -c "CREATE ROLE orvex LOGIN" >"$log" 2>&1; then
+  cat "$log" >&2
+  echo "pg-cluster: cannot create the tools' login role" >&2
+  exit 1
+fi
+echo "$admin" >"$dir/admin-uri"
 uri="postgresql:///postgres?host=$socket&user=orvex"
 echo "$uri" >"$dir/uri"
 

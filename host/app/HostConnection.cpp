@@ -47,7 +47,7 @@ bool holdsHostSchema(const QString& file)
 OpenedHostDatabase openPostgres(const QString& uri, const QString& user, const HostTimeouts& timeouts)
 {
     OpenedHostDatabase opened;
-    opened.postgres = pg::connect(uri, timeouts.connect);
+    opened.postgres = pg::connect(uri, user, timeouts.connect); // the user's own login
     if (timeouts.statement > 0)
         pg::runScript(opened.postgres.get(),
                       QStringLiteral("SET statement_timeout = %1").arg(qint64(timeouts.statement) * 1000));
@@ -55,7 +55,7 @@ OpenedHostDatabase openPostgres(const QString& uri, const QString& user, const H
         throw HostDatabaseError("no host database in " + pg::shownName(uri).toStdString()
                                 + " (write one with orvex-demo-data --db URI)");
     pg::refuseSharedServerSession(opened.postgres.get(), pg::shownName(uri));
-    pg::prepareSession(opened.postgres.get(), user);
+    pg::prepareSession(opened.postgres.get());
     opened.connection = db::Connection::adopt(opened.postgres.get());
     registerHostDialect(*opened.connection);
     return opened;
@@ -86,6 +86,10 @@ void installHostConnectionPreparer(db::Session& session)
 
 OpenedHostDatabase openHostDatabase(const QString& where, const QString& user, const HostTimeouts& timeouts)
 {
+    // A blank name is nobody: on PostgreSQL libpq would log in as its
+    // default user instead.
+    if (user.trimmed().isEmpty())
+        throw std::invalid_argument(kUserNeedsAName);
     if (pg::isConnectionUri(where))
         return openPostgres(where, user, timeouts);
     if (!QFileInfo(where).isFile())
@@ -130,8 +134,10 @@ OpenedHostDatabase openHostSession(const QString& where, const QString& user, co
 void writeHandOver(db::Connection& connection, const QList<QPair<QString, QString>>& parameters)
 {
     if (connection.output() == db::SqlOutput::PostgreSQL) {
-        db::TranslatedStatement text;
-        text.sql = QStringLiteral("INSERT INTO orvex.orvex_session (name, c_value, n_value) VALUES ($1, $2, $3)");
+        db::TranslatedStatement text; // no write: the rows are the session's own setting
+        text.sql = QStringLiteral("SELECT FROM orvex.inserir_linhas_sessao('orvex.orvex_session',"
+                                  " jsonb_build_array(jsonb_build_object('name', $1::text, 'c_value', $2::text,"
+                                  " 'n_value', $3::numeric)))");
         const auto insert = connection.driver().prepare(text);
         int order = 0;
         for (const auto& [name, value] : parameters) {
@@ -139,6 +145,8 @@ void writeHandOver(db::Connection& connection, const QList<QPair<QString, QStrin
             insert->bindText(2, value);
             insert->bindInt64(3, ++order);
             insert->execute();
+            while (insert->next()) {
+            }
         }
         return;
     }

@@ -34,10 +34,13 @@ std::shared_ptr<HostSession> prepareHostConnection(db::Connection& connection, c
 // the library's code in; a loaded library keeps a session of its own).
 void installHostConnectionPreparer(db::Session& session);
 
-// Opens an existing host database and prepares it: where is a file
-// (refused where there is none: opening would create an empty database)
-// or a PostgreSQL connection URI, postgresql://... (refused when the
-// database holds no host schema). The host tools open their --db this way.
+// Opens an existing host database and prepares it for user (a blank name
+// is refused with kUserNeedsAName): where is a file (refused where there
+// is none: opening would create an empty database) or a PostgreSQL
+// connection URI, postgresql://... (refused when the database holds no
+// host schema), where the connection logs in as the user's own login role
+// (pg::connect). The host tools open their --db this way.
+inline constexpr char kUserNeedsAName[] = "--user needs a name";
 struct OpenedHostDatabase {
     pg::OwnedConnection postgres; // on PostgreSQL: the connection, closed last
     std::unique_ptr<db::Connection> connection;

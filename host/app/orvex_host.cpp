@@ -149,7 +149,7 @@ int main(int argc, char** argv)
     if (options.company.toInt(&numeric) < 1 || !numeric)
         return usageError("--company takes a company code above 0");
     if (options.user.trimmed().isEmpty())
-        return usageError("--user needs a name");
+        return usageError(orvex::host::kUserNeedsAName);
 
     QApplication app(argc, argv);
     try {

@@ -128,13 +128,18 @@ void warningsOnly(void*, const PGresult* message)
 
 } // namespace
 
-OwnedConnection connect(const QString& uri, int connectTimeout)
+QString loginRole(const QString& user) { return user.trimmed().toLower(); }
+
+OwnedConnection connect(const QString& uri, const QString& user, int connectTimeout)
 {
-    // A timeout written in the URI wins over the one given here.
-    const QByteArray text = uri.toUtf8();
+    // A timeout written in the URI wins over the one given here; a user
+    // given here wins over the URI's (later keywords take the place of what
+    // the URI, read as dbname, says).
+    const QByteArray text = uri.toUtf8(), login = loginRole(user).toUtf8();
     const QByteArray timeout = QByteArray::number(connectTimeout);
-    const char* keywords[] = {"connect_timeout", "dbname", nullptr};
-    const char* values[] = {connectTimeout > 0 ? timeout.constData() : nullptr, text.constData(), nullptr};
+    const char* keywords[] = {"connect_timeout", "dbname", "user", nullptr};
+    const char* values[] = {connectTimeout > 0 ? timeout.constData() : nullptr, text.constData(),
+                            user.isNull() ? nullptr : login.constData(), nullptr};
     OwnedConnection conn(PQconnectdbParams(keywords, values, 1));
     if (!conn)
         throw HostDatabaseError("out of memory connecting to the host database");
@@ -434,6 +439,7 @@ long long copyHostData(sqlite3* from, PGconn* to)
             PQclear(rest);
         check(from, rc, "reading a host table");
     }
+    createLoginRoles(to);
     runScript(to, QStringLiteral("ANALYZE"));
     return rows;
 }
@@ -448,16 +454,30 @@ void setRolePassword(PGconn* conn, const QString& password)
                 "storing the role's password");
 }
 
-void prepareSession(PGconn* conn, const QString& user)
+void prepareSession(PGconn* conn)
 {
-    const QByteArray name = user.toUtf8();
-    const char* values[] = {name.constData()};
-    checkResult(conn, PQexecParams(conn, "SELECT orvex.iniciar_sessao($1)", 1, nullptr, values, nullptr, nullptr, 0),
-                "preparing the session");
+    checkResult(conn, PQexec(conn, "SELECT orvex.iniciar_sessao()"), "preparing the session");
     // No parallel workers: with them the rows reach the reports' sums in
     // another order on each run, and a total of floating-point amounts
     // differs in its last digits from one run of a report to the next.
     checkResult(conn, PQexec(conn, "SET max_parallel_workers_per_gather = 0"), "preparing the session");
+}
+
+void createLoginRole(PGconn* conn, const QString& user)
+{
+    const QByteArray name = user.toUtf8();
+    const char* values[] = {name.constData()};
+    checkResult(conn, PQexecParams(conn, "SELECT orvex.criar_usuario($1)", 1, nullptr, values, nullptr, nullptr, 0),
+                "creating the user's login role");
+}
+
+void createLoginRoles(PGconn* conn)
+{
+    runScript(conn,
+              QStringLiteral("SELECT orvex.criar_usuario(username) FROM (SELECT username FROM orvex.usuario_empresa"
+                             " UNION SELECT username FROM orvex_rh.funcionario"
+                             " UNION SELECT username FROM orvex_ven.equipe_venda_usuario) AS usuarios"
+                             " WHERE btrim(username) <> ''"));
 }
 
 } // namespace pg

@@ -31,11 +31,17 @@ struct Finish {
 };
 using OwnedConnection = std::unique_ptr<PGconn, Finish>;
 // Connects to the database at uri with UTF-8 as the client encoding; the
-// server's warnings (not its notices) go to stderr. connectTimeout, in
-// seconds (0: libpq's default, which waits as long as it takes), bounds the
-// wait for a server that does not answer.
+// server's warnings (not its notices) go to stderr. With a user, the
+// connection logs in as that user of the suite (loginRole) in place of a
+// user the URI names; the password, when the server asks for one, comes
+// from the URI, PGPASSWORD, the password file or the service file.
+// connectTimeout, in seconds (0: libpq's default, which waits as long as
+// it takes), bounds the wait for a server that does not answer.
 // Raises HostDatabaseError naming the database (never its password).
-OwnedConnection connect(const QString& uri, int connectTimeout = 0);
+OwnedConnection connect(const QString& uri, const QString& user = QString(), int connectTimeout = 0);
+// The login role of a user of the suite: his name in lower case, as the
+// server folds a name written without quotes (MARCIA logs in as marcia).
+QString loginRole(const QString& user);
 // Whether the database holds the host schema.
 bool holdsHostSchema(PGconn* conn);
 
@@ -60,7 +66,8 @@ void dropHostSchema(PGconn* conn);
 
 // Copies the rows of every host table of a SQLite host database (not the
 // user messages, which the schema brings) into the PostgreSQL host schema
-// with COPY, parents before children; then refreshes the planner's
+// with COPY, parents before children; then creates the login roles of the
+// users it names (createLoginRoles) and refreshes the planner's
 // statistics. Returns the number of rows copied.
 long long copyHostData(sqlite3* from, PGconn* to);
 
@@ -72,9 +79,16 @@ void runScript(PGconn* conn, const QString& sql);
 // a bound value.
 void setRolePassword(PGconn* conn, const QString& password);
 
-// Prepares a connection as the host does before lending it: the session's
-// identity (its private rows) and its user (USER, company rights).
-void prepareSession(PGconn* conn, const QString& user);
+// Prepares a connection as the host does before lending it: no current
+// company, no private rows. Its user (USER, company rights) is its login.
+void prepareSession(PGconn* conn);
+
+// Creates the login role of user (loginRole) when missing, with the rights
+// of ORVEX_USER; and one for every user of the suite that the host's tables
+// name (ORVEX.USUARIO_EMPRESA, ORVEX_RH.FUNCIONARIO,
+// ORVEX_VEN.EQUIPE_VENDA_USUARIO). Set-up: conn may create roles.
+void createLoginRole(PGconn* conn, const QString& user);
+void createLoginRoles(PGconn* conn);
 
 // A script written with the SQLite host's flattened names in the
 // schema-qualified names of PostgreSQL (orvex_fis__empresa ->

@@ -55,7 +55,7 @@ orvex::host::DemoDataSummary writePostgresql(const QString& uri, const orvex::ho
     const auto conn = [&] {
         const orvex::host::Waiting waiting(
             QStringLiteral("the database %1 to open").arg(orvex::host::shownArgument(uri)));
-        return orvex::host::pg::connect(uri, connectTimeout);
+        return orvex::host::pg::connect(uri, QString(), connectTimeout);
     }();
     const bool holds = orvex::host::pg::holdsHostSchema(conn.get());
     if (holds && !force)

@@ -509,6 +509,8 @@ int main(int argc, char** argv)
     bool ok = false;
     if (o.db.isEmpty())
         return usageError(QStringLiteral("--db names the host database"));
+    if (o.user.trimmed().isEmpty())
+        return usageError(QString::fromLatin1(orvex::host::kUserNeedsAName));
     if (o.pdf.isEmpty() && o.xlsx.isEmpty() && o.json.isEmpty())
         return usageError(QStringLiteral("nothing to write: give --pdf, --xlsx or --json"));
     if (const int n = o.language.toInt(&ok); !ok || n < 1 || n > 3)

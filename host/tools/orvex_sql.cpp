@@ -140,6 +140,8 @@ int main(int argc, char** argv)
             (arg == QLatin1String("--connect-timeout") ? timeouts.connect : timeouts.statement) = seconds;
         } else if (arg == QLatin1String("--db") || arg == QLatin1String("--user")) {
             const auto v = value();
+            if (v && arg == QLatin1String("--user") && v->trimmed().isEmpty())
+                return usageError(QString::fromLatin1(orvex::host::kUserNeedsAName));
             if (!v || v->isEmpty())
                 return usageError(arg + QStringLiteral(" needs a value"));
             (arg == QLatin1String("--db") ? path : user) = *v;

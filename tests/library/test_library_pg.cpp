@@ -40,6 +40,8 @@ protected:
     {
         orvex::test::PgConnection admin = pgDb.connect();
         orvex::host::pg::createHostSchema(admin.get());
+        for (const char* user : {"MARCIA", "JOAO"}) // each logs in as himself
+            orvex::host::pg::createLoginRole(admin.get(), QString::fromLatin1(user));
         host = orvex::host::openHostDatabase(pgDb.uri(), QStringLiteral("MARCIA"));
         lib = std::make_unique<LoadedLibrary>(VEN111_TESTHOOKS_LIBRARY);
         ASSERT_NE(lib->hooks, nullptr);
@@ -112,6 +114,7 @@ TEST_F(LibraryOnPostgresTest, TheReportWindowOpensOnTheSessionsCompany)
     ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
     orvex::test::PgConnection admin = pgDb.connect();
     orvex::host::pg::runScript(admin.get(), orvex::host::pg::schemaQualified(QString::fromUtf8(fixture.readAll())));
+    orvex::host::pg::createLoginRoles(admin.get());
     auto gerente =
         orvex::host::openHostSession(pgDb.uri(), QStringLiteral("GERENTE"), QStringLiteral("1"), QStringLiteral("2"));
     const orvex::host::LentHandle handle(*gerente.connection);

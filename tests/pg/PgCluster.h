@@ -1,9 +1,10 @@
 #pragma once
 // A fresh database on the test cluster (ORVEX_PG_CLUSTER names the folder
-// of scripts/pg-cluster.sh, whose file uri holds the connection URI),
-// dropped when the object goes; and plain libpq connections to it. On the
-// pair of a primary and its hot standby (scripts/pg-cluster.sh start-pair),
-// the database on the primary, the same database on the standby, and the
+// of scripts/pg-cluster.sh, whose file admin-uri holds the set-up's
+// connection URI), dropped when the object goes; and plain libpq
+// connections to it, as the set-up or as a user of the suite. On the pair
+// of a primary and its hot standby (scripts/pg-cluster.sh start-pair), the
+// database on the primary, the same database on the standby, and the
 // poolers in front of the primary.
 
 #include <QFile>
@@ -27,13 +28,14 @@ namespace orvex::test {
 
 using PgConnection = std::unique_ptr<PGconn, decltype(&PQfinish)>;
 
-// The cluster's URI; empty when the tests run outside ctest's fixture.
+// The cluster's set-up URI (its superuser); empty when the tests run
+// outside ctest's fixture.
 inline QString pgClusterUri()
 {
     const QByteArray dir = qgetenv("ORVEX_PG_CLUSTER");
     if (dir.isEmpty())
         return QString();
-    QFile file(QString::fromLocal8Bit(dir) + QStringLiteral("/uri"));
+    QFile file(QString::fromLocal8Bit(dir) + QStringLiteral("/admin-uri"));
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error("the test cluster has no uri file: did pg_cluster_start run?");
     return QString::fromUtf8(file.readAll()).trimmed();
@@ -70,9 +72,14 @@ inline QString pgOnHosts(const QString& databaseUri, const QStringList& hosts, c
     return url.toString();
 }
 
-inline PgConnection pgConnect(const QString& uri)
+// A connection to uri; with a user, logged in as that role instead of the
+// URI's user.
+inline PgConnection pgConnect(const QString& uri, const QString& user = QString())
 {
-    PgConnection conn(PQconnectdb(uri.toUtf8().constData()), &PQfinish);
+    const QByteArray where = uri.toUtf8(), login = user.toUtf8();
+    const char* keywords[] = {"dbname", user.isNull() ? nullptr : "user", nullptr};
+    const char* values[] = {where.constData(), login.constData(), nullptr};
+    PgConnection conn(PQconnectdbParams(keywords, values, 1), &PQfinish);
     if (PQstatus(conn.get()) != CONNECTION_OK)
         throw std::runtime_error(std::string("cannot connect to the test cluster: ") + PQerrorMessage(conn.get()));
     PQsetClientEncoding(conn.get(), "UTF8");
@@ -115,6 +122,8 @@ public:
 
     const QString& uri() const { return m_uri; }
     PgConnection connect() const { return pgConnect(m_uri); }
+    // As login role (which must exist).
+    PgConnection connectAs(const QString& role) const { return pgConnect(m_uri, role); }
 
 private:
     std::string m_name;

@@ -27,7 +27,10 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <iterator>
+#include <memory>
 #include <thread>
+#include <vector>
 
 using orvex::test::PgConnection;
 using orvex::test::pgExec;
@@ -91,6 +94,7 @@ protected:
         PgConnection conn = pgDb.connect();
         pg::createHostSchema(conn.get());
         pg::runScript(conn.get(), pg::schemaQualified(fixture("ven111.sql")));
+        pg::createLoginRoles(conn.get());
     }
 
     // A session of user on each engine, prepared as the host prepares it.
@@ -102,8 +106,8 @@ protected:
     {
         auto it = sessions.find(user);
         if (it == sessions.end()) {
-            PgConnection conn = pgDb.connect();
-            pg::prepareSession(conn.get(), user);
+            PgConnection conn = pgDb.connectAs(pg::loginRole(user));
+            pg::prepareSession(conn.get());
             it = sessions.insert(user,
                                  std::make_shared<Sessions>(
                                      Sessions{orvex::host::openHostDatabase(file.path(), user), std::move(conn)}));
@@ -150,6 +154,7 @@ TEST(PgHostCallsTest, TheLibrarysCallsGiveTheSameRowsAsOnAHostFile)
     PgConnection admin = pgDb.connect();
     pg::createHostSchema(admin.get());
     pg::runScript(admin.get(), pg::schemaQualified(fixture("ven111.sql")));
+    pg::createLoginRoles(admin.get());
     orvex::test::runHostCalls({
         .where = pgDb.uri(),
         .runScript = [&admin](const QString& script) { pg::runScript(admin.get(), pg::schemaQualified(script)); },
@@ -246,6 +251,81 @@ TEST_F(BothBackendsTest, TheSameReportGivesTheSameFiguresWhateverTheRowOrder)
             << all.toStdString();
 }
 
+// An environment variable set for the connections made while the object
+// lives (libpq reads PGTZ when it connects).
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const QByteArray& value)
+        : m_name(name)
+        , m_old(qgetenv(name))
+    {
+        qputenv(name, value);
+    }
+    ~ScopedEnv()
+    {
+        if (m_old.isNull())
+            qunsetenv(m_name);
+        else
+            qputenv(m_name, m_old);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* m_name;
+    QByteArray m_old;
+};
+
+// The report window's team filter: key 10 emptied, then team written, with
+// the library's own statements.
+void chooseTeam(const QString& alias, const QString& team)
+{
+    orvex::db::Query clear(alias);
+    clear.SQL().Add(QStringLiteral("DELETE ORVEX.CLAUSULA_IN WHERE CHAVE = :Chave"));
+    clear.ParamByName(QStringLiteral("Chave")).setAsInteger(10);
+    clear.ExecSQL();
+    orvex::db::Query insert(alias);
+    for (const char* line : {"INSERT INTO ORVEX.CLAUSULA_IN ( CHAVE , ", "CARACTER ) ", "VALUES ( :CHAVE , :DADOS )"})
+        insert.SQL().Add(QString::fromLatin1(line));
+    insert.ParamByName(QStringLiteral("CHAVE")).setAsInteger(10);
+    insert.ParamByName(QStringLiteral("DADOS")).setAsString(team);
+    insert.ExecSQL();
+    EXPECT_EQ(insert.RowsAffected(), 1);
+}
+
+// Clients in several time zones at once: a session starting in another
+// zone leaves the team filters of the sessions already running alone, and
+// each session's team-filtered report is that report run alone.
+TEST_F(BothBackendsTest, ClientsInOtherTimeZonesLeaveEachOthersTeamFiltersAlone)
+{
+    const Ven111Filters may{0, {2024, 5, 1}, {2024, 5, 31}, true};
+    const QStringList teams{QStringLiteral("7"), QStringLiteral("12"), QStringLiteral("3")};
+    QMap<QString, QStringList> alone;
+    for (const QString& team : teams) {
+        orvex::test::HostSessionDb session(pgDb.uri(), QStringLiteral("GERENTE"), QStringLiteral("TeamAlone"));
+        chooseTeam(QStringLiteral("TeamAlone"), team);
+        alone[team] = ven111Rows(QStringLiteral("TeamAlone"), "detail", may);
+    }
+    ASSERT_FALSE(alone[QStringLiteral("7")].isEmpty());
+    ASSERT_NE(alone[QStringLiteral("7")], alone[QStringLiteral("12")]) << "the teams' reports tell nothing apart";
+
+    const char* const zones[] = {"UTC", "America/Sao_Paulo", "Asia/Tokyo", "Pacific/Chatham"};
+    std::vector<std::unique_ptr<orvex::test::HostSessionDb>> clients;
+    for (int round = 0; round < 2; ++round) {
+        for (const char* zone : zones) {
+            const ScopedEnv tz("PGTZ", zone);
+            const QString alias = QStringLiteral("TeamIn%1").arg(clients.size());
+            clients.push_back(
+                std::make_unique<orvex::test::HostSessionDb>(pgDb.uri(), QStringLiteral("GERENTE"), alias));
+            chooseTeam(alias, teams[int(clients.size() % teams.size())]);
+        }
+        for (size_t i = 0; i < clients.size(); ++i)
+            EXPECT_EQ(ven111Rows(QStringLiteral("TeamIn%1").arg(i), "detail", may),
+                      alone[teams[int((i + 1) % teams.size())]])
+                << "client " << i << " in " << zones[i % std::size(zones)];
+    }
+}
+
 TEST(PgCopyTest, ADemoDatabaseCopiedIntoPostgresqlGivesTheSameRows)
 {
     QTemporaryDir folder;
@@ -287,40 +367,61 @@ protected:
         PgConnection conn = pgDb.connect();
         pg::createHostSchema(conn.get());
     }
+    // A connection logged in as user (a login role made for it), prepared
+    // as the host prepares it.
     PgConnection prepared(const char* user)
     {
-        PgConnection conn = pgDb.connect();
-        pg::prepareSession(conn.get(), QString::fromUtf8(user));
+        pg::createLoginRole(pgDb.connect().get(), QString::fromUtf8(user));
+        PgConnection conn = pgDb.connectAs(pg::loginRole(QString::fromUtf8(user)));
+        pg::prepareSession(conn.get());
         return conn;
     }
     PgTestDatabase pgDb;
 };
 
-TEST_F(PgSessionsTest, RowsOfASessionThatEndedGoWhenTheNextStarts)
+// What the host functions trust is the connection's login: a setting the
+// session writes, or the role it takes, changes neither its user nor its
+// rights nor another session's private rows.
+TEST_F(PgSessionsTest, AForgedSettingChangesNeitherTheUserNorItsRightsNorAnotherSessionsRows)
 {
-    PgConnection a = prepared("ana");
-    PgConnection b = prepared("bruno");
-    for (auto [conn, name] : {std::pair{a.get(), "A"}, std::pair{b.get(), "B"}}) {
-        pgExec(conn,
-               std::string("INSERT INTO orvex.orvex_session (name, c_value, n_value) VALUES ('*BDE*LANGUAGE', '") + name
-                   + "', 1)");
-        pgExec(conn,
-               std::string("INSERT INTO orvex.clausula_in (chave, numero, caracter) VALUES (10, 7, '") + name
-                   + "'), (11, 8, '" + name + "')");
+    pg::runScript(pgDb.connect().get(), pg::schemaQualified(fixture("ven111.sql")));
+    PgConnection gerente = prepared("GERENTE");
+    PgConnection vendedor = prepared("VENDEDOR");
+    pgExec(gerente.get(), "INSERT INTO orvex.clausula_in (chave, caracter) VALUES (10, '7'), (10, '12')");
+    pgExec(gerente.get(), "INSERT INTO orvex.orvex_session (name, c_value, n_value) VALUES ('*BDE*LANGUAGE', '2', 1)");
+    const QString gerentePid = pgRows(gerente.get(), QStringLiteral("SELECT pg_backend_pid()")).value(0);
+    const QString identity = QStringLiteral("SELECT orvex.usuario(), orvex.permissao_empresa(1),"
+                                            " orvex.permissao_empresa(2)");
+    const QString ownRows = QStringLiteral("SELECT (SELECT string_agg(caracter, ',' ORDER BY caracter) FROM"
+                                           " orvex.clausula_in), (SELECT string_agg(c_value, ',') FROM"
+                                           " orvex.orvex_session)");
+    const std::string forgeries[] = {
+        "SELECT set_config('orvex.usuario', 'GERENTE', false)",
+        "SELECT set_config('orvex.sessao', '" + gerentePid.toStdString() + "', false)",
+        "SELECT set_config('orvex.sessao', '" + gerentePid.toStdString() + "@20240501000000000000', false)",
+        "SELECT set_config('orvex.clausula_in', '[{\"chave\": 10, \"caracter\": \"3\"}]', false)",
+        "SELECT set_config('orvex.orvex_session', '[]', false)",
+        "SET ROLE orvex_user",
+        "SELECT orvex.iniciar_sessao()",
+    };
+    for (const std::string& forgery : forgeries) {
+        SCOPED_TRACE(forgery);
+        pgExec(vendedor.get(), forgery);
+        EXPECT_EQ(pgRows(vendedor.get(), identity), QStringList{QStringLiteral("VENDEDOR|1|0")});
+        EXPECT_EQ(pgRows(gerente.get(), identity), QStringList{QStringLiteral("GERENTE|1|1")});
+        EXPECT_EQ(pgRows(gerente.get(), ownRows), QStringList{QStringLiteral("12,7|2")});
     }
-    // (What each live session sees and deletes: PgHostCallsTest.)
-    b.reset();
-    PgConnection c = prepared("carla");
-    const QString left = QStringLiteral("SELECT (SELECT string_agg(caracter, ',') FROM orvex.sessao_clausula_in),"
-                                        " (SELECT string_agg(c_value, ',') FROM orvex.sessao_orvex_session)");
-    const QStringList onlyA{QStringLiteral("A,A|A")};
-    for (int i = 0; i < 100 && pgRows(c.get(), left) != onlyA; ++i) {
-        // The server notices the closed connection a moment later.
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        pg::prepareSession(c.get(), QStringLiteral("carla"));
-    }
-    EXPECT_EQ(pgRows(c.get(), left), onlyA) << "only A's rows are left";
-    EXPECT_TRUE(pgRows(c.get(), QStringLiteral("SELECT * FROM orvex.clausula_in")).isEmpty());
+    // The forged rows are the forging session's own, and only its.
+    EXPECT_EQ(pgRows(vendedor.get(), ownRows), QStringList{QStringLiteral("<null>|<null>")});
+    pgExec(vendedor.get(), "SELECT set_config('orvex.clausula_in', '[{\"chave\": 10, \"caracter\": \"3\"}]', false)");
+    EXPECT_EQ(pgRows(vendedor.get(), ownRows), QStringList{QStringLiteral("3|<null>")});
+    EXPECT_EQ(pgRows(gerente.get(), ownRows), QStringList{QStringLiteral("12,7|2")});
+    // Nor may the suite's programs grant rights.
+    for (const char* grant : {"INSERT INTO orvex.usuario_empresa VALUES ('VENDEDOR', 2)",
+                              "UPDATE orvex_ven.equipe_venda_usuario SET visualiza_pedido_equipe = 1",
+                              "UPDATE orvex_rh.funcionario SET username = 'GERENTE' WHERE username = 'VENDEDOR'"})
+        EXPECT_THROW(pgExec(vendedor.get(), grant), std::runtime_error) << grant;
+    EXPECT_EQ(pgRows(vendedor.get(), identity), QStringList{QStringLiteral("VENDEDOR|1|0")});
 }
 
 TEST_F(PgSessionsTest, SetRoleTakesTheRoleOnlyWithTheInstallationsPassword)
@@ -332,12 +433,13 @@ TEST_F(PgSessionsTest, SetRoleTakesTheRoleOnlyWithTheInstallationsPassword)
             PQexecParams(a.get(), "SELECT orvex.set_role($1, $2)", 2, nullptr, values, nullptr, nullptr, 0), &PQclear);
         return PQresultStatus(r.get()) == PGRES_TUPLES_OK ? "ok" : PQresultErrorField(r.get(), PG_DIAG_MESSAGE_PRIMARY);
     };
-    const QString currentUser = QStringLiteral("SELECT current_user");
-    const QString superuser = pgRows(a.get(), currentUser).value(0);
+    const QString currentUser = QStringLiteral("SELECT current_user, orvex.usuario()");
+    const QString login = pgRows(a.get(), currentUser).value(0);
+    ASSERT_EQ(login, QStringLiteral("ana|ANA"));
     EXPECT_EQ(setRole("ORVEX_USER", "segredo"),
               "ORA-01979: missing or invalid password for role 'ORVEX_USER' (no password is set for the role on this "
               "installation)");
-    pg::setRolePassword(a.get(), QStringLiteral("segredo"));
+    pg::setRolePassword(pgDb.connect().get(), QStringLiteral("segredo")); // the set-up keeps it
     const struct {
         const char* role;
         const char* password;
@@ -351,7 +453,7 @@ TEST_F(PgSessionsTest, SetRoleTakesTheRoleOnlyWithTheInstallationsPassword)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(setRole(c.role, c.password), c.result) << c.role << " / " << (c.password ? c.password : "null");
-        const QString expectedUser = std::string(c.result) == "ok" ? QStringLiteral("orvex_user") : superuser;
+        const QString expectedUser = std::string(c.result) == "ok" ? QStringLiteral("orvex_user|ANA") : login;
         EXPECT_EQ(pgRows(a.get(), currentUser), QStringList{expectedUser}) << c.role;
     }
     // The role reads and writes the host's tables and its own session rows,
@@ -359,8 +461,9 @@ TEST_F(PgSessionsTest, SetRoleTakesTheRoleOnlyWithTheInstallationsPassword)
     pgExec(a.get(), "INSERT INTO orvex.clausula_in (chave, numero) VALUES (10, 1)");
     EXPECT_EQ(pgRows(a.get(), QStringLiteral("SELECT count(*) FROM orvex.clausula_in")),
               QStringList{QStringLiteral("1")});
-    for (const char* forbidden : {"SELECT * FROM orvex.senha_papel", "SELECT * FROM orvex.sessao_clausula_in",
-                                  "SELECT orvex.definir_senha_papel('ORVEX_USER', 'outra')"})
+    for (const char* forbidden :
+         {"SELECT * FROM orvex.senha_papel", "SELECT orvex.definir_senha_papel('ORVEX_USER', 'outra')",
+          "SELECT orvex.criar_usuario('intruso')", "CREATE ROLE intruso LOGIN"})
         EXPECT_THROW(pgExec(a.get(), forbidden), std::runtime_error) << forbidden;
 }
 

@@ -32,6 +32,8 @@ protected:
         QFile fixture(orvex::test::fixturePath("ven111.sql"));
         ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
         pg::runScript(conn.get(), pg::schemaQualified(QString::fromUtf8(fixture.readAll())));
+        pg::createLoginRoles(conn.get());
+        pg::createLoginRole(conn.get(), QStringLiteral("ORVEX")); // the tools' default user
     }
 
     orvex::test::HostFile file{"ven111.sql"};
@@ -90,6 +92,38 @@ TEST_F(ToolsOnBothBackendsTest, EachToolGivesTheSameOutputOnAFileAndOnAUri)
         // server's.
         EXPECT_EQ(onUri.err.section(u':', 0, 0).toStdString(), onFile.err.section(u':', 0, 0).toStdString());
         EXPECT_FALSE(onFile.out.isEmpty() && onFile.file.isEmpty() && onFile.err.isEmpty()) << "the case shows nothing";
+    }
+}
+
+// A blank user is nobody: refused before anything runs, with the same
+// message on both engines (on PostgreSQL it would otherwise log in as the
+// URI's user).
+TEST_F(ToolsOnBothBackendsTest, ABlankUserIsRefusedOnBothEngines)
+{
+    const struct {
+        const char* program;
+        const char* name;
+        QStringList args;
+    } tools[] = {
+        {ORVEX_REPORT_PROGRAM,
+         "orvex-report",
+         {"VEN111", "--db", "{db}", "--user", "{user}", "--company", "1", "--from", "01/05/2024", "--to", "31/05/2024",
+          "--json", "{out}"}},
+        {ORVEX_SQL_CONSOLE, "orvex-sql", {"--db", "{db}", "--user", "{user}", "select user from dual"}},
+    };
+    for (const auto& tool : tools) {
+        for (const char* user : {"", " ", "\t"}) {
+            QStringList args = tool.args;
+            args.replaceInStrings(QStringLiteral("{user}"), QString::fromLatin1(user));
+            for (const QString& db : {file.path(), pgDb.uri()}) {
+                SCOPED_TRACE(std::string(tool.name) + " --user '" + user + "' " + db.toStdString());
+                const ToolRun r = runTool(tool.program, args, db);
+                EXPECT_EQ(r.exitCode, 2);
+                EXPECT_TRUE(r.err.contains(QLatin1String(tool.name) + QStringLiteral(": --user needs a name\n")))
+                    << r.err.toStdString();
+                EXPECT_TRUE(r.out.isEmpty() && r.file.isEmpty()) << r.out.toStdString();
+            }
+        }
     }
 }
 

@@ -4,10 +4,11 @@
 -- package and itself joined by "__" (ORVEX.PKG_ORVEX.GET_EMPRESA is
 -- orvex.pkg_orvex__get_empresa): PostgreSQL names have one schema level.
 
--- USER: the session's user, upper case.
+-- USER: the session's user, upper case: its login role (each user of the
+-- suite logs in as himself), which neither a setting nor SET ROLE changes.
 CREATE FUNCTION orvex.usuario() RETURNS text
 LANGUAGE sql STABLE PARALLEL SAFE
-AS $$ SELECT coalesce(nullif(current_setting('orvex.usuario', true), ''), upper(session_user)) $$;
+AS $$ SELECT upper(session_user) $$;
 
 -- 1 when the session's user may see company p_codigo, else 0.
 CREATE FUNCTION orvex.permissao_empresa(p_codigo double precision) RETURNS integer

@@ -16,9 +16,36 @@ $$;
 GRANT USAGE ON SCHEMA orvex, orvex_fis, orvex_ven, orvex_fin, orvex_mat, orvex_rh TO orvex_user;
 GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA orvex, orvex_fis, orvex_ven, orvex_fin, orvex_mat,
     orvex_rh TO orvex_user;
--- Every session's rows only through its own views.
-REVOKE ALL ON orvex.sessao_orvex_session, orvex.sessao_clausula_in, orvex_fis.sessao_inconsistencia_contabilizacao
+-- Who may see what is the administrator's: the suite's programs read it.
+REVOKE INSERT, UPDATE, DELETE ON orvex.usuario_empresa, orvex_ven.equipe_venda_usuario, orvex_rh.funcionario
     FROM orvex_user;
+
+-- Every user of the suite logs in as himself: a login role of his own,
+-- named as the suite names him in lower case (MARCIA logs in as marcia),
+-- holding ORVEX_USER's rights and nothing else. Run at set-up (by a role
+-- that may create roles); a role already there keeps its password.
+CREATE FUNCTION orvex.criar_usuario(p_usuario text) RETURNS void
+LANGUAGE plpgsql
+AS $$
+DECLARE
+    v_papel text := lower(btrim(coalesce(p_usuario, '')));
+BEGIN
+    IF v_papel = '' THEN
+        RAISE EXCEPTION 'a user of the suite needs a name';
+    END IF;
+    BEGIN
+        EXECUTE format('CREATE ROLE %I LOGIN', v_papel);
+    EXCEPTION WHEN duplicate_object OR unique_violation THEN
+        NULL; -- made earlier, or by another set-up at the same moment
+    END;
+    BEGIN
+        EXECUTE format('GRANT orvex_user TO %I', v_papel);
+    EXCEPTION WHEN unique_violation THEN
+        NULL; -- granted by another set-up at the same moment
+    END;
+END
+$$;
+REVOKE EXECUTE ON FUNCTION orvex.criar_usuario(text) FROM PUBLIC;
 
 CREATE TABLE orvex.senha_papel (
     papel   text    PRIMARY KEY,
