@@ -177,13 +177,14 @@ if [ "$action" = start-pair ]; then
     pool=$(socket_folder)
     printf 'pool=%q\n' "$pool" >>"$state"
     echo "\"$superuser\" \"\"" >"$pool/users.txt"
+    echo "local all all trust" >"$pool/hba.conf"
     port=6432
     for mode in session transaction; do
       printf '%s\n' "[databases]" "* = host=$socket port=5432" "[pgbouncer]" "listen_addr =" \
-        "listen_port = $port" "unix_socket_dir = $pool" "unix_socket_mode = 0700" "auth_type = trust" \
+        "listen_port = $port" "unix_socket_dir = $pool" "unix_socket_mode = 0700" "auth_type = hba" "auth_hba_file = $pool/hba.conf" \
         "auth_file = $pool/users.txt" "auth_user = $superuser" "pool_mode = $mode" "max_client_conn = 200" \
         "default_pool_size = 60" "logfile = $pool/$mode.log" "pidfile = $pool/$mode.pid" >"$pool/$mode.ini"
-      chown "$owner" "$pool/$mode.ini" "$pool/users.txt"
+      chown "$owner" "$pool/$mode.ini" "$pool/users.txt" "$pool/hba.conf"
       if ! as_owner pgbouncer -d -q "$pool/$mode.ini" >"$log" 2>&1; then
         cat "$log" "$pool/$mode.log" >&2 2>/dev/null || true
         echo "pg-cluster: PgBouncer ($mode pooling) did not start" >&2

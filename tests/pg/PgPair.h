@@ -27,6 +27,8 @@ protected:
         QFile fixture(fixturePath("ven111.sql"));
         ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
         host::pg::runScript(conn.get(), host::pg::schemaQualified(QString::fromUtf8(fixture.readAll())));
+        host::pg::createLoginRoles(conn.get()); // each user logs in as himself
+        host::pg::createLoginRole(conn.get(), QStringLiteral("ORVEX")); // the tools' default user
         pgWaitForStandby();
     }
 
