@@ -16,6 +16,7 @@
 #include "pdf_candidates.h"
 #include "platform/report/Devices.h"
 #include "platform/report/Report.h"
+#include "platform/report/TextSearch.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -23,6 +24,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPainter>
 
 #include <algorithm>
 #include <cstdio>
@@ -356,5 +358,66 @@ int main(int argc, char** argv)
         }
     }
     std::printf("render_150_ms_mean=%.2f render_150_ms_worst=%.2f\n", renderMs, worst * 1000.0);
+
+    // Paging as the viewer does it: every page painted at 150 % into the
+    // same window-sized surface, the first paint of the run included.
+    QImage surface(1700, 1200, QImage::Format_ARGB32_Premultiplied);
+    // The window's surface exists before its first page: touching a new
+    // surface's memory the first time costs more than a page's drawing (and
+    // is what RenderPage's worst figure above measures, with a new image
+    // each time).
+    t0 = cpuNow();
+    surface.fill(Qt::white);
+    std::printf("surface_first_touch_ms=%.2f\n", (cpuNow() - t0) * 1000.0);
+    const double pxPerMm = 96.0 / 25.4 * 1.5;
+    // What the first paint at a zoom costs apart from drawing: the fonts
+    // at that size (TextRangeBox makes them as a paint does).
+    double t1 = cpuNow();
+    const auto& firstItems = doc->page(0).items();
+    for (std::size_t k = 0; k < firstItems.size(); ++k)
+        if (firstItems[k].kind == ItemKind::Text)
+            TextRangeBox(*doc, 0, int(k), 0, 1, pxPerMm);
+    std::printf("fonts_150_ms=%.2f\n", (cpuNow() - t1) * 1000.0);
+    double paintTotal = 0, paintWorst = 0, firstPaint = 0, laterWorst = 0;
+    int worstPage = 0;
+    const int painted = std::min(doc->pageCount(), 2000);
+    for (int i = 0; i < painted; ++i) {
+        const double one = cpuNow();
+        QPainter painter(&surface);
+        painter.fillRect(surface.rect(), Qt::white);
+        PaintPage(painter, *doc, i, pxPerMm);
+        painter.end();
+        const double ms = (cpuNow() - one) * 1000.0;
+        if (i == 0)
+            firstPaint = ms;
+        else
+            laterWorst = std::max(laterWorst, ms);
+        paintTotal += ms;
+        if (ms > paintWorst) {
+            paintWorst = ms;
+            worstPage = i + 1;
+        }
+    }
+    std::printf("paint_150_ms_first=%.2f paint_150_ms_mean=%.2f paint_150_ms_worst=%.2f worst_page=%d "
+                "paint_150_ms_worst_after_first=%.2f pages_painted=%d\n",
+                firstPaint, paintTotal / painted, paintWorst, worstPage, laterWorst, painted);
+
+    // Searching every page. The viewer readies the pages for searching
+    // while it is idle; a search typed before that is done readies the
+    // rest itself (the first line), later ones read what is ready.
+    const char* queries[] = {"agente 00042-3", "EQUIPE", "1.234", "inexistente", "AGENTE 00042-3"};
+    TextSearch search;
+    t0 = cpuNow();
+    search.prepare(*doc, doc->pageCount());
+    const double prepareMs = (cpuNow() - t0) * 1000.0;
+    std::printf("search_prepare_ms=%.1f pages=%d per_page_us=%.1f\n", prepareMs, doc->pageCount(),
+                prepareMs * 1000.0 / doc->pageCount());
+    for (const char* q : queries) {
+        t0 = cpuNow();
+        search.setQuery(QString::fromUtf8(q), q == queries[4]); // the last one in exact case
+        search.update(*doc);
+        std::printf("search_ms=%.1f pages=%d query=\"%s\" hits=%zu%s\n", (cpuNow() - t0) * 1000.0, doc->pageCount(), q,
+                    search.hits().size(), search.limited() ? " (limit)" : "");
+    }
     return 0;
 }

@@ -101,6 +101,7 @@ TEST(SearchTest, GoesOnOverPagesThatCameAfterItStartedAndTellsTheLineOfEachHit)
     Document doc;
     addPage(doc, {{10, 10, 40, "Norte"}, {60, 10, 20, "Ana"}, {100, 10, 20, "10,00", Align::Right}});
     TextSearch s;
+    EXPECT_TRUE(s.prepare(doc, 5)); // readied before any search
     s.setQuery(QStringLiteral("norte"), false);
     EXPECT_TRUE(s.update(doc));
     ASSERT_EQ(s.hits().size(), 1u);
@@ -115,6 +116,8 @@ TEST(SearchTest, GoesOnOverPagesThatCameAfterItStartedAndTellsTheLineOfEachHit)
              {60, 30.3, 20, "Bia"},
              {10, 40, 40, "Sul"},
              {10, 26, 40, "Nordeste"}});
+    EXPECT_FALSE(s.prepare(doc, 0)); // the new page is not ready yet
+    EXPECT_TRUE(s.prepare(doc, 1));
     EXPECT_TRUE(s.update(doc));
     ASSERT_EQ(s.hits().size(), 2u);
     EXPECT_EQ(s.hits()[1].Page, 1);

@@ -48,13 +48,34 @@ public:
         QRawFont& raw = m_fonts[std::size_t(index)];
         if (!raw.isValid()) {
             const FontSpec& spec = m_doc.font(index);
-            raw = QRawFont::fromFont(MakeFont(spec, 12));
-            raw.setPixelSize(spec.Size * 25.4 / 72.0 * m_pxPerMm);
+            raw = sized(spec, spec.Size * 25.4 / 72.0 * m_pxPerMm);
         }
         return raw;
     }
 
 private:
+    // Fonts at a size are kept from one page to the next (per thread): a
+    // font made anew for each page brings its glyphs anew, and looking it
+    // up costs more than drawing most pages.
+    static QRawFont sized(const FontSpec& spec, double pixelSize)
+    {
+        struct Entry {
+            FontSpec spec;
+            double pixelSize;
+            QRawFont raw;
+        };
+        thread_local std::vector<Entry> kept;
+        for (const Entry& e : kept)
+            if (e.pixelSize == pixelSize && SameFont(e.spec, spec))
+                return e.raw;
+        if (kept.size() >= 64) // zooms and documents come and go
+            kept.clear();
+        QRawFont raw = QRawFont::fromFont(MakeFont(spec, 12));
+        raw.setPixelSize(pixelSize);
+        kept.push_back(Entry{spec, pixelSize, raw});
+        return raw;
+    }
+
     const Document& m_doc;
     double m_pxPerMm;
     std::vector<QRawFont> m_fonts;

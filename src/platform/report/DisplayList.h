@@ -8,6 +8,7 @@
 #include <QRgb>
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -82,6 +83,18 @@ public:
     std::string_view utf8(const DisplayItem& item) const;
     // Bytes held by this page (items and texts, with their reserves).
     std::size_t memoryBytes() const;
+    // Calls f(ref, utf8) for every string the page holds, in the order
+    // they were added (a text's item.ref is its string's ref).
+    template <typename F>
+    void forEachString(F f) const
+    {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(m_strings.data());
+        for (std::size_t at = 0; at + 2 <= m_strings.size();) {
+            const std::size_t len = std::min<std::size_t>(bytes[at] | (bytes[at + 1] << 8), m_strings.size() - at - 2);
+            f(std::uint32_t(at), std::string_view(m_strings.data() + at + 2, len));
+            at += 2 + len;
+        }
+    }
 
 private:
     friend class PageBuilder;

@@ -98,10 +98,11 @@ std::size_t appendFolded(std::string& out, char32_t c, bool fold)
 
 } // namespace
 
-std::string TextSearch::fold(std::string_view utf8)
+namespace {
+
+// Appends utf8's searchable form to out.
+void foldInto(std::string& out, std::string_view utf8)
 {
-    std::string out;
-    out.reserve(utf8.size());
     for (std::size_t i = 0; i < utf8.size();) {
         const auto b = static_cast<unsigned char>(utf8[i]);
         if (b < 0x80) { // the common case, without the table
@@ -111,6 +112,15 @@ std::string TextSearch::fold(std::string_view utf8)
         }
         appendFolded(out, decode(utf8, i), true);
     }
+}
+
+} // namespace
+
+std::string TextSearch::fold(std::string_view utf8)
+{
+    std::string out;
+    out.reserve(utf8.size());
+    foldInto(out, utf8);
     return out;
 }
 
@@ -143,6 +153,7 @@ void TextSearch::setQuery(const QString& text, bool matchCase)
 
 void TextSearch::reset()
 {
+    m_prepared = 0;
     m_folded.clear();
     m_exact.clear();
     m_hits.clear();
@@ -150,35 +161,42 @@ void TextSearch::reset()
     m_limited = false;
 }
 
-const TextSearch::PageIndex& TextSearch::indexOf(const Document& doc, int pageIndex)
+bool TextSearch::prepare(const Document& doc, int maxPages)
 {
-    std::vector<PageIndex>& indexes = m_matchCase ? m_exact : m_folded;
+    const int end = std::min(doc.pageCount(), m_prepared + std::max(0, maxPages));
+    for (; m_prepared < end; ++m_prepared)
+        indexOf(doc, m_prepared, false);
+    return m_prepared >= doc.pageCount();
+}
+
+const TextSearch::PageIndex& TextSearch::indexOf(const Document& doc, int pageIndex, bool matchCase)
+{
+    std::vector<PageIndex>& indexes = matchCase ? m_exact : m_folded;
     if (indexes.size() < std::size_t(doc.pageCount()))
         indexes.resize(std::size_t(doc.pageCount()));
     PageIndex& index = indexes[std::size_t(pageIndex)];
     if (index.built)
         return index;
+    // Every string of the page, also one no text shows any more (a page
+    // number stamped again): it has no item, so it gives no hit.
     const Page& page = doc.page(pageIndex);
-    std::vector<std::pair<std::uint32_t, std::size_t>> byRef; // each string once, with an item showing it
-    const auto& items = page.items();
-    for (std::size_t i = 0; i < items.size(); ++i)
-        if (items[i].kind == ItemKind::Text)
-            byRef.emplace_back(items[i].ref, i);
-    std::sort(byRef.begin(), byRef.end());
-    byRef.erase(
-        std::unique(byRef.begin(), byRef.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
-        byRef.end());
-    for (const auto& [ref, item] : byRef) {
+    std::size_t strings = 0, bytes = 0;
+    page.forEachString([&](std::uint32_t, std::string_view utf8) {
+        ++strings;
+        bytes += utf8.size() + 1;
+    });
+    index.starts.reserve(strings);
+    index.refs.reserve(strings);
+    index.text.reserve(bytes + bytes / 8);
+    page.forEachString([&](std::uint32_t ref, std::string_view utf8) {
         index.starts.push_back(std::uint32_t(index.text.size()));
         index.refs.push_back(ref);
-        const std::string_view s = page.utf8(items[item]);
-        if (m_matchCase)
-            index.text.append(s);
+        if (matchCase)
+            index.text.append(utf8);
         else
-            index.text += fold(s);
+            foldInto(index.text, utf8);
         index.text.push_back('\0');
-    }
-    index.text.shrink_to_fit();
+    });
     index.built = true;
     return index;
 }
@@ -193,7 +211,7 @@ bool TextSearch::update(const Document& doc)
     // Matches in the page's strings, as (string's ref, offset in it).
     std::vector<std::pair<std::uint32_t, std::uint32_t>> found;
     for (; m_searched < doc.pageCount() && !m_limited; ++m_searched) {
-        const PageIndex& index = indexOf(doc, m_searched);
+        const PageIndex& index = indexOf(doc, m_searched, m_matchCase);
         const std::string_view text(index.text);
         found.clear();
         for (std::size_t at = text.find(m_needle); at != std::string_view::npos;

@@ -51,6 +51,11 @@ public:
     // Forgets the pages and the hits: another document, or pages whose
     // texts changed.
     void reset();
+    // Prepares up to maxPages more pages of doc for searching without
+    // matchCase (what a search does first on pages it has not seen), so
+    // that a search made later answers at once. Returns whether every page
+    // is ready.
+    bool prepare(const Document& doc, int maxPages);
 
     const std::vector<SearchHit>& hits() const { return m_hits; }
     // Whether the search stopped at MaxHits.
@@ -70,7 +75,7 @@ public:
 
 private:
     struct PageIndex;
-    const PageIndex& indexOf(const Document& doc, int page);
+    const PageIndex& indexOf(const Document& doc, int page, bool matchCase);
 
     QString m_query;
     std::string m_needle; // the query as searched (folded unless matchCase)
@@ -80,6 +85,7 @@ private:
     std::vector<SearchHit> m_hits;
     std::vector<PageIndex> m_folded; // by page, built on first search
     std::vector<PageIndex> m_exact;
+    int m_prepared = 0; // pages of m_folded built by prepare
 };
 
 } // namespace orvex::report

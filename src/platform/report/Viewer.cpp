@@ -20,6 +20,7 @@
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -167,20 +168,6 @@ public:
         m_shown = m_viewer->SearchHitCount();
         endResetModel();
     }
-    // Hits that came with more pages join the end of the list.
-    void grow()
-    {
-        const int count = m_viewer->SearchHitCount();
-        if (count < m_shown) {
-            reset();
-            return;
-        }
-        if (count == m_shown)
-            return;
-        beginInsertRows(QModelIndex(), m_shown, count - 1);
-        m_shown = count;
-        endInsertRows();
-    }
     int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : m_shown; }
     QVariant data(const QModelIndex& index, int role) const override
     {
@@ -273,6 +260,14 @@ Viewer::Viewer(QWidget* parent)
     mapLayout->addWidget(m_mapTree, 1);
     m_map->setFixedWidth(200);
     m_map->hide();
+    // Pages are readied for searching a slice at a time between events, so
+    // that a search of a long report answers as soon as it is typed.
+    m_prepareSearch = new QTimer(this);
+    m_prepareSearch->setInterval(0);
+    connect(m_prepareSearch, &QTimer::timeout, this, [this] {
+        if (!m_doc || m_search.prepare(*m_doc, 100))
+            m_prepareSearch->stop();
+    });
     m_hitModel = new HitModel(this);
     m_hitList = new QListView(this);
     m_hitList->setModel(m_hitModel);
@@ -460,8 +455,10 @@ void Viewer::documentChanged()
     m_search.reset();
     m_search.setQuery(m_search.query(), m_search.matchCase());
     m_currentHit = -1;
-    if (m_doc)
+    if (m_doc) {
         m_search.update(*m_doc);
+        m_prepareSearch->start();
+    }
     m_hitModel->reset();
     ClearSelection();
     rebuildMap();

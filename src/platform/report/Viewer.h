@@ -23,6 +23,7 @@ class QListView;
 class QScrollBar;
 class QStandardItem;
 class QStandardItemModel;
+class QTimer;
 class QTreeView;
 
 namespace orvex::report {
@@ -169,6 +170,7 @@ private:
     ThumbModel* m_thumbModel;
 
     TextSearch m_search;
+    QTimer* m_prepareSearch; // readies the pages for searching while idle
     int m_currentHit = -1;
     HitModel* m_hitModel;
     QListView* m_hitList;
