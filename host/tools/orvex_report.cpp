@@ -8,6 +8,7 @@
 #include "data/U_Datamodule_Library.h"
 #include "host/app/HostConnection.h"
 #include "host/app/ToolSupport.h"
+#include "host/tools/JsonRows.h"
 #include "library/Library.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Error.h"
@@ -17,6 +18,7 @@
 #include "platform/forms/Application.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/grid/DateEdit.h"
+#include "reports/DocumentosComissoes.h"
 #include "reports/U_RComissoesFaturamentoLiquidacao.h"
 
 #include <QApplication>
@@ -48,6 +50,7 @@ const char* const kUsage =
     "                    --from dd/mm/yyyy --to dd/mm/yyyy [--language 1|2|3]\n"
     "                    [--pdf FILE] [--xlsx FILE] [--json FILE]\n"
     "                    [--connect-timeout S] [--statement-timeout S]\n"
+    "       orvex-report VEN111 ... --drill TEAM,AGENT,RATE,SEQ --json FILE\n"
     "\n"
     "Runs report VEN111 (commission analysis, invoiced vs settled) with the\n"
     "report window's code, without showing it, and writes it:\n"
@@ -56,6 +59,10 @@ const char* const kUsage =
     "  --xlsx FILE     the detail rows as the spreadsheet export writes them (typed cells)\n"
     "  --json FILE     {\"report\", \"filters\", \"pages\", \"detail\", \"summary\"}: every\n"
     "                  column of the detail and summary queries, row by row\n"
+    "  --drill LINE    with --json: the documents behind one detail line, named by\n"
+    "                  its CODIGO_EQUIPE_VENDA, CODIGO_REPRESENTANTE, ALIQUOTA_COMISSAO\n"
+    "                  and SEQUENCIAL_TABELA_PRECO as --json gives them:\n"
+    "                  {\"line\", \"invoiced\", \"settled\", \"totals\"}\n"
     "  --db FILE|URI   the host database (write one with orvex-demo-data): a file\n"
     "                  or a libpq connection URI postgresql://...\n"
     "  --user U        the database user of the session (default MARCIA)\n"
@@ -89,6 +96,7 @@ struct Options {
     QString language = QStringLiteral("1");
     QString pdf, xlsx, json;
     orvex::host::HostTimeouts timeouts{30, 0};
+    QString drill; // TEAM,AGENT,RATE,SEQ
 };
 
 // A failure already told to the user on stderr.
@@ -251,45 +259,6 @@ void checkWritable(const QString& path)
     }
 }
 
-QJsonValue jsonValue(const orvex::db::Field& f)
-{
-    if (f.IsNull())
-        return QJsonValue::Null;
-    switch (f.DataType()) {
-    case orvex::db::FieldType::Integer:
-    case orvex::db::FieldType::LargeInt:
-        return double(f.AsLargeInt());
-    case orvex::db::FieldType::Float:
-        return f.AsFloat();
-    case orvex::db::FieldType::Boolean:
-        return f.AsBoolean();
-    default:
-        return f.AsString();
-    }
-}
-
-// A JSON value as text (a value is written as the only item of an array).
-QByteArray jsonText(const QJsonValue& v)
-{
-    const QByteArray array = QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact);
-    return array.mid(1, array.size() - 2);
-}
-
-// Every row of an open query as a JSON array of objects, each column under
-// the engine's name for it, in the query's column order.
-QByteArray rows(orvex::db::Query& q)
-{
-    QByteArrayList out;
-    const QStringList names = q.FieldNames();
-    for (q.First(); !q.Eof(); q.Next()) {
-        QByteArrayList row;
-        for (int i = 0; i < names.size(); ++i)
-            row << jsonText(names[i]) + ": " + jsonText(jsonValue(q.Fields(i)));
-        out << "    {" + row.join(", ") + "}";
-    }
-    return out.isEmpty() ? QByteArray("[]") : "[\n" + out.join(",\n") + "\n  ]";
-}
-
 void writeJson(const QString& path, TF_RComissoesFaturamentoLiquidacao& janela, const Options& o, int pages)
 {
     QJsonObject filters{{QStringLiteral("company"), janela.CodigoEmpresa()},
@@ -301,10 +270,79 @@ void writeJson(const QString& path, TF_RComissoesFaturamentoLiquidacao& janela, 
                         {QStringLiteral("from"), janela.edtDataFatIni->Text()},
                         {QStringLiteral("to"), janela.edtDataFatFim->Text()},
                         {QStringLiteral("user"), o.user.toUpper()}};
-    const QByteArray text =
-        "{\n  \"report\": \"VEN111\",\n  \"filters\": " + QJsonDocument(filters).toJson(QJsonDocument::Compact)
-        + ",\n  \"pages\": " + QByteArray::number(pages) + ",\n  \"detail\": " + rows(janela.Relatorio.Q_Relatorio)
-        + ",\n  \"summary\": " + rows(janela.Relatorio.QResumo) + "\n}\n";
+    const QByteArray text = "{\n  \"report\": \"VEN111\",\n  \"filters\": "
+        + QJsonDocument(filters).toJson(QJsonDocument::Compact) + ",\n  \"pages\": " + QByteArray::number(pages)
+        + ",\n  \"detail\": " + orvex::host::jsonRows(janela.Relatorio.Q_Relatorio)
+        + ",\n  \"summary\": " + orvex::host::jsonRows(janela.Relatorio.QResumo) + "\n}\n";
+    try {
+        orvex::files::OutputFile file(path);
+        file.device().write(text);
+        file.commit();
+    } catch (const orvex::files::WriteError& e) {
+        refuse(e.message());
+    }
+}
+
+// The detail line that --drill names, as the detail JSON gives its key:
+// team code, agent code, rate and price-table sequence.
+struct DrillLine {
+    QString text;
+    double values[4] = {};
+};
+
+DrillLine parseDrill(const QString& text)
+{
+    const QStringList parts = text.split(u',');
+    if (parts.size() != 4)
+        refuse(QStringLiteral("--drill: informe equipe, agente, alíquota e tabela separados por vírgulas, não \"%1\"")
+                   .arg(text));
+    DrillLine line{text};
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        line.values[i] = parts[i].trimmed().toDouble(&ok);
+        if (!ok)
+            refuse(QStringLiteral("--drill: \"%1\" não é um número").arg(parts[i].trimmed()));
+    }
+    return line;
+}
+
+// Puts the detail query on the line; false when the report has none such.
+bool findLine(orvex::db::Query& q, const DrillLine& line)
+{
+    const char* const keys[4] = {"codigo_equipe_venda", "codigo_representante", "aliquota_comissao",
+                                 "sequencial_tabela_preco"};
+    for (q.First(); !q.Eof(); q.Next()) {
+        bool same = true;
+        for (int i = 0; i < 4 && same; ++i) {
+            const orvex::db::Field& f = q.FieldByName(QLatin1String(keys[i]));
+            same = !f.IsNull() && f.AsString().toDouble() == line.values[i];
+        }
+        if (same)
+            return true;
+    }
+    return false;
+}
+
+void writeDrillJson(const QString& path, TF_RComissoesFaturamentoLiquidacao& janela, const DrillLine& line)
+{
+    using namespace orvex::reports;
+    orvex::db::Query& detalhe = janela.Relatorio.Q_Relatorio;
+    if (!findLine(detalhe, line))
+        refuse(QStringLiteral("A linha %1 não está no relatório").arg(line.text));
+    const QByteArray linha = orvex::host::jsonRow(detalhe);
+
+    DocumentosComissoes documentos;
+    documentos.Abrir(janela.Relatorio.Parametros(), LinhaComissoes::DaLinhaAtual(detalhe, NivelLinha::Linha));
+    const TotaisDocumentos t = documentos.Totais();
+    const QJsonObject totals{{QStringLiteral("QUANTIDADE_FATURADO"), t.QuantidadeFaturado},
+                             {QStringLiteral("PESO_FATURADO"), t.PesoFaturado},
+                             {QStringLiteral("VALOR_FATURADO"), t.ValorFaturado},
+                             {QStringLiteral("VALOR_RECEBIDO"), t.ValorRecebido},
+                             {QStringLiteral("VALOR_COMISSAO"), t.ValorComissao}};
+    const QByteArray text = "{\n  \"line\": " + linha
+        + ",\n  \"invoiced\": " + orvex::host::jsonRows(documentos.Q_Faturados)
+        + ",\n  \"settled\": " + orvex::host::jsonRows(documentos.Q_Liquidados)
+        + ",\n  \"totals\": " + QJsonDocument(totals).toJson(QJsonDocument::Compact) + "\n}\n";
     try {
         orvex::files::OutputFile file(path);
         file.device().write(text);
@@ -350,6 +388,7 @@ int run(const Options& o)
     checkWritable(o.pdf);
     checkWritable(o.xlsx);
     checkWritable(o.json);
+    const DrillLine drill = o.drill.isEmpty() ? DrillLine{} : parseDrill(o.drill);
 
     // The window's messages go to stderr and are answered with OK; no one
     // is there to answer a question: it is answered No, unasked.
@@ -411,6 +450,11 @@ int run(const Options& o)
         } catch (const orvex::forms::EAbort&) {
             throw Refused{}; // the window said why
         }
+    }
+
+    if (!o.drill.isEmpty()) {
+        writeDrillJson(o.json, *janela, drill);
+        return 0;
     }
 
     orvex::report::Report& relatorio = *janela->ppRelatorio;
@@ -498,6 +542,8 @@ int main(int argc, char** argv)
             o.xlsx = value;
         else if (arg == QLatin1String("--json"))
             o.json = value;
+        else if (arg == QLatin1String("--drill"))
+            o.drill = value;
         else if (arg == QLatin1String("--connect-timeout") || arg == QLatin1String("--statement-timeout")) {
             const int seconds = orvex::host::secondsOption(value);
             if (seconds < 0)
@@ -511,6 +557,8 @@ int main(int argc, char** argv)
         return usageError(QStringLiteral("--db names the host database"));
     if (o.user.trimmed().isEmpty())
         return usageError(QString::fromLatin1(orvex::host::kUserNeedsAName));
+    if (!o.drill.isEmpty() && (o.json.isEmpty() || !o.pdf.isEmpty() || !o.xlsx.isEmpty()))
+        return usageError(QStringLiteral("--drill writes JSON only: give --json and neither --pdf nor --xlsx"));
     if (o.pdf.isEmpty() && o.xlsx.isEmpty() && o.json.isEmpty())
         return usageError(QStringLiteral("nothing to write: give --pdf, --xlsx or --json"));
     if (const int n = o.language.toInt(&ok); !ok || n < 1 || n > 3)

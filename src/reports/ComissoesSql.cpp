@@ -1,5 +1,7 @@
 #include "reports/ComissoesSql.h"
 
+#include <algorithm>
+
 namespace orvex::reports {
 
 namespace {
@@ -201,6 +203,32 @@ QStringList SummedByRateAndTable()
     return lines;
 }
 
+// The FROM and WHERE lines of a branch: from its FROM line up to its GROUP
+// BY, so that a statement over the same rows keeps the branch's sources,
+// joins, filters and access rules exactly.
+QStringList SourcesAndConditions(const QStringList& branch)
+{
+    auto starts = [](const QString& line, const char* word) {
+        return line.trimmed().startsWith(QLatin1String(word), Qt::CaseInsensitive);
+    };
+    const auto from = std::find_if(branch.begin(), branch.end(), [&](const QString& l) { return starts(l, "from "); });
+    const auto groupBy = std::find_if(from, branch.end(), [&](const QString& l) { return starts(l, "group by"); });
+    return QStringList(from, groupBy);
+}
+
+// The line (or lines) of Q_Relatorio drilled into: :linha_nivel 1 takes the
+// team's lines, 2 the agent's lines in the team, 3 the one line of the
+// rate and price table.
+QStringList LineClause(const QString& team, const QString& agent, const QString& rate, const QString& table)
+{
+    return {
+        QStringLiteral("           and %1 = :linha_equipe").arg(team),
+        QStringLiteral("           and (:linha_nivel < 2 or %1 = :linha_representante)").arg(agent),
+        QStringLiteral("           and (:linha_nivel < 3 or %1 = :linha_aliquota)").arg(rate),
+        QStringLiteral("           and (:linha_nivel < 3 or %1 = :linha_tabela)").arg(table),
+    };
+}
+
 } // namespace
 
 QStringList ComissoesRelatorioSql()
@@ -247,6 +275,65 @@ QStringList ComissoesResumoSql()
     lines += QStringList{
         QStringLiteral(" group by z.numero_tabela"),
         QStringLiteral(" order by sum(z.valor_recebido) desc"),
+    };
+    return lines;
+}
+
+} // namespace orvex::reports
+
+namespace orvex::reports {
+
+QStringList ComissoesFaturadosSql()
+{
+    QStringList lines{
+        QStringLiteral("select ns.numero_nota,"),
+        QStringLiteral("       pd.numero_pedido,"),
+        QStringLiteral("       pd.data_faturamento,"),
+        QStringLiteral("       ns.codigo_cliente,"),
+        QStringLiteral("       c.razao_social nome_cliente,"),
+        QStringLiteral("       pr.codigo_produto,"),
+        QStringLiteral("       pr.descricao produto,"),
+        QStringLiteral("       isp.quantidade,"),
+        QStringLiteral("       isp.peso,"),
+        QStringLiteral("       isp.tipo_unidade_medida unidade,"),
+        QStringLiteral("       isp.valor_unitario,"),
+        QStringLiteral("       nvl((decode(isp.tipo_unidade_medida,'U', isp.quantidade, isp.peso) * "
+                       "isp.valor_unitario),0) valor"),
+    };
+    lines += SourcesAndConditions(InvoicedBranch());
+    lines += LineClause(QStringLiteral("fu.codigo_equipe_venda"), QStringLiteral("pd.codigo_representante"),
+                        QStringLiteral("ip.comissao"),
+                        QStringLiteral("nvl(ip.sequencial_tabela_preco,pd.sequencial_tabela_preco)"));
+    lines += QStringList{
+        QStringLiteral("/* Clausula WHERE */"),
+        QStringLiteral("/* Clausula ORDER BY */"),
+        QStringLiteral(" order by pd.data_faturamento, ns.numero_nota, isp.sequencial_item_saida"),
+    };
+    return lines;
+}
+
+QStringList ComissoesLiquidadosSql()
+{
+    QStringList lines{
+        QStringLiteral("select c.data,"),
+        QStringLiteral("       tr.numero_titulo,"),
+        QStringLiteral("       pd.numero_pedido,"),
+        QStringLiteral("       ec.descricao especie_comissao,"),
+        QStringLiteral("       ec.operacao,"),
+        QStringLiteral("       case when ec.operacao = 'C' then c.valor_base else c.valor_base * (-1) end valor_base,"),
+        QStringLiteral("       case when ec.operacao = 'C' then c.valor else c.valor * (-1) end valor_comissao"),
+    };
+    QStringList sources = SourcesAndConditions(SettledBranch());
+    // The receivable title the movement released, for its number.
+    sources.insert(1, QStringLiteral("               ORVEX_FIN.TITULO_RECEBER tr,"));
+    lines += sources;
+    lines += QStringLiteral("           and tr.sequencial_titulo_receber = c.sequencial_titulo_liberacao");
+    lines += LineClause(QStringLiteral("v.codigo_equipe_venda"), QStringLiteral("v.codigo_representante"),
+                        QStringLiteral("v.comissao"), QStringLiteral("v.sequencial_tabela_preco"));
+    lines += QStringList{
+        QStringLiteral("/* Clausula WHERE */"),
+        QStringLiteral("/* Clausula ORDER BY */"),
+        QStringLiteral(" order by c.data, tr.numero_titulo, c.sequencial_conta_corrente"),
     };
     return lines;
 }

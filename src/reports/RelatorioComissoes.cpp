@@ -9,9 +9,7 @@ namespace orvex::reports {
 
 using orvex::report::ReportObject;
 
-namespace {
-
-void Carregar(orvex::db::Query& q, const QStringList& linhas, const ParametrosComissoes& p)
+void CarregarParametros(orvex::db::Query& q, const QStringList& linhas, const ParametrosComissoes& p)
 {
     q.Close();
     if (q.SQL().Count() == 0)
@@ -23,8 +21,6 @@ void Carregar(orvex::db::Query& q, const QStringList& linhas, const ParametrosCo
     q.ParamByName(QStringLiteral("data_final")).setAsDate(p.DataFinal);
     q.ParamByName(QStringLiteral("filtrar_equipe")).setAsInteger(p.FiltrarEquipe);
 }
-
-} // namespace
 
 RelatorioComissoes::RelatorioComissoes()
     : Q_Relatorio(QString::fromLatin1(DataBaseAlias))
@@ -52,8 +48,9 @@ RelatorioComissoes::~RelatorioComissoes() = default;
 void RelatorioComissoes::Abrir(const ParametrosComissoes& Parametros)
 {
     m_logotipo.reset();
-    Carregar(Q_Relatorio, ComissoesRelatorioSql(), Parametros);
-    Carregar(QResumo, ComissoesResumoSql(), Parametros);
+    m_parametros = Parametros;
+    CarregarParametros(Q_Relatorio, ComissoesRelatorioSql(), Parametros);
+    CarregarParametros(QResumo, ComissoesResumoSql(), Parametros);
     Q_Relatorio.Open();
     QResumo.Open();
 

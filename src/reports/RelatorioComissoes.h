@@ -26,6 +26,10 @@ struct ParametrosComissoes {
     int FiltrarEquipe = 0; // 1: only the teams under key 10 of ORVEX.CLAUSULA_IN
 };
 
+// Closes q, gives it the statement when it has none and binds the five
+// parameters.
+void CarregarParametros(orvex::db::Query& q, const QStringList& linhas, const ParametrosComissoes& p);
+
 // The filter texts of the page header, as the window's editors show them.
 struct CabecalhoComissoes {
     QString Empresa;
@@ -46,6 +50,8 @@ public:
     void Abrir(const ParametrosComissoes& Parametros);
     // Whether the open detail query has rows.
     bool TemDados() const;
+    // The parameters of the last opening.
+    const ParametrosComissoes& Parametros() const { return m_parametros; }
 
     // Texts the header event prints on every page.
     CabecalhoComissoes Cabecalho;
@@ -64,6 +70,7 @@ private:
     void ppDetailBand1BeforePrint(orvex::report::ReportObject& Sender);
     void ppSummaryBand2BeforePrint(orvex::report::ReportObject& Sender);
 
+    ParametrosComissoes m_parametros;
     orvex::report::QueryRowSource m_relatorio{Q_Relatorio};
     orvex::report::QueryRowSource m_resumo{QResumo};
     // Read on every detail line: found once.

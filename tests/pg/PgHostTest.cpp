@@ -326,6 +326,104 @@ TEST_F(BothBackendsTest, ClientsInOtherTimeZonesLeaveEachOthersTeamFiltersAlone)
     }
 }
 
+// Drill-through: on both engines, the documents behind every detail line
+// add up to the line's figures, an agent's and a team's documents to the
+// sums of their lines, and a user who sees only the orders he keyed in gets
+// documents of those orders only.
+TEST_F(BothBackendsTest, DocumentsAddUpToTheLinesTheyAreDrilledFrom)
+{
+    const QString alias = QStringLiteral("Ven111Drill");
+    const QDate inicio{2024, 4, 1}, fim{2024, 5, 31};
+    auto bind = [&](orvex::db::Query& q, const QStringList& lines) {
+        for (const QString& line : lines)
+            q.SQL().Add(line);
+        q.ParamByName(QStringLiteral("codigo_empresa")).setAsFloat(1);
+        q.ParamByName(QStringLiteral("codigo_representante")).setAsFloat(0);
+        q.ParamByName(QStringLiteral("data_inicial"))
+            .setAsDate(orvex::db::DateTimeFromQDateTime(QDateTime(inicio, QTime(0, 0))));
+        q.ParamByName(QStringLiteral("data_final"))
+            .setAsDate(orvex::db::DateTimeFromQDateTime(QDateTime(fim, QTime(0, 0))));
+        q.ParamByName(QStringLiteral("filtrar_equipe")).setAsInteger(0);
+    };
+    struct Line {
+        QString team;
+        double agent, rate, table;
+        double figures[5]; // invoiced quantity, weight, value; received value; commission
+    };
+    const struct {
+        const char* user;
+        QList<int> orders; // the orders the user may see documents of; empty: any
+    } cases[] = {{"GERENTE", {}}, {"VENDEDOR", {105, 106}}};
+    for (const auto& c : cases) {
+        for (const QString& where : {file.path(), pgDb.uri()}) {
+            SCOPED_TRACE(std::string(c.user) + " on " + where.toStdString());
+            orvex::test::HostSessionDb session(where, QString::fromUtf8(c.user), alias);
+            std::vector<Line> lines;
+            {
+                orvex::db::Query detail(alias);
+                bind(detail, orvex::reports::ComissoesRelatorioSql());
+                detail.Open();
+                for (; !detail.Eof(); detail.Next()) {
+                    auto f = [&](const char* name) { return detail.FieldByName(QLatin1String(name)).AsFloat(); };
+                    lines.push_back({detail.FieldByName(QStringLiteral("codigo_equipe_venda")).AsString(),
+                                     f("codigo_representante"),
+                                     f("aliquota_comissao"),
+                                     f("sequencial_tabela_preco"),
+                                     {f("quantidade_faturado"), f("peso_faturado"), f("valor_faturado"),
+                                      f("valor_recebido"), f("valor_comissao")}});
+                }
+            }
+            ASSERT_GE(lines.size(), 3u);
+            int documents = 0;
+            for (int nivel = 1; nivel <= 3; ++nivel) {
+                for (const Line& drilled : lines) {
+                    auto inDrill = [&](const Line& l) {
+                        return l.team == drilled.team && (nivel < 2 || l.agent == drilled.agent)
+                            && (nivel < 3 || (l.rate == drilled.rate && l.table == drilled.table));
+                    };
+                    double expected[5] = {};
+                    for (const Line& l : lines)
+                        if (inDrill(l))
+                            for (int i = 0; i < 5; ++i)
+                                expected[i] += l.figures[i];
+                    double got[5] = {};
+                    for (const bool invoiced : {true, false}) {
+                        orvex::db::Query q(alias);
+                        bind(q,
+                             invoiced ? orvex::reports::ComissoesFaturadosSql()
+                                      : orvex::reports::ComissoesLiquidadosSql());
+                        q.ParamByName(QStringLiteral("linha_nivel")).setAsInteger(nivel);
+                        q.ParamByName(QStringLiteral("linha_equipe")).setAsString(drilled.team);
+                        q.ParamByName(QStringLiteral("linha_representante")).setAsFloat(drilled.agent);
+                        q.ParamByName(QStringLiteral("linha_aliquota")).setAsFloat(drilled.rate);
+                        q.ParamByName(QStringLiteral("linha_tabela")).setAsFloat(drilled.table);
+                        q.Open();
+                        for (; !q.Eof(); q.Next(), ++documents) {
+                            auto f = [&](const char* name) { return q.FieldByName(QLatin1String(name)).AsFloat(); };
+                            if (invoiced) {
+                                got[0] += f("quantidade");
+                                got[1] += f("peso");
+                                got[2] += f("valor");
+                            } else {
+                                got[3] += f("valor_base");
+                                got[4] += f("valor_comissao");
+                            }
+                            if (!c.orders.isEmpty())
+                                EXPECT_TRUE(c.orders.contains(int(f("numero_pedido"))))
+                                    << "order " << f("numero_pedido") << " is not the user's";
+                        }
+                    }
+                    for (int i = 0; i < 5; ++i)
+                        EXPECT_NEAR(got[i], expected[i], 0.005)
+                            << "figure " << i << " of level " << nivel << " team " << drilled.team.toStdString()
+                            << " agent " << drilled.agent << " rate " << drilled.rate << " table " << drilled.table;
+                }
+            }
+            EXPECT_GT(documents, 10) << "the drills found (almost) no documents";
+        }
+    }
+}
+
 TEST(PgCopyTest, ADemoDatabaseCopiedIntoPostgresqlGivesTheSameRows)
 {
     QTemporaryDir folder;

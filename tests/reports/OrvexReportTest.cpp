@@ -195,4 +195,67 @@ TEST_F(OrvexReportTest, OnATerminalItShowsProgressAndASignalStopsItLeavingNoFile
     }
 }
 
+// --drill: the documents behind one detail line, worked out by hand from
+// the fixture (P1: one invoice item; a credit and a partial reversal).
+TEST_F(OrvexReportTest, DrillGivesTheDocumentsBehindOneLine)
+{
+    const Execucao r = report(Maio + QStringList{"--drill", "12,25,3,1", "--json", out("d.json")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    QFile f(out("d.json"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QJsonObject doc = QJsonDocument::fromJson(f.readAll()).object();
+
+    const QJsonObject line = doc.value("line").toObject();
+    EXPECT_EQ(line.keys().size(), 16);
+    EXPECT_EQ(line.value("NUMERO_TABELA").toDouble(), 10.0);
+
+    const QJsonArray invoiced = doc.value("invoiced").toArray();
+    ASSERT_EQ(invoiced.size(), 1);
+    const QJsonObject item = invoiced.at(0).toObject();
+    EXPECT_EQ(item.value("NUMERO_NOTA").toDouble(), 5001.0);
+    EXPECT_EQ(item.value("NUMERO_PEDIDO").toDouble(), 101.0);
+    EXPECT_EQ(item.value("NOME_CLIENTE").toString(), QStringLiteral("Açougue São João Ltda."));
+    EXPECT_DOUBLE_EQ(item.value("QUANTIDADE").toDouble(), 10.0);
+    EXPECT_DOUBLE_EQ(item.value("PESO").toDouble(), 50.0);
+    EXPECT_DOUBLE_EQ(item.value("VALOR").toDouble(), 200.0);
+
+    const QJsonArray settled = doc.value("settled").toArray();
+    ASSERT_EQ(settled.size(), 2);
+    EXPECT_EQ(settled.at(0).toObject().value("NUMERO_TITULO").toString(), QStringLiteral("5001/A"));
+    EXPECT_DOUBLE_EQ(settled.at(0).toObject().value("VALOR_BASE").toDouble(), 200.0);
+    EXPECT_DOUBLE_EQ(settled.at(0).toObject().value("VALOR_COMISSAO").toDouble(), 6.0);
+    EXPECT_EQ(settled.at(1).toObject().value("OPERACAO").toString(), QStringLiteral("D"));
+    EXPECT_DOUBLE_EQ(settled.at(1).toObject().value("VALOR_BASE").toDouble(), -50.0);
+    EXPECT_DOUBLE_EQ(settled.at(1).toObject().value("VALOR_COMISSAO").toDouble(), -1.5);
+
+    const QJsonObject totals = doc.value("totals").toObject();
+    for (const char* figure :
+         {"QUANTIDADE_FATURADO", "PESO_FATURADO", "VALOR_FATURADO", "VALOR_RECEBIDO", "VALOR_COMISSAO"})
+        EXPECT_DOUBLE_EQ(totals.value(figure).toDouble(), line.value(figure).toDouble()) << figure;
+}
+
+TEST_F(OrvexReportTest, DrillIntoALineThatIsNotThereWritesNothing)
+{
+    const struct {
+        const char* line;
+        const char* message;
+        int status;
+    } cases[] = {
+        {"12,25,9,1", "não está no relatório", 1},
+        {"12,x,3,1", "não é um número", 1},
+        {"12,25,3", "separados por vírgulas", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const Execucao r = report(Maio + QStringList{"--drill", c.line, "--json", out("d.json")});
+        EXPECT_EQ(r.exitCode, c.status);
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.toStdString();
+        EXPECT_FALSE(QFile::exists(out("d.json")));
+    }
+    const Execucao pdf =
+        report(Maio + QStringList{"--drill", "12,25,3,1", "--json", out("d.json"), "--pdf", out("d.pdf")});
+    EXPECT_EQ(pdf.exitCode, 2);
+    EXPECT_FALSE(QFile::exists(out("d.json")));
+}
+
 } // namespace
