@@ -36,17 +36,6 @@ void Somar(orvex::db::Query& q, std::initializer_list<std::pair<const char*, dou
 
 } // namespace
 
-LinhaComissoes LinhaComissoes::DaLinhaAtual(const orvex::db::Query& Q_Relatorio, enum Nivel Nivel)
-{
-    LinhaComissoes l;
-    l.Nivel = Nivel;
-    l.CodigoEquipe = Q_Relatorio.FieldByName(QStringLiteral("codigo_equipe_venda")).AsString();
-    l.CodigoRepresentante = Q_Relatorio.FieldByName(QStringLiteral("codigo_representante")).AsFloat();
-    l.Aliquota = Q_Relatorio.FieldByName(QStringLiteral("aliquota_comissao")).AsFloat();
-    l.SequencialTabelaPreco = Q_Relatorio.FieldByName(QStringLiteral("sequencial_tabela_preco")).AsFloat();
-    return l;
-}
-
 DocumentosComissoes::DocumentosComissoes()
     : Q_Faturados(QString::fromLatin1(DataBaseAlias))
     , Q_Liquidados(QString::fromLatin1(DataBaseAlias))

@@ -13,20 +13,6 @@
 
 namespace orvex::reports {
 
-// Which lines of Q_Relatorio: a team's, an agent's in the team, or one line
-// (team, agent, rate and price table).
-struct LinhaComissoes {
-    enum class Nivel { Equipe = 1, Agente = 2, Linha = 3 };
-    Nivel Nivel = Nivel::Linha;
-    QString CodigoEquipe;
-    double CodigoRepresentante = 0;
-    double Aliquota = 0;
-    double SequencialTabelaPreco = 0;
-
-    // The line of the detail query's current row, at the given level.
-    static LinhaComissoes DaLinhaAtual(const orvex::db::Query& Q_Relatorio, enum Nivel Nivel);
-};
-
 // The footers: what the documents add up to. For one line they equal its
 // "Faturado" quantity, weight and value and its "Recebido" and "Comissão"
 // values.

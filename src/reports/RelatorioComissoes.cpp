@@ -22,6 +22,42 @@ void CarregarParametros(orvex::db::Query& q, const QStringList& linhas, const Pa
     q.ParamByName(QStringLiteral("filtrar_equipe")).setAsInteger(p.FiltrarEquipe);
 }
 
+LinhaComissoes LinhaComissoes::DaLinhaAtual(const orvex::db::Query& Q_Relatorio, NivelLinha Nivel)
+{
+    LinhaComissoes l;
+    l.Nivel = Nivel;
+    l.CodigoEquipe = Q_Relatorio.FieldByName(QStringLiteral("codigo_equipe_venda")).AsString();
+    l.CodigoRepresentante = Q_Relatorio.FieldByName(QStringLiteral("codigo_representante")).AsFloat();
+    l.Aliquota = Q_Relatorio.FieldByName(QStringLiteral("aliquota_comissao")).AsFloat();
+    l.SequencialTabelaPreco = Q_Relatorio.FieldByName(QStringLiteral("sequencial_tabela_preco")).AsFloat();
+    return l;
+}
+
+QString LinhaComissoes::Chave() const
+{
+    return QStringList{QString::number(int(Nivel)), CodigoEquipe, QString::number(CodigoRepresentante, 'g', 17),
+                       QString::number(Aliquota, 'g', 17), QString::number(SequencialTabelaPreco, 'g', 17)}
+        .join(u'|');
+}
+
+std::optional<LinhaComissoes> LinhaComissoes::DaChave(const QString& Chave)
+{
+    const QStringList partes = Chave.split(u'|');
+    if (partes.size() != 5)
+        return std::nullopt;
+    bool ok[4] = {};
+    LinhaComissoes l;
+    const int nivel = partes[0].toInt(&ok[0]);
+    l.CodigoEquipe = partes[1];
+    l.CodigoRepresentante = partes[2].toDouble(&ok[1]);
+    l.Aliquota = partes[3].toDouble(&ok[2]);
+    l.SequencialTabelaPreco = partes[4].toDouble(&ok[3]);
+    if (!ok[0] || !ok[1] || !ok[2] || !ok[3] || nivel < 1 || nivel > 3)
+        return std::nullopt;
+    l.Nivel = NivelLinha(nivel);
+    return l;
+}
+
 RelatorioComissoes::RelatorioComissoes()
     : Q_Relatorio(QString::fromLatin1(DataBaseAlias))
     , QResumo(QString::fromLatin1(DataBaseAlias))
@@ -35,6 +71,9 @@ RelatorioComissoes::RelatorioComissoes()
     ppRelatorio->setPipeline(QStringLiteral("ppBDERelatorio"), &m_relatorio);
     ppRelatorio->setPipeline(QStringLiteral("ppBDEPipelineResumo"), &m_resumo);
     m_rodapeAgente = &ppRelatorio->bandNamed(QStringLiteral("ppGroupFooterBand2"));
+    m_rodapeEquipe = &ppRelatorio->bandNamed(QStringLiteral("ppGroupFooterBand1"));
+    m_detalhe = &ppRelatorio->bandNamed(QStringLiteral("ppDetailBand1"));
+    ppRelatorio->RegionKey = [this](orvex::report::Band& b) { return ChaveDaFaixa(b); };
     m_linhas = &ppRelatorio->pipeline(QStringLiteral("ppBDERelatorio"));
     ppRelatorio->bindHandlers({
         {QStringLiteral("ppHeaderBand1BeforePrint"), [this](ReportObject& s) { ppHeaderBand1BeforePrint(s); }},
@@ -90,6 +129,23 @@ void RelatorioComissoes::ppDetailBand1BeforePrint(ReportObject&)
 {
     // An agent with a single line in the team gets no subtotal.
     m_rodapeAgente->Visible = m_linhas->asFloat(QStringLiteral("quantidade_aliquotas")) > 1;
+}
+
+QString RelatorioComissoes::ChaveDaFaixa(orvex::report::Band& Faixa)
+{
+    const NivelLinha nivel = &Faixa == m_detalhe ? NivelLinha::Linha
+        : &Faixa == m_rodapeAgente               ? NivelLinha::Agente
+        : &Faixa == m_rodapeEquipe               ? NivelLinha::Equipe
+                                                 : NivelLinha(0);
+    if (nivel == NivelLinha(0))
+        return {};
+    LinhaComissoes l;
+    l.Nivel = nivel;
+    l.CodigoEquipe = m_linhas->asString(QStringLiteral("codigo_equipe_venda"));
+    l.CodigoRepresentante = m_linhas->asFloat(QStringLiteral("codigo_representante"));
+    l.Aliquota = m_linhas->asFloat(QStringLiteral("aliquota_comissao"));
+    l.SequencialTabelaPreco = m_linhas->asFloat(QStringLiteral("sequencial_tabela_preco"));
+    return l.Chave();
 }
 
 void RelatorioComissoes::ppSummaryBand2BeforePrint(ReportObject&)

@@ -26,6 +26,24 @@ struct ParametrosComissoes {
     int FiltrarEquipe = 0; // 1: only the teams under key 10 of ORVEX.CLAUSULA_IN
 };
 
+// Which lines of Q_Relatorio: a team's, an agent's in the team, or one line
+// (team, agent, rate and price table).
+enum class NivelLinha { Equipe = 1, Agente = 2, Linha = 3 };
+
+struct LinhaComissoes {
+    NivelLinha Nivel = NivelLinha::Linha;
+    QString CodigoEquipe;
+    double CodigoRepresentante = 0;
+    double Aliquota = 0;
+    double SequencialTabelaPreco = 0;
+
+    // The line of the detail query's current row, at the given level.
+    static LinhaComissoes DaLinhaAtual(const orvex::db::Query& Q_Relatorio, NivelLinha Nivel);
+    // As a printed band's region key, and back (nothing for another text).
+    QString Chave() const;
+    static std::optional<LinhaComissoes> DaChave(const QString& Chave);
+};
+
 // Closes q, gives it the statement when it has none and binds the five
 // parameters.
 void CarregarParametros(orvex::db::Query& q, const QStringList& linhas, const ParametrosComissoes& p);
@@ -69,12 +87,17 @@ private:
     void ppHeaderBand1BeforePrint(orvex::report::ReportObject& Sender);
     void ppDetailBand1BeforePrint(orvex::report::ReportObject& Sender);
     void ppSummaryBand2BeforePrint(orvex::report::ReportObject& Sender);
+    // A detail line, an agent's subtotal and a team's total name their
+    // lines, for the documents behind them.
+    QString ChaveDaFaixa(orvex::report::Band& Faixa);
 
     ParametrosComissoes m_parametros;
     orvex::report::QueryRowSource m_relatorio{Q_Relatorio};
     orvex::report::QueryRowSource m_resumo{QResumo};
     // Read on every detail line: found once.
     orvex::report::Band* m_rodapeAgente = nullptr;
+    orvex::report::Band* m_rodapeEquipe = nullptr;
+    orvex::report::Band* m_detalhe = nullptr;
     orvex::report::Pipeline* m_linhas = nullptr;
     // The session's company logo, read at the first page of a run and
     // printed on every page; cleared when the queries open again.

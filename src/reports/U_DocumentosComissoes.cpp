@@ -38,8 +38,18 @@ void Formatar(orvex::db::Query& q)
 TF_DocumentosComissoes::TF_DocumentosComissoes(QObject* Owner)
     : TF_Consult_Form5(Owner)
 {
-    Documentos.Q_Faturados.AfterOpen = Formatar;
-    Documentos.Q_Liquidados.AfterOpen = Formatar;
+    // The grid reads its first rows as the query opens, before AfterOpen:
+    // once the figures have their formats, it reads them again.
+    Documentos.Q_Faturados.AfterOpen = [this](orvex::db::Query& q) {
+        Formatar(q);
+        if (grdFaturados)
+            grdFaturados->SetDataSource(&DS_Faturados);
+    };
+    Documentos.Q_Liquidados.AfterOpen = [this](orvex::db::Query& q) {
+        Formatar(q);
+        if (grdLiquidados)
+            grdLiquidados->SetDataSource(&DS_Liquidados);
+    };
     DS_Faturados.SetDataSet(&Documentos.Q_Faturados);
     DS_Liquidados.SetDataSet(&Documentos.Q_Liquidados);
 }

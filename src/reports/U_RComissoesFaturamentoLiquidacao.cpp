@@ -7,10 +7,13 @@
 #include "lookup/C_PesquisaGlobal5.h"
 #include "platform/db/DateTime.h"
 #include "platform/forms/Abort.h"
+#include "platform/forms/Application.h"
 #include "platform/forms/Cursor.h"
 #include "platform/forms/Dialogs.h"
+#include "platform/forms/Dispatch.h"
 #include "platform/grid/DateEdit.h"
 #include "platform/grid/DateEditKind.h"
+#include "reports/U_DocumentosComissoes.h"
 
 #include <QDir>
 #include <QPointer>
@@ -153,6 +156,25 @@ void TF_RComissoesFaturamentoLiquidacao::FormCreate(QObject* Sender)
     TF_Print_Form5::FormCreate(Sender);
     // The teams memo always shows its vertical scroll bar.
     mmEquipe->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // A double click on a line, subtotal or total of the preview opens the
+    // documents behind it.
+    Relatorio.ppRelatorio->OnRegionActivate = [this](const QString& Chave) {
+        orvex::forms::Dispatch(this, [&] { MostrarDocumentos(Chave); });
+    };
+}
+
+void TF_RComissoesFaturamentoLiquidacao::MostrarDocumentos(const QString& Chave)
+{
+    const std::optional<orvex::reports::LinhaComissoes> linha = orvex::reports::LinhaComissoes::DaChave(Chave);
+    if (!linha)
+        return;
+    auto* documentos = orvex::forms::Application().CreateForm<TF_DocumentosComissoes>(this);
+    struct Liberar {
+        TF_DocumentosComissoes* form;
+        ~Liberar() { form->Free(); }
+    } liberar{documentos};
+    documentos->Abrir(Relatorio.Parametros(), *linha);
+    documentos->ShowModal();
 }
 
 void TF_RComissoesFaturamentoLiquidacao::FormShow(QObject* Sender)

@@ -64,6 +64,9 @@ public:
     QString v_equipes_cabecalho;
 
     void CarregarEquipes();
+    // Shows the documents behind the lines a preview region names
+    // (LinhaComissoes::Chave), modally.
+    void MostrarDocumentos(const QString& Chave);
 
 protected:
     void Declare(orvex::forms::TFormDeclaration& D) override;

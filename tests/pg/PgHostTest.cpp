@@ -408,9 +408,10 @@ TEST_F(BothBackendsTest, DocumentsAddUpToTheLinesTheyAreDrilledFrom)
                                 got[3] += f("valor_base");
                                 got[4] += f("valor_comissao");
                             }
-                            if (!c.orders.isEmpty())
+                            if (!c.orders.isEmpty()) {
                                 EXPECT_TRUE(c.orders.contains(int(f("numero_pedido"))))
                                     << "order " << f("numero_pedido") << " is not the user's";
+                            }
                         }
                     }
                     for (int i = 0; i < 5; ++i)

@@ -6,22 +6,29 @@
 #include "library/Library.h"
 #include "platform/format/Format.h"
 #include "platform/forms/Application.h"
+#include "platform/forms/Dialogs.h"
 #include "platform/grid/DBGrid.h"
 #include "platform/grid/DateEdit.h"
+#include "platform/report/Viewer.h"
 #include "reports/U_DocumentosComissoes.h"
 #include "reports/U_RComissoesFaturamentoLiquidacao.h"
 
+#include <QApplication>
 #include <QDate>
 #include <QFile>
 #include <QHeaderView>
+#include <QScrollBar>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 namespace {
 
 using orvex::reports::LinhaComissoes;
+using orvex::reports::NivelLinha;
 
 class DocumentosComissoesTest : public ::testing::Test {
 protected:
@@ -53,7 +60,7 @@ protected:
     }
 
     // Puts the report's detail query on the line of team, agent and table.
-    LinhaComissoes Linha(const QString& equipe, double agente, double tabela, LinhaComissoes::Nivel nivel)
+    LinhaComissoes Linha(const QString& equipe, double agente, double tabela, orvex::reports::NivelLinha nivel)
     {
         orvex::db::Query& q = janela->Relatorio.Q_Relatorio;
         for (q.First(); !q.Eof(); q.Next())
@@ -82,7 +89,7 @@ protected:
 TEST_F(DocumentosComissoesTest, ListsTheLinesDocumentsWithTotalsSortsAndExports)
 {
     // P1: one invoice item; a credit of 200 and a reversal of 50.
-    documentos->Abrir(janela->Relatorio.Parametros(), Linha(QStringLiteral("12"), 25, 1, LinhaComissoes::Nivel::Linha));
+    documentos->Abrir(janela->Relatorio.Parametros(), Linha(QStringLiteral("12"), 25, 1, NivelLinha::Linha));
     documentos->Show();
     EXPECT_EQ(documentos->Caption(), QStringLiteral("Documentos"));
     EXPECT_EQ(documentos->grdFaturados->RowCount(), 1);
@@ -104,7 +111,10 @@ TEST_F(DocumentosComissoesTest, ListsTheLinesDocumentsWithTotalsSortsAndExports)
     const QString arquivo = dir.filePath(QStringLiteral("liquidacoes.xlsx"));
     documentos->grdLiquidados->setFocus();
     documentos->SaveDialog1->Exec = [&](const orvex::forms::TSaveDialog&) { return arquivo; };
+    orvex::forms::TMessageBoxLog mensagens;
+    mensagens.Answer(orvex::forms::mrNo); // no spreadsheet program to open it
     documentos->b_imprime->Click();
+    EXPECT_EQ(mensagens.Texts().size(), 1);
     QFile xlsx(arquivo);
     ASSERT_TRUE(xlsx.open(QIODevice::ReadOnly));
     EXPECT_TRUE(xlsx.read(2) == "PK");
@@ -113,13 +123,56 @@ TEST_F(DocumentosComissoesTest, ListsTheLinesDocumentsWithTotalsSortsAndExports)
 TEST_F(DocumentosComissoesTest, ATeamsDocumentsAddUpToItsTotal)
 {
     // Team 12 in May: invoiced 200 + 305 + 720 + 90, received 150 + 720.
-    documentos->Abrir(janela->Relatorio.Parametros(),
-                      Linha(QStringLiteral("12"), 25, 1, LinhaComissoes::Nivel::Equipe));
+    documentos->Abrir(janela->Relatorio.Parametros(), Linha(QStringLiteral("12"), 25, 1, NivelLinha::Equipe));
     EXPECT_EQ(documentos->grdFaturados->RowCount(), 5);
     EXPECT_TRUE(documentos->lbTotalFaturado->text().contains(QStringLiteral("Valor: 1.315,00")))
         << documentos->lbTotalFaturado->text().toStdString();
     EXPECT_TRUE(documentos->lbTotalLiquidado->text().contains(QStringLiteral("Recebido: 870,00")))
         << documentos->lbTotalLiquidado->text().toStdString();
+}
+
+// The preview names its lines: a double click on a detail line opens the
+// documents behind it; the agents' subtotals and the teams' totals are
+// named too.
+TEST_F(DocumentosComissoesTest, ADoubleClickOnAPreviewLineOpensItsDocuments)
+{
+    orvex::report::Viewer viewer;
+    viewer.resize(1000, 800);
+    viewer.SetReport(janela->Relatorio.ppRelatorio.get());
+    viewer.GenerateReport();
+    viewer.show();
+    const orvex::report::Document* doc = viewer.document();
+    ASSERT_NE(doc, nullptr);
+    const orvex::report::Region* p1 = nullptr;
+    QSet<int> niveis;
+    for (const orvex::report::Region& r : doc->regions()) {
+        const auto linha = LinhaComissoes::DaChave(r.Key);
+        ASSERT_TRUE(linha) << r.Key.toStdString();
+        niveis.insert(int(linha->Nivel));
+        if (linha->Nivel == NivelLinha::Linha && linha->CodigoEquipe == QStringLiteral("12")
+            && linha->CodigoRepresentante == 25 && linha->SequencialTabelaPreco == 1)
+            p1 = &r;
+    }
+    EXPECT_EQ(niveis, (QSet<int>{1, 2, 3}));
+    ASSERT_NE(p1, nullptr);
+
+    int faturados = -1, liquidados = -1;
+    QTimer::singleShot(0, [&] {
+        if (auto* w = qobject_cast<TF_DocumentosComissoes*>(QApplication::activeModalWidget())) {
+            faturados = w->grdFaturados->RowCount();
+            liquidados = w->grdLiquidados->RowCount();
+            w->Close();
+        }
+    });
+    viewer.GotoPage(p1->Page + 1);
+    QWidget* area = viewer.VerticalScrollBar()->parentWidget()->parentWidget()->findChild<QWidget*>(
+        QStringLiteral("qt_scrollarea_viewport"));
+    ASSERT_NE(area, nullptr);
+    QTest::mouseDClick(area, Qt::LeftButton, {}, viewer.PagePointToArea(QPointF(80, p1->Top + p1->Height / 2)));
+    EXPECT_EQ(faturados, 1);
+    EXPECT_EQ(liquidados, 2);
+    // Outside every line: nothing.
+    EXPECT_FALSE(viewer.ActivateRegionAt(QPointF(80, 1)));
 }
 
 } // namespace

@@ -152,6 +152,20 @@ int Document::outlineParent(int i) const
     return -1;
 }
 
+QString Document::regionAt(int page, double top) const
+{
+    // The first region that ends below the place, then whether it starts
+    // above it.
+    const auto it =
+        std::lower_bound(m_regions.begin(), m_regions.end(), std::pair(page, top),
+                         [](const Region& r, const std::pair<int, double>& at) {
+                             return r.Page < at.first || (r.Page == at.first && r.Top + r.Height <= at.second);
+                         });
+    if (it == m_regions.end() || it->Page != page || it->Top > top)
+        return {};
+    return it->Key;
+}
+
 int Document::outlineAt(int pageIndex, double top) const
 {
     // Nodes are in reading order: the last one at or before the place.

@@ -117,6 +117,15 @@ struct OutlineEntry {
     bool operator==(const OutlineEntry&) const = default;
 };
 
+// A printed band that its report named (Report::RegionKey): what a double
+// click on that place of the page stands for.
+struct Region {
+    int Page = 0; // index of the page
+    double Top = 0; // mm from the paper's top
+    double Height = 0;
+    QString Key;
+};
+
 // A text of a page, decoded for readers (tests, exports).
 struct TextRun {
     QString Text;
@@ -169,6 +178,11 @@ public:
     // page; -1 when there is none.
     int outlineAt(int page, double top) const;
 
+    // The named bands, in reading order.
+    const std::vector<Region>& regions() const { return m_regions; }
+    // The key of the named band at (page, top), empty where there is none.
+    QString regionAt(int page, double top) const;
+
     // Building (the generator).
     std::uint16_t internFont(const FontSpec& f);
     std::uint16_t internPen(const PenSpec& p);
@@ -176,6 +190,8 @@ public:
     Page& appendPage();
     // Appends a node; its level is at most one below the node before it.
     void addOutline(OutlineEntry entry);
+    // Appends a region; regions come in reading order.
+    void addRegion(Region region) { m_regions.push_back(std::move(region)); }
     // Resolves the page variables ("Página N de M") once all pages exist.
     // fit, when given, sets each one's box and text (the box in mm).
     using FitPageText = std::function<void(const FontSpec& font, Align align, bool autoSize, double& left,
@@ -202,6 +218,7 @@ private:
     std::vector<PenSpec> m_pens;
     std::vector<QImage> m_images;
     std::vector<OutlineEntry> m_outline;
+    std::vector<Region> m_regions;
 };
 
 // Appends items to one page, converting millimetres.

@@ -294,8 +294,12 @@ void Generator::printBand(Band& b, double x0)
         place(bd, prep, x0, top, h);
     }
     m_y = top + h;
-    if (!m_inPageBand && h > 0)
+    if (!m_inPageBand && h > 0) {
         m_pageEmpty = false;
+        if (m_root.RegionKey)
+            if (QString key = m_root.RegionKey(b); !key.isEmpty())
+                m_doc->addRegion(Region{m_doc->pageCount() - 1, top, h, std::move(key)});
+    }
     for (const Bound* bd : subReports) {
         // The sub-report flows from its place in the band on, over as many
         // pages as it needs; the band ends below it.

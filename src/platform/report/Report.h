@@ -159,6 +159,13 @@ public:
     bool CancelRequested() const { return root().m_cancel.load(std::memory_order_relaxed); }
     void ResetCancel() { root().m_cancel = false; }
     std::function<void()> Interrupt;
+    // Names what a printed band stands for (its pipelines still on the
+    // band's record): a non-empty key makes the band's place on its page a
+    // region of the document (Document::regionAt), which a viewer hands to
+    // OnRegionActivate when the user double-clicks it or presses Enter on it.
+    // RegionKey is called on the thread that generates.
+    std::function<QString(Band& band)> RegionKey;
+    std::function<void(const QString& key)> OnRegionActivate;
     // The time printed by the date and time variables; now when not set.
     QDateTime PrintDateTime;
 

@@ -7,11 +7,13 @@
 
 #include <QAbstractListModel>
 #include <QAbstractScrollArea>
+#include <QCursor>
 #include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
 #include <QMouseEvent>
@@ -119,6 +121,21 @@ protected:
     {
         if (m_dragging)
             m_viewer->SetSelection(QRectF(m_dragFrom, toMm(e->position())).normalized());
+    }
+    void mouseDoubleClickEvent(QMouseEvent* e) override
+    {
+        m_dragging = false;
+        if (e->button() == Qt::LeftButton)
+            m_viewer->ActivateRegionAt(toMm(e->position()));
+    }
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        // Enter names the line under the mouse.
+        if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() == Qt::NoModifier) {
+            m_viewer->ActivateRegionAt(toMm(viewport()->mapFromGlobal(QCursor::pos())));
+            return;
+        }
+        QAbstractScrollArea::keyPressEvent(e);
     }
     void mouseReleaseEvent(QMouseEvent* e) override
     {
@@ -626,6 +643,17 @@ void Viewer::CopySelection()
     if (table.isEmpty())
         return;
     orvex::forms::SetClipboardTable(table.toTabSeparated(), table.toHtml());
+}
+
+bool Viewer::ActivateRegionAt(const QPointF& mm)
+{
+    if (!m_doc || m_page < 1 || !m_report || !m_report->OnRegionActivate)
+        return false;
+    const QString key = m_doc->regionAt(m_page - 1, mm.y());
+    if (key.isEmpty() || mm.x() < 0 || mm.x() > m_doc->PageWidth)
+        return false;
+    m_report->OnRegionActivate(key);
+    return true;
 }
 
 } // namespace orvex::report

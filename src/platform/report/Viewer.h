@@ -140,6 +140,12 @@ public:
     // The selection changed.
     std::function<void(QObject* sender)> OnSelectionChange;
 
+    // The named band (Report::RegionKey) at a point of the shown page (mm
+    // from the paper's top-left corner) goes to the report's
+    // OnRegionActivate, as a double click or Enter with the mouse there
+    // does; false when there is none there.
+    bool ActivateRegionAt(const QPointF& mm);
+
     // Where the page area shows the point (mm) of the shown page, in the
     // page area's pixels.
     QPoint PagePointToArea(const QPointF& mm) const;
