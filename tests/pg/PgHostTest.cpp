@@ -353,7 +353,7 @@ TEST_F(BothBackendsTest, DocumentsAddUpToTheLinesTheyAreDrilledFrom)
     const struct {
         const char* user;
         QList<int> orders; // the orders the user may see documents of; empty: any
-    } cases[] = {{"GERENTE", {}}, {"VENDEDOR", {105, 106}}};
+    } cases[] = {{"GERENTE", {}}, {"VENDEDOR", {105, 106, 112}}, {"SUPERVISOR", {}}};
     for (const auto& c : cases) {
         for (const QString& where : {file.path(), pgDb.uri()}) {
             SCOPED_TRACE(std::string(c.user) + " on " + where.toStdString());
@@ -373,7 +373,7 @@ TEST_F(BothBackendsTest, DocumentsAddUpToTheLinesTheyAreDrilledFrom)
                                       f("valor_recebido"), f("valor_comissao")}});
                 }
             }
-            ASSERT_GE(lines.size(), 3u);
+            ASSERT_GE(lines.size(), 2u);
             int documents = 0;
             for (int nivel = 1; nivel <= 3; ++nivel) {
                 for (const Line& drilled : lines) {

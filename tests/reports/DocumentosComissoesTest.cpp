@@ -157,13 +157,17 @@ TEST_F(DocumentosComissoesTest, ADoubleClickOnAPreviewLineOpensItsDocuments)
     ASSERT_NE(p1, nullptr);
 
     int faturados = -1, liquidados = -1;
-    QTimer::singleShot(0, [&] {
-        if (auto* w = qobject_cast<TF_DocumentosComissoes*>(QApplication::activeModalWidget())) {
-            faturados = w->grdFaturados->RowCount();
-            liquidados = w->grdLiquidados->RowCount();
-            w->Close();
-        }
+    // The window is modal: looked for and closed from the event loop.
+    QTimer fechar;
+    QObject::connect(&fechar, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<TF_DocumentosComissoes*>(w); d && d->isVisible()) {
+                faturados = d->grdFaturados->RowCount();
+                liquidados = d->grdLiquidados->RowCount();
+                d->Close();
+            }
     });
+    fechar.start(20);
     viewer.GotoPage(p1->Page + 1);
     QWidget* area = viewer.VerticalScrollBar()->parentWidget()->parentWidget()->findChild<QWidget*>(
         QStringLiteral("qt_scrollarea_viewport"));
