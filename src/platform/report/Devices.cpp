@@ -13,6 +13,7 @@
 #include <QPrinterInfo>
 #include <QRawFont>
 
+#include <mutex>
 #include <vector>
 
 namespace orvex::report {
@@ -54,9 +55,11 @@ public:
     }
 
 private:
-    // Fonts at a size are kept from one page to the next (per thread): a
-    // font made anew for each page brings its glyphs anew, and looking it
-    // up costs more than drawing most pages.
+    // Fonts at a size are kept from one page to the next: a font made anew
+    // for each page brings its glyphs anew, and looking it up costs more
+    // than drawing most pages. The cache is shared by all threads behind a
+    // lock (not thread_local: a thread-local object with a destructor keeps
+    // the report library loaded after the host unloads it).
     static QRawFont sized(const FontSpec& spec, double pixelSize)
     {
         struct Entry {
@@ -64,7 +67,9 @@ private:
             double pixelSize;
             QRawFont raw;
         };
-        thread_local std::vector<Entry> kept;
+        static std::mutex lock;
+        static std::vector<Entry> kept;
+        const std::lock_guard<std::mutex> guard(lock);
         for (const Entry& e : kept)
             if (e.pixelSize == pixelSize && SameFont(e.spec, spec))
                 return e.raw;
