@@ -259,6 +259,19 @@ void checkWritable(const QString& path)
     }
 }
 
+// Writes a JSON text whole or not at all; a failure is refused with the
+// file's name and the reason.
+void writeText(const QString& path, const QByteArray& text)
+{
+    try {
+        orvex::files::OutputFile file(path);
+        file.device().write(text);
+        file.commit();
+    } catch (const orvex::files::WriteError& e) {
+        refuse(e.message());
+    }
+}
+
 void writeJson(const QString& path, TF_RComissoesFaturamentoLiquidacao& janela, const Options& o, int pages)
 {
     QJsonObject filters{{QStringLiteral("company"), janela.CodigoEmpresa()},
@@ -274,13 +287,7 @@ void writeJson(const QString& path, TF_RComissoesFaturamentoLiquidacao& janela, 
         + QJsonDocument(filters).toJson(QJsonDocument::Compact) + ",\n  \"pages\": " + QByteArray::number(pages)
         + ",\n  \"detail\": " + orvex::host::jsonRows(janela.Relatorio.Q_Relatorio)
         + ",\n  \"summary\": " + orvex::host::jsonRows(janela.Relatorio.QResumo) + "\n}\n";
-    try {
-        orvex::files::OutputFile file(path);
-        file.device().write(text);
-        file.commit();
-    } catch (const orvex::files::WriteError& e) {
-        refuse(e.message());
-    }
+    writeText(path, text);
 }
 
 // The detail line that --drill names, as the detail JSON gives its key:
@@ -343,13 +350,7 @@ void writeDrillJson(const QString& path, TF_RComissoesFaturamentoLiquidacao& jan
         + ",\n  \"invoiced\": " + orvex::host::jsonRows(documentos.Q_Faturados)
         + ",\n  \"settled\": " + orvex::host::jsonRows(documentos.Q_Liquidados)
         + ",\n  \"totals\": " + QJsonDocument(totals).toJson(QJsonDocument::Compact) + "\n}\n";
-    try {
-        orvex::files::OutputFile file(path);
-        file.device().write(text);
-        file.commit();
-    } catch (const orvex::files::WriteError& e) {
-        refuse(e.message());
-    }
+    writeText(path, text);
 }
 
 void fillFilters(TF_RComissoesFaturamentoLiquidacao& janela, const Options& o)
