@@ -25,6 +25,8 @@ void registerHostDialect(db::Connection& connection)
                                     connection.output() == db::SqlOutput::PostgreSQL ? QStringLiteral("orvex__usuario")
                                                                                      : QStringLiteral("orvex_user"));
     connection.registerParameterless(QStringLiteral("ORVEX.PKG_ORVEX.GET_EMPRESA"));
+    for (const char* object : {"ORVEX.ORVEX_SESSION", "ORVEX.CLAUSULA_IN", "ORVEX_FIS.INCONSISTENCIA_CONTABILIZACAO"})
+        connection.registerSessionObject(QString::fromLatin1(object));
 }
 
 // Whether a file holds the host's tables (an empty file, another

@@ -307,6 +307,44 @@ TEST(Translator, WritesTheDialectInPostgresTerms)
         DatabaseError);
 }
 
+// The rows of a session object are the session's settings on PostgreSQL:
+// an INSERT or DELETE is a call that writes nothing; other tables, and an
+// INSERT without its column list, stay statements.
+TEST(Translator, WritesSessionRowsAsCallsOnPostgres)
+{
+    Dialect d = HostDialect();
+    d.sessionObjects.insert(QStringLiteral("orvex.clausula_in"));
+    const struct {
+        const char* oracle;
+        const char* postgres;
+    } cases[] = {
+        {"insert into orvex.clausula_in (chave, numero) values (:c, :n)",
+         "SELECT FROM orvex.inserir_linhas_sessao('orvex.clausula_in', (SELECT "
+         "coalesce(jsonb_agg(to_jsonb(orvex_linha)), "
+         "'[]') FROM ( VALUES ($1, $2)) AS orvex_linha (CHAVE, NUMERO)))"},
+        {"insert into orvex.clausula_in (chave, numero) select 1, n from t",
+         "SELECT FROM orvex.inserir_linhas_sessao('orvex.clausula_in', (SELECT "
+         "coalesce(jsonb_agg(to_jsonb(orvex_linha)), "
+         "'[]') FROM ( SELECT 1 AS \"1\", N FROM T) AS orvex_linha (CHAVE, NUMERO)))"},
+        {"delete orvex.clausula_in where chave = :c",
+         "SELECT FROM orvex.apagar_linhas_sessao('orvex.clausula_in', (SELECT "
+         "coalesce(jsonb_agg(to_jsonb(orvex_linha)), "
+         "'[]') FROM (SELECT * FROM orvex.clausula_in WHERE CHAVE = $1) AS orvex_linha))"},
+        {"delete from ORVEX.Clausula_In c",
+         "SELECT FROM orvex.apagar_linhas_sessao('orvex.clausula_in', (SELECT "
+         "coalesce(jsonb_agg(to_jsonb(orvex_linha)), '[]') FROM (SELECT * FROM "
+         "orvex.clausula_in C) AS orvex_linha))"},
+        {"insert into orvex.clausula_in values (1, 2, null, null)",
+         "INSERT INTO orvex.clausula_in VALUES (1, 2, NULL, NULL)"},
+        {"delete orvex.outra where chave = 1", "DELETE FROM orvex.outra WHERE CHAVE = 1"},
+    };
+    for (const auto& c : cases) {
+        const Translation tr = TranslateOracle(QString::fromUtf8(c.oracle), d, SqlOutput::PostgreSQL);
+        EXPECT_EQ(tr.text().toStdString(), std::string(c.postgres)) << c.oracle;
+        EXPECT_FALSE(tr.returnsRows) << c.oracle;
+    }
+}
+
 TEST(Tokenizer, CoversTheTextAndKnowsItsTokens)
 {
     const QString text = QStringLiteral("select n'ação', :p1, a.\"B c\" || 1.5e3 -- x\n/* y */ <> .5");

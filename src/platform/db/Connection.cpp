@@ -140,6 +140,12 @@ void Connection::registerParameterless(const QString& dottedName)
     m_translations.clear();
 }
 
+void Connection::registerSessionObject(const QString& dottedName)
+{
+    m_dialect.sessionObjects.insert(dottedName.trimmed().toLower());
+    m_translations.clear();
+}
+
 QString Connection::dialectText() const
 {
     QStringList lines;
@@ -149,6 +155,8 @@ QString Connection::dialectText() const
         lines << QStringLiteral("pseudocolumn %1 %2").arg(it.key(), it.value());
     for (const QString& name : m_dialect.parameterless)
         lines << QStringLiteral("parameterless ") + name;
+    for (const QString& name : m_dialect.sessionObjects)
+        lines << QStringLiteral("sessionobject ") + name;
     lines.sort(); // one text for one dialect
     return lines.join(QLatin1Char('\n'));
 }
@@ -166,6 +174,8 @@ void Connection::registerDialect(const QString& text)
             next.pseudoColumns.insert(words[1].toLower(), words[2]);
         else if (kind == QLatin1String("parameterless") && words.size() == 2)
             next.parameterless.insert(words[1].toLower());
+        else if (kind == QLatin1String("sessionobject") && words.size() == 2)
+            next.sessionObjects.insert(words[1].toLower());
         else if (!words.isEmpty())
             throw DatabaseError(QStringLiteral("Unknown dialect entry \"%1\"").arg(line.trimmed()));
     }

@@ -64,9 +64,10 @@ public:
     void registerSchema(const QString& schema);
     void registerPseudoColumn(const QString& word, const QString& sqliteFunction);
     void registerParameterless(const QString& dottedName);
+    void registerSessionObject(const QString& dottedName);
     const Dialect& dialect() const { return m_dialect; }
     // The dialect as text, one entry per line: "schema NAME", "pseudocolumn
-    // WORD FUNCTION", "parameterless DOTTED.NAME"; registerDialect reads it
+    // WORD FUNCTION", "parameterless DOTTED.NAME", "sessionobject SCHEMA.TABLE"; registerDialect reads it
     // back (raising DatabaseError for a line it does not know).
     QString dialectText() const;
     void registerDialect(const QString& text);

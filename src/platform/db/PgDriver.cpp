@@ -430,6 +430,8 @@ bool PgStatement::next()
     std::optional<DatabaseError> error;
     if (failed(r.get()) && r)
         error = errorFor(conn, r.get());
+    else if (r)
+        m_rowsAffected = QByteArray(PQcmdTuples(r.get())).toLongLong();
     finishStream();
     if (error)
         throw *error;

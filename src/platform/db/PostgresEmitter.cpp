@@ -3,6 +3,7 @@
 #include "platform/db/Error.h"
 #include "platform/db/SqlParser.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace orvex::db {
@@ -256,6 +257,52 @@ void PostgresEmitter::from(const Node& n)
 {
     if (!n.fromDual)
         writeChildren(n);
+}
+
+// The rows of a session object live in the session's settings
+// (host/schema/postgresql/50_session.sql): what an INSERT or DELETE would
+// add or remove is gathered as JSON rows and handed to the host's function,
+// so that nothing is written and a hot standby runs it as well. One result
+// row per row added or removed gives the count an INSERT or DELETE gives.
+QString PostgresEmitter::sessionObject(const Node& table) const
+{
+    const QString lower = nameParts(table).join(QLatin1Char('.')).toLower();
+    return m_dialect.sessionObjects.contains(lower) ? lower : QString();
+}
+
+void PostgresEmitter::insert(const Node& n)
+{
+    // INSERT INTO t (columns) VALUES (...) | query; without the column list
+    // the rows' names are unknown here, and the view's trigger takes it.
+    const QString object = sessionObject(n.children[2]);
+    if (object.isEmpty() || n.children.size() != 5 || n.children[3].kind != NodeKind::Paren) {
+        writeChildren(n);
+        return;
+    }
+    raw(QStringLiteral("SELECT FROM orvex.inserir_linhas_sessao(%1, (SELECT coalesce(jsonb_agg(to_jsonb(orvex_linha)),"
+                       " '[]') FROM (")
+            .arg(sqlText(object)));
+    write(n.children[4]);
+    raw(QStringLiteral(") AS orvex_linha"));
+    write(n.children[3]);
+    raw(QStringLiteral("))"));
+}
+
+void PostgresEmitter::remove(const Node& n)
+{
+    const auto table =
+        std::find_if(n.children.begin(), n.children.end(), [](const Node& c) { return c.kind == NodeKind::Name; });
+    const QString object = table == n.children.end() ? QString() : sessionObject(*table);
+    if (object.isEmpty()) {
+        SqlEmitter::remove(n);
+        return;
+    }
+    raw(QStringLiteral("SELECT FROM orvex.apagar_linhas_sessao(%1, (SELECT coalesce(jsonb_agg(to_jsonb(orvex_linha)),"
+                       " '[]') FROM (SELECT * FROM")
+            .arg(sqlText(object)));
+    for (auto it = table; it != n.children.end(); ++it)
+        write(*it);
+    raw(QStringLiteral(") AS orvex_linha))"));
 }
 
 // PostgreSQL names an expression column after its function or not at all:

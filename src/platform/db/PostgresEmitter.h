@@ -24,11 +24,16 @@ private:
     void chain(const Node& n) override;
     void like(const Node& n) override;
     void from(const Node& n) override;
+    void insert(const Node& n) override;
+    void remove(const Node& n) override;
     bool needsName(const QString& written, const QString& oracleName) const override;
     TranslatedStatement setRole(const Node& n) override;
 
     // name written for PostgreSQL: a flattened schema__rest as schema.rest.
     QString inSchema(const QString& name) const;
+    // The session object a table name names (Dialect::sessionObjects), in
+    // lower case, or an empty text.
+    QString sessionObject(const Node& table) const;
     QString callText(const QString& lower, const std::vector<const Node*>& args);
 };
 

@@ -98,9 +98,11 @@ void SqlEmitter::write(const Node& n)
         if (n.derivedName > 0)
             raw(QStringLiteral(" orvex_from") + QString::number(n.derivedName));
         return;
+    case NodeKind::Insert:
+        insert(n);
+        return;
     case NodeKind::Delete:
-        put(n.children[0], n.deleteWithoutFrom ? QStringLiteral("DELETE FROM") : leafText(n.children[0]));
-        writeChildren(n, 1);
+        remove(n);
         return;
     case NodeKind::OuterMark:
         throw DatabaseError(
@@ -109,6 +111,12 @@ void SqlEmitter::write(const Node& n)
         writeChildren(n);
         return;
     }
+}
+
+void SqlEmitter::remove(const Node& n)
+{
+    put(n.children[0], n.deleteWithoutFrom ? QStringLiteral("DELETE FROM") : leafText(n.children[0]));
+    writeChildren(n, 1);
 }
 
 void SqlEmitter::writeChildren(const Node& n, size_t from)

@@ -75,6 +75,8 @@ protected:
     virtual void compare(const Node& n) { writeChildren(n); }
     virtual void like(const Node& n) { writeChildren(n); }
     virtual void from(const Node& n) { writeChildren(n); }
+    virtual void insert(const Node& n) { writeChildren(n); }
+    virtual void remove(const Node& n); // DELETE
     // The server's name of an unnamed column, when the engine would name
     // it otherwise: the item's text as written is given.
     virtual bool needsName(const QString& written, const QString& oracleName) const = 0;

@@ -23,6 +23,11 @@ struct Dialect {
     // Dotted package functions called without parentheses, which the
     // translator calls with "()".
     QSet<QString> parameterless;
+    // Tables whose rows are private to the session (schema.table). Where the
+    // engine keeps those rows outside any table (PostgreSQL: in the
+    // session's settings), an INSERT into or DELETE from one is written as
+    // a call that writes nothing, so that it runs on a read-only server too.
+    QSet<QString> sessionObjects;
 };
 
 // One SQLite statement of a translation. Slot k (the k-th "?" in sql, one
