@@ -570,7 +570,7 @@ int main(int argc, char** argv)
         return usageError(QStringLiteral("--agent takes an agent code, 0 for all"));
     for (const QString* date : {&o.from, &o.to})
         if (!date->isEmpty() && !QDate::fromString(*date, QStringLiteral("dd/MM/yyyy")).isValid())
-            return usageError(QStringLiteral("dates are written dd/mm/yyyy, not %1").arg(*date));
+            return usageError(QStringLiteral("Data inválida! %1: dates are written dd/mm/yyyy").arg(*date));
     for (QString& team : o.teams)
         team = team.trimmed();
 

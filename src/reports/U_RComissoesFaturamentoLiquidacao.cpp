@@ -156,6 +156,8 @@ void TF_RComissoesFaturamentoLiquidacao::FormCreate(QObject* Sender)
     TF_Print_Form5::FormCreate(Sender);
     // The teams memo always shows its vertical scroll bar.
     mmEquipe->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The preview exports the detail rows as the spreadsheet export does.
+    MainTable = &Relatorio.Q_Relatorio;
     // A double click on a line, subtotal or total of the preview opens the
     // documents behind it.
     Relatorio.ppRelatorio->OnRegionActivate = [this](const QString& Chave) {

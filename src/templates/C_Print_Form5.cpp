@@ -150,5 +150,8 @@ void TF_Print_Form5::Preview(QObject*, orvex::report::Report* Report)
                 preview->Free();
         }
     } release{F_Preview};
+    // The rows the window reads for the report are what it exports.
+    if (MainTable)
+        F_Preview->OnExportar = [this, Report] { exportar_relatorio(MainTable, Report, QuantidadeColunas); };
     F_Preview->Execute(Report);
 }

@@ -42,7 +42,8 @@ public:
     // dispatcher.
     orvex::lang::TLangComponent siLang_F_Print_Form5;
 
-    // Declared for descendants; the template does not read them.
+    // The rows of the report (the preview's "Exportar" exports them with
+    // the report); the template reads no other of these.
     orvex::db::Query* MainTable = nullptr;
     orvex::report::Report* ppRelatorio = nullptr;
     qint32 QuantidadeColunas = 0;
@@ -50,7 +51,8 @@ public:
     QString caminho;
 
     // Shows Report in the preview window, owned by the application and
-    // released afterwards, also when an error was raised.
+    // released afterwards, also when an error was raised. With MainTable
+    // set, the preview offers "Exportar": the export dialog for both.
     void Preview(QObject* Sender, orvex::report::Report* Report);
 
     // The spreadsheet writer of exportar_excel2; its workbook lives as long

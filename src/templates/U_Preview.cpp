@@ -33,6 +33,8 @@ void TF_Preview::Declare(TFormDeclaration& D)
     D.Handler(QStringLiteral("SpeedButton5Click"), &TF_Preview::SpeedButton5Click);
     D.Handler(QStringLiteral("SpeedButton6Click"), &TF_Preview::SpeedButton6Click);
     D.Handler(QStringLiteral("B_ImprimeClick"), &TF_Preview::B_ImprimeClick);
+    D.Handler(QStringLiteral("B_ExportarClick"), &TF_Preview::B_ExportarClick);
+    D.Handler(QStringLiteral("Exportar1Click"), &TF_Preview::Exportar1Click);
     D.Handler(QStringLiteral("B_SairClick"), &TF_Preview::B_SairClick);
     D.Handler(QStringLiteral("Imprime1Click"), &TF_Preview::Imprime1Click);
     D.Handler(QStringLiteral("Irparapgina1Click"), &TF_Preview::Irparapgina1Click);
@@ -55,6 +57,7 @@ void TF_Preview::Declare(TFormDeclaration& D)
     D.Member(QStringLiteral("ToolBar1"), ToolBar1);
     D.Member(QStringLiteral("B_Sair"), B_Sair);
     D.Member(QStringLiteral("B_Imprime"), B_Imprime);
+    D.Member(QStringLiteral("B_Exportar"), B_Exportar);
     D.Member(QStringLiteral("Panel4"), Panel4);
     D.Member(QStringLiteral("Panel2"), Panel2);
     D.Member(QStringLiteral("Label2"), Label2);
@@ -68,6 +71,7 @@ void TF_Preview::Declare(TFormDeclaration& D)
     D.Member(QStringLiteral("AdrockComboBox1"), AdrockComboBox1);
     D.Member(QStringLiteral("PopupMenu1"), PopupMenu1);
     D.Member(QStringLiteral("Imprime1"), Imprime1);
+    D.Member(QStringLiteral("Exportar1"), Exportar1);
     D.Member(QStringLiteral("Irparapgina1"), Irparapgina1);
     D.Member(QStringLiteral("Zoom1"), Zoom1);
     D.Member(QStringLiteral("Sair1"), Sair1);
@@ -106,6 +110,10 @@ void TF_Preview::Traducoes()
               {QStringLiteral("Localizar um texto no relatório (Ctrl+F)"),
                QStringLiteral("Buscar un texto en el informe (Ctrl+F)"),
                QStringLiteral("Find a text in the report (Ctrl+F)")});
+    t.AddCaption(B_Exportar, {QStringLiteral("Exportar"), QStringLiteral("Exportar"), QStringLiteral("Export")});
+    t.AddHint(B_Exportar,
+              {QStringLiteral("Exportar o relatório (Ctrl+E)"), QStringLiteral("Exportar el informe (Ctrl+E)"),
+               QStringLiteral("Export the report (Ctrl+E)")});
     t.AddCaption(B_Mapa, {QStringLiteral("Mapa"), QStringLiteral("Mapa"), QStringLiteral("Map")});
     t.AddHint(B_Mapa,
               {QStringLiteral("Mapa do Relatório"), QStringLiteral("Mapa del informe"), QStringLiteral("Report map")});
@@ -128,6 +136,7 @@ void TF_Preview::Traducoes()
         TMenuItem* item;
         TLangTexts texts;
     } itens[] = {
+        {Exportar1, {QStringLiteral("Exportar"), QStringLiteral("Exportar"), QStringLiteral("Export")}},
         {Localizar1, {QStringLiteral("Localizar"), QStringLiteral("Buscar"), QStringLiteral("Find")}},
         {Proxima1,
          {QStringLiteral("Próxima ocorrência"), QStringLiteral("Siguiente coincidencia"),
@@ -175,6 +184,8 @@ TF_Preview::~TF_Preview()
 
 void TF_Preview::Execute(orvex::report::Report* Report)
 {
+    B_Exportar->setVisible(bool(OnExportar));
+    Exportar1->setVisible(bool(OnExportar));
     ppViewer1->SetReport(Report);
     ShowModal();
 }
@@ -283,6 +294,13 @@ void TF_Preview::SpeedButton5Click(QObject*) { ppViewer1->NextPage(); }
 void TF_Preview::SpeedButton6Click(QObject*) { ppViewer1->LastPage(); }
 void TF_Preview::B_ImprimeClick(QObject*) { ppViewer1->Print(); }
 void TF_Preview::B_SairClick(QObject*) { Close(); }
+void TF_Preview::Exportar1Click(QObject*) { B_Exportar->Click(); }
+
+void TF_Preview::B_ExportarClick(QObject*)
+{
+    if (OnExportar)
+        OnExportar();
+}
 void TF_Preview::Imprime1Click(QObject*) { B_Imprime->Click(); }
 void TF_Preview::Irparapgina1Click(QObject*) { SetActiveControl(NumEdit1); }
 void TF_Preview::Zoom1Click(QObject*) { SetActiveControl(AdrockComboBox1); }

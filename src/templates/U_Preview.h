@@ -5,13 +5,15 @@
 // releases it afterwards. Its search bar finds texts in the pages (Ctrl+F,
 // F3 and Shift+F3, Esc closes it), the report map shows the report's
 // groups beside the pages, and Ctrl+C copies the texts of a rectangle
-// dragged on a page.
+// dragged on a page. Given OnExportar, "Exportar" (Ctrl+E) calls it.
 
 #include "platform/forms/Controls.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/PopupMenu.h"
 #include "platform/forms/Resource.h"
 #include "platform/lang/LangDispatcher.h"
+
+#include <functional>
 
 namespace orvex::controls {
 class TNumEdit;
@@ -29,6 +31,9 @@ public:
 
     // Shows the report modally; returns when the window closes.
     void Execute(orvex::report::Report* Report);
+    // Exports the report shown (the export dialog of the window that opened
+    // it); set before Execute. Without it the preview offers no export.
+    std::function<void()> OnExportar;
 
     orvex::report::Viewer* ppViewer1 = nullptr;
     orvex::forms::TPanel* Panel1 = nullptr;
@@ -36,6 +41,7 @@ public:
     orvex::forms::TToolBar* ToolBar1 = nullptr;
     orvex::forms::TSpeedButton* B_Sair = nullptr;
     orvex::forms::TSpeedButton* B_Imprime = nullptr;
+    orvex::forms::TSpeedButton* B_Exportar = nullptr;
     orvex::forms::TPanel* Panel4 = nullptr;
     orvex::forms::TPanel* Panel2 = nullptr;
     orvex::forms::TLabel* Label2 = nullptr;
@@ -49,6 +55,7 @@ public:
     orvex::forms::TComboBox* AdrockComboBox1 = nullptr;
     orvex::forms::TPopupMenu* PopupMenu1 = nullptr;
     orvex::forms::TMenuItem* Imprime1 = nullptr;
+    orvex::forms::TMenuItem* Exportar1 = nullptr;
     orvex::forms::TMenuItem* Irparapgina1 = nullptr;
     orvex::forms::TMenuItem* Zoom1 = nullptr;
     orvex::forms::TMenuItem* Sair1 = nullptr;
@@ -85,6 +92,8 @@ protected:
     void SpeedButton5Click(QObject* Sender);
     void SpeedButton6Click(QObject* Sender);
     void B_ImprimeClick(QObject* Sender);
+    void B_ExportarClick(QObject* Sender);
+    void Exportar1Click(QObject* Sender);
     void B_SairClick(QObject* Sender);
     void Imprime1Click(QObject* Sender);
     void Irparapgina1Click(QObject* Sender);

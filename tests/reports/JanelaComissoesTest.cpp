@@ -14,9 +14,12 @@
 #include "platform/grid/DateEdit.h"
 #include "report/ReportFixture.h"
 #include "reports/U_RComissoesFaturamentoLiquidacao.h"
+#include "support/Xlsx.h"
 #include "templates/U_Preview.h"
+#include "templates/U_RelatorioExportar.h"
 
 #include <QApplication>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -391,6 +394,50 @@ TEST_F(JanelaComissoesTest, VisualizaShowsThePreviewAndPagesThroughIt)
     EXPECT_TRUE(visto);
     EXPECT_EQ(F_Preview, nullptr);
     EXPECT_TRUE(janela->Relatorio.Q_Relatorio.Active());
+}
+
+// The report on screen exports from its preview: Ctrl+E opens the export
+// dialog on the report's own rows, which the workbook then holds.
+TEST_F(JanelaComissoesTest, ThePreviewExportsTheReportShown)
+{
+    Abrir();
+    Maio();
+    QTemporaryDir pasta;
+    const QString arquivo = pasta.filePath(QStringLiteral("comissoes.xlsx"));
+    TMessageBoxLog mensagens;
+    bool exportou = false;
+    // Once the export dialog shows modally (creating it runs pending events).
+    QTimer espera;
+    espera.setInterval(10);
+    QObject::connect(&espera, &QTimer::timeout, [&] {
+        TF_RelatorioExportar* d = F_RelatorioExportar;
+        if (!d || !d->Modal() || exportou)
+            return;
+        exportou = true;
+        espera.stop();
+        EXPECT_EQ(d->Q_Registro, &janela->Relatorio.Q_Relatorio);
+        EXPECT_EQ(d->ppRelatorio, janela->ppRelatorio);
+        d->caminho->setFocus();
+        QTest::keyClicks(d->caminho, arquivo);
+        QTest::mouseClick(d->B_Localiza, Qt::LeftButton);
+        QTest::keyClick(d->caminho, Qt::Key_Escape);
+    });
+    QTimer::singleShot(0, [&] {
+        ASSERT_TRUE(F_Preview);
+        EXPECT_TRUE(F_Preview->B_Exportar->isVisible());
+        espera.start();
+        QTest::keyClick(F_Preview, Qt::Key_E, Qt::ControlModifier);
+        espera.stop();
+        QTest::keyClick(F_Preview, Qt::Key_Escape);
+    });
+    QTest::mouseClick(janela->B_Visualiza, Qt::LeftButton);
+    ASSERT_TRUE(exportou);
+    EXPECT_EQ(mensagens.Texts(),
+              QStringList{QStringLiteral("Exportação concluída! \r\nDeseja visualizar a planilha?")});
+    const auto folhas = orvex::test::ReadXlsx(arquivo);
+    ASSERT_EQ(folhas.size(), 1u);
+    // A header row, then one row per detail row of the report.
+    EXPECT_EQ(int(folhas[0].Rows.size()), janela->Relatorio.Q_Relatorio.RecordCount() + 1);
 }
 
 } // namespace

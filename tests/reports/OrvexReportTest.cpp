@@ -128,7 +128,8 @@ TEST_F(OrvexReportTest, BadInputGetsTheWindowsMessageAndWritesNothing)
         {Maio + QStringList{"--agent", "99"},
          "Representante Inválido! Não Cadastrado no Sistema ou não pertence a esta equipe!", 1},
         {Maio + QStringList{"--pdf", "/nonexistent-folder/r.pdf"}, "Não foi possível gravar o arquivo", 1},
-        {Maio + QStringList{"--from", "2024-05-01"}, "dates are written dd/mm/yyyy", 2},
+        {Maio + QStringList{"--from", "2024-05-01"}, "Data inválida! 2024-05-01: dates are written dd/mm/yyyy", 2},
+        {Maio + QStringList{"--to", "31/02/2024"}, "Data inválida! 31/02/2024", 2},
         {Maio + QStringList{"--language", "4"}, "--language takes 1, 2 or 3", 2},
     };
     for (const auto& c : cases) {
