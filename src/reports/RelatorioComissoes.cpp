@@ -92,12 +92,47 @@ void RelatorioComissoes::Abrir(const ParametrosComissoes& Parametros)
     CarregarParametros(QResumo, ComissoesResumoSql(), Parametros);
     Q_Relatorio.Open();
     QResumo.Open();
+    RotularColunas();
 
     // The page footer names the session's database user.
     orvex::db::Query usuario(QString::fromLatin1(DataBaseAlias));
     usuario.SQL().Add(QStringLiteral("select user from dual"));
     usuario.Open();
     ppRelatorio->label(QStringLiteral("ppUsuario")).Caption = usuario.Eof() ? QString() : usuario.Fields(0).AsString();
+}
+
+void RelatorioComissoes::RotularColunas()
+{
+    static const QString quantidade = QStringLiteral("#,0.000;-#,0.000");
+    static const QString valor = QStringLiteral("#,0.00;-#,0.00");
+    const struct {
+        const char* campo;
+        const char* rotulo;
+        const QString* formato;
+    } colunas[] = {
+        {"codigo_equipe_venda", "Código Equipe", nullptr},
+        {"id_equipe_venda", "Id Equipe", nullptr},
+        {"equipe", "Equipe", nullptr},
+        {"codigo_representante", "Código Agente", nullptr},
+        {"agente", "Agente", nullptr},
+        {"aliquota_comissao", "Comissão %", &valor},
+        {"sequencial_tabela_preco", "Sequencial Tabela", nullptr},
+        {"numero_tabela", "Comissão Tabela", nullptr},
+        {"quantidade_faturado", "Faturado Qtde", &quantidade},
+        {"peso_faturado", "Faturado Peso", &valor},
+        {"valor_faturado", "Faturado Valor", &valor},
+        {"quantidade_recebido", "Recebido Qtde", &quantidade},
+        {"peso_recebido", "Recebido Peso", &valor},
+        {"valor_recebido", "Recebido Valor", &valor},
+        {"valor_comissao", "Comissão Valor", &valor},
+        {"quantidade_aliquotas", "Alíquotas do Agente", nullptr},
+    };
+    for (const auto& c : colunas) {
+        orvex::db::Field& f = Q_Relatorio.FieldByName(QString::fromLatin1(c.campo));
+        f.setDisplayLabel(QString::fromUtf8(c.rotulo));
+        if (c.formato)
+            f.setDisplayFormat(*c.formato);
+    }
 }
 
 bool RelatorioComissoes::TemDados() const { return Q_Relatorio.Active() && !Q_Relatorio.IsEmpty(); }

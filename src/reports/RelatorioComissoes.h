@@ -84,6 +84,9 @@ public:
     static QString AliquotaComissaoGeral(double Comissao, double Recebido);
 
 private:
+    // The detail's columns as the report captions and formats them, for
+    // what shows or exports the rows (the workbook's header and cells).
+    void RotularColunas();
     void ppHeaderBand1BeforePrint(orvex::report::ReportObject& Sender);
     void ppDetailBand1BeforePrint(orvex::report::ReportObject& Sender);
     void ppSummaryBand2BeforePrint(orvex::report::ReportObject& Sender);

@@ -436,8 +436,23 @@ TEST_F(JanelaComissoesTest, ThePreviewExportsTheReportShown)
               QStringList{QStringLiteral("Exportação concluída! \r\nDeseja visualizar a planilha?")});
     const auto folhas = orvex::test::ReadXlsx(arquivo);
     ASSERT_EQ(folhas.size(), 1u);
-    // A header row, then one row per detail row of the report.
-    EXPECT_EQ(int(folhas[0].Rows.size()), janela->Relatorio.Q_Relatorio.RecordCount() + 1);
+    // A header row with the report's captions, then one row per detail row
+    // of the report, figures in the report's formats.
+    const auto& linhas = folhas[0].Rows;
+    ASSERT_EQ(int(linhas.size()), janela->Relatorio.Q_Relatorio.RecordCount() + 1);
+    QStringList cabecalho;
+    for (const auto& celula : linhas[0])
+        cabecalho << celula.Value.toString();
+    EXPECT_EQ(cabecalho.mid(2, 3),
+              (QStringList{QStringLiteral("Equipe"), QStringLiteral("Código Agente"), QStringLiteral("Agente")}));
+    EXPECT_EQ(
+        cabecalho.mid(8, 7),
+        (QStringList{QStringLiteral("Faturado Qtde"), QStringLiteral("Faturado Peso"), QStringLiteral("Faturado Valor"),
+                     QStringLiteral("Recebido Qtde"), QStringLiteral("Recebido Peso"), QStringLiteral("Recebido Valor"),
+                     QStringLiteral("Comissão Valor")}));
+    EXPECT_EQ(linhas[1][8].Format, QStringLiteral("#,0.000;-#,0.000"));
+    EXPECT_EQ(linhas[1][10].Format, QStringLiteral("#,0.00;-#,0.00"));
+    EXPECT_EQ(linhas[1][10].Type, QStringLiteral("n"));
 }
 
 } // namespace
