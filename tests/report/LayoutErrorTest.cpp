@@ -60,7 +60,15 @@ TEST_F(LayoutErrorTest, ReadingTheFileNamesTheFaultyElement)
     } cases[] = {
         {base(R"({"type": "dbText", "name": "tValor", "fild": "valor"})"),
          R"(Report layout test: band det, component tValor: unknown property "fild")"},
-        {base(R"({"type": "chart", "name": "grafico"})"), R"(component grafico: unknown component type "chart")"},
+        {base(R"({"type": "gauge", "name": "medidor"})"), R"(component medidor: unknown component type "gauge")"},
+        {base(R"({"type": "chart", "name": "grafico", "series": [{"field": "valor"}]})"),
+         R"(component grafico: no "categoryField")"},
+        {base(R"({"type": "chart", "name": "grafico", "categoryField": "equipe", "series": []})"),
+         R"(component grafico: "series" must be a list of at least one series)"},
+        {base(R"({"type": "chart", "name": "grafico", "categoryField": "equipe", "series": [{"caption": "Valor"}]})"),
+         R"(component grafico, series: no "field")"},
+        {base(R"({"type": "chart", "name": "grafico", "categoryField": "equipe", "series": [{"field": "valor"}]})"),
+         R"(component grafico: a chart needs a width and a height)"},
         {base(okText, R"(, {"type": "groupFooter", "name": "rod", "group": "gNada"})"),
          R"(band rod: unknown group "gNada")"},
         {base(okText, R"(, {"type": "sideBar", "name": "lado"})"), R"(band lado: unknown band type "sideBar")"},
@@ -117,6 +125,10 @@ TEST_F(LayoutErrorTest, GeneratingChecksFieldsPipelinesAndHandlersBeforePrinting
              t.m_queries.back()->Close();
          },
          "Pipeline dados: its query is not open"},
+        {base(
+             R"({"type": "chart", "name": "grafico", "categoryField": "equipe", "series": [{"field": "VALORES"}], "width": 90, "height": 40})"),
+         [](LayoutErrorTest& t, Report& r) { t.bindAll(r); },
+         R"(band det, component grafico: pipeline dados has no field "VALORES")"},
         {base(R"({"type": "dbCalc", "name": "soma", "field": "valor", "resetGroup": "gAgente"})"),
          [](LayoutErrorTest& t, Report& r) { t.bindAll(r); }, R"(component soma: unknown reset group "gAgente")"},
     };

@@ -103,6 +103,45 @@ TEST_F(PdfOutputTest, TextIsExtractableWithAccentsOnA4InBothOrientations)
     }
 }
 
+// How the first page of a PDF file, drawn at 96 dpi, compares with the
+// screen's picture of the document's first page: the pixels that are not
+// white-ish, and those that no pixel of the screen's at most one pixel
+// away matches.
+struct Likeness {
+    long inked = 0, differing = 0;
+};
+
+Likeness likeness(const QString& file, const Document& doc, const QString& dir)
+{
+    run(QStringLiteral("pdftoppm"),
+        {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-png"), QStringLiteral("-singlefile"),
+         QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), file,
+         QDir(dir).filePath(QStringLiteral("pdf"))});
+    const QImage printed = QImage(QDir(dir).filePath(QStringLiteral("pdf.png"))).convertToFormat(QImage::Format_RGB32);
+    const QImage screen = RenderPage(doc, 0, 100).convertToFormat(QImage::Format_RGB32);
+    Likeness l;
+    if (printed.isNull() || std::abs(printed.width() - screen.width()) > 1
+        || std::abs(printed.height() - screen.height()) > 1) {
+        ADD_FAILURE() << "the PDF's page is not the screen's page size";
+        return l;
+    }
+    const int w = std::min(printed.width(), screen.width()), h = std::min(printed.height(), screen.height());
+    auto distance = [](QRgb a, QRgb b) {
+        return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+    };
+    for (int y = 1; y < h - 1; ++y)
+        for (int x = 1; x < w - 1; ++x) {
+            const QRgb a = printed.pixel(x, y);
+            l.inked += qGray(a) < 200;
+            int best = 255;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    best = std::min(best, distance(a, screen.pixel(x + dx, y + dy)));
+            l.differing += best > 100;
+        }
+    return l;
+}
+
 // A page of every kind of item, written as PDF and drawn on screen.
 std::unique_ptr<Document> everyKindOfItem()
 {
@@ -144,33 +183,9 @@ TEST_F(PdfOutputTest, APageLooksAsOnScreenAndTheFileIsSound)
     const QString file = m_dir.filePath(QStringLiteral("página.pdf"));
     PdfDevice::write(*doc, file);
 
-    // Same pixels as the screen draws at 96 dpi, give or take a pixel's shift
-    // at the edges.
-    run(QStringLiteral("pdftoppm"),
-        {QStringLiteral("-r"), QStringLiteral("96"), QStringLiteral("-png"), QStringLiteral("-singlefile"), file,
-         m_dir.filePath(QStringLiteral("pdf"))});
-    const QImage printed = QImage(m_dir.filePath(QStringLiteral("pdf.png"))).convertToFormat(QImage::Format_RGB32);
-    const QImage screen = RenderPage(*doc, 0, 100).convertToFormat(QImage::Format_RGB32);
-    ASSERT_FALSE(printed.isNull());
-    ASSERT_LE(std::abs(printed.width() - screen.width()), 1);
-    ASSERT_LE(std::abs(printed.height() - screen.height()), 1);
-    const int w = std::min(printed.width(), screen.width()), h = std::min(printed.height(), screen.height());
-    auto distance = [](QRgb a, QRgb b) {
-        return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
-    };
-    long inked = 0, differing = 0;
-    for (int y = 1; y < h - 1; ++y)
-        for (int x = 1; x < w - 1; ++x) {
-            const QRgb a = printed.pixel(x, y);
-            inked += qGray(a) < 200;
-            int best = 255;
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx)
-                    best = std::min(best, distance(a, screen.pixel(x + dx, y + dy)));
-            differing += best > 100;
-        }
-    EXPECT_GT(inked, 8000); // the grey box, the rules, the logo and the texts
-    EXPECT_LT(differing, inked / 200) << "inked " << inked; // a text 2 mm off fails
+    const Likeness l = likeness(file, *doc, m_dir.path());
+    EXPECT_GT(l.inked, 8000); // the grey box, the rules, the logo and the texts
+    EXPECT_LT(l.differing, l.inked / 200) << "inked " << l.inked; // a text 2 mm off fails
 
     const QString text = run(QStringLiteral("pdftotext"), {file, QStringLiteral("-")});
     EXPECT_THAT(text.toStdString(), HasSubstr("Açougue São João € Ω"));
@@ -184,6 +199,40 @@ TEST_F(PdfOutputTest, APageLooksAsOnScreenAndTheFileIsSound)
     qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), file});
     ASSERT_TRUE(qpdf.waitForFinished(30000));
     EXPECT_EQ(qpdf.exitCode(), 0) << qpdf.readAllStandardOutput().toStdString();
+}
+
+TEST_F(PdfOutputTest, AChartIsDrawnInVectorsAsOnScreen)
+{
+    auto r = Report::fromJson(QStringLiteral(R"({"name": "rel", "page": {"paper": "A4", "margins": 10},
+      "pipeline": "dados", "bands": [
+      {"type": "summary", "name": "sumario", "height": 0, "components": [
+        {"type": "chart", "name": "grafico", "width": 190, "height": 90, "title": "Valores por cliente",
+         "categoryField": "nome", "format": "#,0.00;-#,0.00",
+         "series": [{"field": "valor", "caption": "Valor"}, {"field": "dobro", "caption": "Dobro"}]}]}]})")
+                                  .toUtf8(),
+                              QStringLiteral("pdf"));
+    r->setPipeline(QStringLiteral("dados"),
+                   &open(QStringLiteral("select nome, valor, valor * 2 as dobro from clientes order by nome")));
+    const QString file = m_dir.filePath(QStringLiteral("gráfico.pdf"));
+    r->DeviceType = QStringLiteral("PDFFile");
+    r->TextFileName = file;
+    r->Print();
+
+    QProcess qpdf;
+    qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--check"), file});
+    ASSERT_TRUE(qpdf.waitForFinished(30000));
+    EXPECT_EQ(qpdf.exitCode(), 0) << qpdf.readAllStandardOutput().toStdString();
+    // No picture: pdfimages lists its two heading lines and nothing else.
+    EXPECT_EQ(run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), file}).split(u'\n', Qt::SkipEmptyParts).size(),
+              2);
+    const std::string text = run(QStringLiteral("pdftotext"), {file, QStringLiteral("-")}).toStdString();
+    for (const char* shown :
+         {"Valores por cliente", "Valor", "Dobro", "Açougue São João", "Frigorífico Ávila & Irmãos", "0,00"})
+        EXPECT_THAT(text, HasSubstr(shown));
+
+    const Likeness l = likeness(file, *r->document(), m_dir.path());
+    EXPECT_GT(l.inked, 8000); // the bars, the rules and the texts
+    EXPECT_LT(l.differing, l.inked / 200) << "inked " << l.inked;
 }
 
 TEST_F(PdfOutputTest, AFileThatCannotBeWrittenIsReportedAndNothingIsLeftBehind)

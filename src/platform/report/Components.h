@@ -9,14 +9,29 @@
 #include <QString>
 #include <QVariant>
 
+#include <QStringList>
+
 #include <memory>
+#include <vector>
 
 namespace orvex::report {
 
 class Band;
 class Report;
 
-enum class ComponentKind { Label, DBText, DBMemo, Image, Line, Shape, DBCalc, Variable, SystemVariable, SubReport };
+enum class ComponentKind {
+    Label,
+    DBText,
+    DBMemo,
+    Image,
+    Line,
+    Shape,
+    DBCalc,
+    Variable,
+    SystemVariable,
+    SubReport,
+    Chart
+};
 
 // A layout element with a name that handlers receive as sender.
 class ReportObject {
@@ -187,6 +202,53 @@ public:
 private:
     friend class LayoutReader;
     std::unique_ptr<Report> m_report;
+};
+
+// What a chart drew: one category per row of its pipeline, in the rows'
+// order, and Values[s][c], the value of series s in category c.
+struct ChartData {
+    QStringList Categories;
+    std::vector<std::vector<double>> Values;
+};
+
+struct ChartSeries {
+    QString DataField;
+    QString Caption; // in the legend
+};
+
+// A bar chart of a pipeline's rows (the report's own unless DataPipeline
+// names another): a group of bars for each row, named by CategoryField,
+// one bar per series in the colours of ChartColor, over a value axis with
+// gridlines labelled through DisplayFormat; a title and a legend above.
+// It reads its pipeline from the first row whenever it prints (a report
+// still printing that pipeline goes on where it was). Within its band it
+// flows like a sub-report: below what the band printed before it, and on a
+// page of its own when it does not fit the rest of the page; never taller
+// than a page's room. A pipeline without rows prints no chart.
+class Chart : public Component {
+public:
+    Chart()
+        : Component(ComponentKind::Chart)
+    {
+    }
+    QString DataPipeline;
+    QString CategoryField;
+    QString CategoryCaption; // under the category labels; none when empty
+    std::vector<ChartSeries> Series;
+    QString Title; // handlers may change it
+    FontSpec Font; // labels and legend
+    FontSpec TitleFont;
+    QString DisplayFormat; // number mask of the value axis and labels
+    // Each bar's value (but zeros) at its end, through DisplayFormat, in a
+    // font a point smaller than Font, smaller still when the widest value
+    // is wider than a bar; none below 4 points.
+    bool ValueLabels = false;
+    // The rows as the chart last printed them.
+    const ChartData& Data() const { return m_data; }
+
+private:
+    friend class Generator;
+    ChartData m_data;
 };
 
 } // namespace orvex::report

@@ -1,5 +1,6 @@
 #include "platform/report/Generator.h"
 
+#include "platform/report/ChartLayout.h"
 #include "platform/report/Formatting.h"
 #include "platform/report/ReportError.h"
 
@@ -27,6 +28,15 @@ LayoutError missingField(const Report& r, const QString& where, const Pipeline& 
                            .arg(reportName(r), where, p.name(), field));
 }
 
+// A value as the name of a group or a chart's category.
+QString nameText(const QVariant& v)
+{
+    QString name = DisplayText(v, QString()).simplified();
+    if (name.isEmpty())
+        name = QStringLiteral("(em branco)");
+    return name;
+}
+
 bool isZero(const QVariant& v)
 {
     bool ok = false;
@@ -43,6 +53,7 @@ void Generator::Cursor::start()
     ahead.clear();
     previous.clear();
     consumed = false;
+    read = 0;
     source->first();
     fetch();
 }
@@ -58,6 +69,7 @@ bool Generator::Cursor::fetch()
         row[std::size_t(i)] = source->value(i);
     ahead.push_back(std::move(row));
     source->next();
+    ++read;
     return true;
 }
 
@@ -146,6 +158,19 @@ void Generator::bindBand(Band& b)
             m_calcs[&r].push_back(bd);
         } else if (c->kind() == ComponentKind::SubReport) {
             bindTree(static_cast<SubReport*>(c)->report());
+        } else if (c->kind() == ComponentKind::Chart) {
+            auto* chart = static_cast<Chart*>(c);
+            bd.pipeline = pipelineFor(r, chart->DataPipeline, where(b, c));
+            std::vector<int>& fields = m_chartFields[chart];
+            fields.clear();
+            QStringList names{chart->CategoryField};
+            for (const ChartSeries& s : chart->Series)
+                names << s.DataField;
+            for (const QString& name : names) {
+                fields.push_back(bd.pipeline->fieldIndex(name));
+                if (fields.back() < 0)
+                    throw missingField(r, where(b, c), *bd.pipeline, name);
+            }
         }
         list.push_back(bd);
     }
@@ -279,12 +304,12 @@ void Generator::printBand(Band& b, double x0)
     const int startPages = m_doc->pageCount();
     if (!m_inPageBand && h > 0)
         placeOutline(top);
-    std::vector<const Bound*> subReports;
+    std::vector<const Bound*> flowing; // sub-reports and charts
     for (const Bound& bd : m_bound[&b]) {
         if (!bd.component->Visible)
             continue;
-        if (bd.component->kind() == ComponentKind::SubReport) {
-            subReports.push_back(&bd);
+        if (bd.component->kind() == ComponentKind::SubReport || bd.component->kind() == ComponentKind::Chart) {
+            flowing.push_back(&bd);
             continue;
         }
         const Prepared* prep = nullptr;
@@ -300,15 +325,63 @@ void Generator::printBand(Band& b, double x0)
             if (QString key = m_root.RegionKey(b); !key.isEmpty())
                 m_doc->addRegion(Region{m_doc->pageCount() - 1, top, h, std::move(key)});
     }
-    for (const Bound* bd : subReports) {
-        // The sub-report flows from its place in the band on, over as many
-        // pages as it needs; the band ends below it.
+    // Sub-reports and charts flow from their places in the band on, each
+    // below the one before it, over as many pages as they need; the band
+    // ends below them.
+    std::stable_sort(flowing.begin(), flowing.end(),
+                     [](const Bound* a, const Bound* b) { return a->component->Top < b->component->Top; });
+    double flowEnd = top;
+    for (const Bound* bd : flowing) {
         const double bandEnd = m_y;
-        m_y = top + bd->component->Top;
-        runReport(static_cast<SubReport*>(bd->component)->report(), x0 + bd->component->Left);
+        m_y = m_doc->pageCount() == startPages ? std::max(top + bd->component->Top, flowEnd) : flowEnd;
+        if (bd->component->kind() == ComponentKind::SubReport)
+            runReport(static_cast<SubReport*>(bd->component)->report(), x0 + bd->component->Left);
+        else if (!printChart(*bd, x0))
+            m_y = flowEnd; // a chart of no rows takes no room
+        flowEnd = m_y;
         if (m_doc->pageCount() == startPages)
             m_y = std::max(m_y, bandEnd);
     }
+}
+
+ChartData Generator::readChart(const Bound& bd)
+{
+    const auto* chart = static_cast<const Chart*>(bd.component);
+    const std::vector<int>& fields = m_chartFields[chart];
+    RowSource* source = bd.pipeline->source();
+    ChartData data;
+    data.Values.resize(chart->Series.size());
+    for (source->first(); !source->eof(); source->next()) {
+        if (m_root.CancelRequested())
+            throw Cancelled();
+        data.Categories << nameText(source->value(fields[0]));
+        for (std::size_t s = 0; s < chart->Series.size(); ++s)
+            data.Values[s].push_back(source->value(fields[s + 1]).toDouble());
+    }
+    // A report still printing these rows goes on where it was.
+    for (const auto& [report, cursor] : m_cursors)
+        if (cursor->source == source && !cursor->consumed) {
+            source->first();
+            for (std::size_t i = 0; i < cursor->read && !source->eof(); ++i)
+                source->next();
+        }
+    return data;
+}
+
+bool Generator::printChart(const Bound& bd, double x0)
+{
+    auto* chart = static_cast<Chart*>(bd.component);
+    chart->m_data = readChart(bd);
+    const double h = std::min(chart->Height, m_bottom - contentTop());
+    if (chart->m_data.Categories.isEmpty() || h <= 0)
+        return false;
+    if (!m_inPageBand)
+        breakIfShort(h);
+    DrawChart(*m_builder, *chart, chart->m_data, x0 + chart->Left, m_y, chart->Width, h,
+              [this](const FontSpec& f) -> const TextMetrics& { return metrics(f); });
+    m_y += h;
+    m_pageEmpty = m_pageEmpty && m_inPageBand;
+    return true;
 }
 
 void Generator::place(const Bound& bd, const Prepared* prep, double x0, double y0, double bandHeight)
@@ -425,6 +498,7 @@ void Generator::place(const Bound& bd, const Prepared* prep, double x0, double y
         break;
     }
     case ComponentKind::SubReport:
+    case ComponentKind::Chart:
         break;
     }
 }
@@ -488,10 +562,7 @@ void Generator::startOutline(Report& r, std::size_t g, const Row& row)
     int level = int(g);
     for (const Report* p = r.parent(); p; p = p->parent())
         level += int(p->groups().size());
-    QString title = DisplayText(row[std::size_t(m_outlineFields[&r][g])], QString()).simplified();
-    if (title.isEmpty())
-        title = QStringLiteral("(em branco)");
-    m_pendingOutline.push_back(OutlineEntry{std::move(title), level, 0, 0});
+    m_pendingOutline.push_back(OutlineEntry{nameText(row[std::size_t(m_outlineFields[&r][g])]), level, 0, 0});
 }
 
 void Generator::placeOutline(double top)

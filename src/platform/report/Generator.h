@@ -34,6 +34,7 @@ private:
         std::deque<Row> ahead; // ahead[0] is the current row
         Row previous;
         bool consumed = false; // read to its end once
+        std::size_t read = 0; // rows taken from the source since start()
         void start();
         bool fetch();
         bool eof() const { return ahead.empty(); }
@@ -68,6 +69,12 @@ private:
     void runRows(Report& r, Pipeline& pipe, double x0);
     Cursor& cursorFor(Report& r, Pipeline& pipe);
     void printBand(Band& b, double x0);
+    // Prints a chart at m_y, or at the top of the next page when it does
+    // not fit the rest of this one; m_y ends below it. False when it has no
+    // rows to show (nothing printed).
+    bool printChart(const Bound& bd, double x0);
+    // The rows of a chart's pipeline, read from the first.
+    ChartData readChart(const Bound& bd);
     double measureBand(Band& b, std::vector<Prepared>* prepared);
     void place(const Bound& bd, const Prepared* prep, double x0, double y0, double bandHeight);
     QString fieldText(const Bound& bd) const;
@@ -106,6 +113,8 @@ private:
 
     std::unordered_map<const Band*, std::vector<Bound>> m_bound;
     std::unordered_map<const Report*, std::vector<Bound>> m_calcs;
+    // A chart's category field, then its series' fields.
+    std::unordered_map<const Chart*, std::vector<int>> m_chartFields;
     std::unordered_map<const Report*, std::vector<int>> m_groupFields;
     std::unordered_map<const Report*, std::vector<int>> m_outlineFields; // the map's titles
     // Groups started whose first band has not printed yet: their map nodes

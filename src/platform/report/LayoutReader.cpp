@@ -313,6 +313,41 @@ std::unique_ptr<Component> LayoutReader::readComponent(Report& r, const QJsonObj
         s->Pen.Width = number(o, "weight", w, 0.75);
         s->Pen.Color = color(o.value(QLatin1String("color")), w, 0xff000000);
         c = std::move(s);
+    } else if (type == QLatin1String("chart")) {
+        checkKeys(o, w,
+                  {COMMON, "pipeline", "categoryField", "categoryCaption", "series", "title", "font", "titleFont",
+                   "format", "valueLabels"});
+        auto ch = std::make_unique<Chart>();
+        ch->DataPipeline = string(o, "pipeline", w);
+        ch->CategoryField = string(o, "categoryField", w);
+        if (ch->CategoryField.isEmpty())
+            fail(w, QStringLiteral("no \"categoryField\""));
+        ch->CategoryCaption = string(o, "categoryCaption", w);
+        ch->Title = string(o, "title", w);
+        ch->Font = font(o.value(QLatin1String("font")), w, m_defaultFont);
+        FontSpec bolder = ch->Font;
+        bolder.Bold = true;
+        bolder.Size += 2;
+        ch->TitleFont = font(o.value(QLatin1String("titleFont")), w, bolder);
+        ch->DisplayFormat = string(o, "format", w);
+        ch->ValueLabels = boolean(o, "valueLabels", w, false);
+        const QJsonValue series = o.value(QLatin1String("series"));
+        if (!series.isArray() || series.toArray().isEmpty())
+            fail(w, QStringLiteral("\"series\" must be a list of at least one series"));
+        for (const QJsonValue& sv : series.toArray()) {
+            const QString sw = w + QStringLiteral(", series");
+            if (!sv.isObject())
+                fail(sw, QStringLiteral("a series must be an object"));
+            const QJsonObject so = sv.toObject();
+            checkKeys(so, sw, {"field", "caption"});
+            ChartSeries s{string(so, "field", sw), string(so, "caption", sw)};
+            if (s.DataField.isEmpty())
+                fail(sw, QStringLiteral("no \"field\""));
+            if (s.Caption.isEmpty())
+                s.Caption = s.DataField;
+            ch->Series.push_back(std::move(s));
+        }
+        c = std::move(ch);
     } else if (type == QLatin1String("subReport")) {
         checkKeys(o, w, {COMMON, "report"});
         auto s = std::make_unique<SubReport>();
@@ -338,6 +373,8 @@ std::unique_ptr<Component> LayoutReader::readComponent(Report& r, const QJsonObj
     c->StretchWithBand = boolean(o, "stretchWithBand", w, false);
     if (c->Width < 0 || c->Height < 0)
         fail(w, QStringLiteral("negative size"));
+    if (c->kind() == ComponentKind::Chart && (c->Width == 0 || c->Height == 0))
+        fail(w, QStringLiteral("a chart needs a width and a height"));
     if (auto* t = dynamic_cast<TextComponent*>(c.get()); t && c->Height == 0)
         c->Height = t->Font.Size * 25.4 / 72.0 * 1.15;
     return c;

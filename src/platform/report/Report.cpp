@@ -93,6 +93,8 @@ Variable& Report::variable(const QString& name) const
 
 DBCalc& Report::calc(const QString& name) const { return typed<DBCalc>(*this, name, ComponentKind::DBCalc, "a sum"); }
 
+Chart& Report::chart(const QString& name) const { return typed<Chart>(*this, name, ComponentKind::Chart, "a chart"); }
+
 Band& Report::bandNamed(const QString& name) const
 {
     for (const auto& b : m_bands) {
@@ -192,6 +194,8 @@ void Report::collectPipelineNames(std::vector<QString>& out) const
                 add(static_cast<DBText*>(c.get())->DataPipeline);
             else if (c->kind() == ComponentKind::DBCalc)
                 add(static_cast<DBCalc*>(c.get())->DataPipeline);
+            else if (c->kind() == ComponentKind::Chart)
+                add(static_cast<Chart*>(c.get())->DataPipeline);
             else if (c->kind() == ComponentKind::SubReport)
                 static_cast<SubReport*>(c.get())->report().collectPipelineNames(out);
         }

@@ -130,6 +130,7 @@ public:
     Image& image(const QString& name) const;
     Variable& variable(const QString& name) const;
     DBCalc& calc(const QString& name) const;
+    Chart& chart(const QString& name) const;
 
     // Binds every event name of the layout tree to a handler of the window.
     // LayoutError naming the element and the handler when one is missing.
