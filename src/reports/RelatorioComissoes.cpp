@@ -185,9 +185,11 @@ QString RelatorioComissoes::ChaveDaFaixa(orvex::report::Band& Faixa)
 
 void RelatorioComissoes::ppSummaryBand2BeforePrint(ReportObject&)
 {
-    ppRelatorio->variable(QStringLiteral("ppVariableAliquotaComissaoGeral")).Value =
-        AliquotaComissaoGeral(ppRelatorio->calc(QStringLiteral("ppDBCalcTotalComissao")).Value(),
-                              ppRelatorio->calc(QStringLiteral("ppDBCalcTotalRecebido")).Value());
+    const QString aliquota = AliquotaComissaoGeral(ppRelatorio->calc(QStringLiteral("ppDBCalcTotalComissao")).Value(),
+                                                   ppRelatorio->calc(QStringLiteral("ppDBCalcTotalRecebido")).Value());
+    ppRelatorio->variable(QStringLiteral("ppVariableAliquotaComissaoGeral")).Value = aliquota;
+    ppRelatorio->chart(QStringLiteral("ppChartResumo")).Title =
+        QStringLiteral("Resumo por tabela de preço - Alíquota geral de comissão: %1%").arg(aliquota);
 }
 
 } // namespace orvex::reports

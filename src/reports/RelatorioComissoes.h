@@ -89,6 +89,7 @@ private:
     void RotularColunas();
     void ppHeaderBand1BeforePrint(orvex::report::ReportObject& Sender);
     void ppDetailBand1BeforePrint(orvex::report::ReportObject& Sender);
+    // The overall rate, in the rate column and in the summary chart's title.
     void ppSummaryBand2BeforePrint(orvex::report::ReportObject& Sender);
     // A detail line, an agent's subtotal and a team's total name their
     // lines, for the documents behind them.

@@ -72,7 +72,7 @@ TEST_F(OrvexReportTest, JsonHoldsEveryColumnOfBothQueriesInOrder)
     const QByteArray text = f.readAll();
     const QJsonObject doc = QJsonDocument::fromJson(text).object();
     EXPECT_EQ(doc.value("report").toString(), QStringLiteral("VEN111"));
-    EXPECT_EQ(doc.value("pages").toInt(), 1);
+    EXPECT_EQ(doc.value("pages").toInt(), 2); // the summary chart on a page of its own
     const QJsonObject filters = doc.value("filters").toObject();
     EXPECT_EQ(filters.value("company").toDouble(), 1.0);
     EXPECT_EQ(filters.value("teamsText").toString(), QStringLiteral("12, 7"));

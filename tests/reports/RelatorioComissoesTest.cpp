@@ -6,6 +6,7 @@
 #include "host/HostFixture.h"
 #include "platform/db/DateTime.h"
 #include "platform/format/Format.h"
+#include "platform/report/Formatting.h"
 #include "report/ReportFixture.h"
 
 #include <QBuffer>
@@ -70,7 +71,8 @@ const ParametrosComissoes Maio{1, 0, dia(2024, 5, 1), dia(2024, 5, 31), 0};
 TEST_F(RelatorioComissoesTest, TeamsAgentsSubtotalsTotalsAndSummary)
 {
     const auto doc = Gerar(QStringLiteral("GERENTE"), Maio);
-    ASSERT_EQ(doc->pageCount(), 1);
+    // The summary's chart goes to a page of its own (below).
+    ASSERT_EQ(doc->pageCount(), 2);
     const QStringList linhas = Lines(*doc, 0);
     // The header prints the texts it was given, as given.
     EXPECT_EQ(
@@ -105,8 +107,56 @@ TEST_F(RelatorioComissoesTest, TeamsAgentsSubtotalsTotalsAndSummary)
                   QStringLiteral("2,000 | 30,50 | 305,00 | 0,000 | 0,00 | 0,00 | 30 | 0,00 | 0,00"),
                   QStringLiteral("9,000 | 55,00 | 90,00 | 0,000 | 0,00 | 0,00 | 20 | 0,00 | 0,00"),
                   QStringLiteral("Total Geral: | 24,000 | 165,75 | 1.805,00 | 17,000 | 93,00 | 980,00 | 2,52 | 24,70"),
-                  QStringLiteral("VANTORIS - Software | Usuário: | GERENTE | 03/06/2024 08:05:09 | Página 1 de 1"),
+                  QStringLiteral("VANTORIS - Software | Usuário: | GERENTE | 03/06/2024 08:05:09 | Página 1 de 2"),
               }));
+}
+
+TEST_F(RelatorioComissoesTest, TheSummaryChartShowsThePriceTablesAsTheSummaryPrintsThem)
+{
+    const auto doc = Gerar(QStringLiteral("GERENTE"), Maio);
+    ASSERT_EQ(doc->pageCount(), 2);
+    // The summary's lines on the first page: invoiced value, received
+    // value, table and commission of each, and the overall rate.
+    const QStringList corpo = Corpo(*doc, 0);
+    const qsizetype resumo = corpo.indexOf(QStringLiteral("Resumo"));
+    ASSERT_GE(resumo, 0);
+    QStringList tabelas, faturado, recebido, comissao;
+    QString aliquota;
+    for (const QString& linha : corpo.mid(resumo + 1)) {
+        const QStringList campos = linha.split(QStringLiteral(" | "));
+        if (campos.first() == QStringLiteral("Total Geral:")) {
+            aliquota = campos.at(7);
+            break;
+        }
+        ASSERT_EQ(campos.size(), 9) << linha.toStdString();
+        faturado << campos[2];
+        recebido << campos[5];
+        tabelas << campos[6];
+        comissao << campos[8];
+    }
+    // The fixture's three tables, largest received value first.
+    EXPECT_EQ(tabelas, (QStringList{QStringLiteral("10"), QStringLiteral("30"), QStringLiteral("20")}));
+    EXPECT_EQ(aliquota, QStringLiteral("2,52"));
+
+    // The chart drew the same rows: one group of bars per table, in the
+    // same order, with the same figures.
+    const orvex::report::ChartData& grafico = m_relatorio->ppRelatorio->chart(QStringLiteral("ppChartResumo")).Data();
+    EXPECT_EQ(grafico.Categories, tabelas);
+    ASSERT_EQ(grafico.Values.size(), 3u);
+    const QStringList* colunas[] = {&faturado, &recebido, &comissao};
+    for (std::size_t serie = 0; serie < 3; ++serie) {
+        QStringList figuras;
+        for (double v : grafico.Values[serie])
+            figuras << orvex::report::FormatNumber(QStringLiteral("#,0.00;-#,0.00"), v);
+        EXPECT_EQ(figuras, *colunas[serie]) << serie;
+    }
+
+    // On its own page, right under the page header: the title with the
+    // overall rate, the legend.
+    const QStringList pagina = Corpo(*doc, 1);
+    ASSERT_GE(pagina.size(), 2);
+    EXPECT_EQ(pagina[0], QStringLiteral("Resumo por tabela de preço - Alíquota geral de comissão: 2,52%"));
+    EXPECT_EQ(pagina[1], QStringLiteral("Faturado | Recebido | Comissão"));
 }
 
 TEST_F(RelatorioComissoesTest, AgentsWithOneLineGetNoSubtotal)
