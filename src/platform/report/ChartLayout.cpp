@@ -66,24 +66,21 @@ ChartAxis NiceAxis(double min, double max, int maxIntervals)
     return axis;
 }
 
-void DrawChart(PageBuilder& out, const Chart& chart, const ChartData& data, double x, double y, double w, double h,
-               const MetricsFor& metrics)
+namespace {
+
+// The title and, on one line centred under it, the legend: a swatch in
+// each series' colour and its caption. Returns where the plot may start.
+double drawHeading(PageBuilder& out, const Chart& chart, int series, const MetricsFor& metrics, double x, double top,
+                   double w)
 {
-    const qsizetype categories = data.Categories.size();
-    const int series = int(std::min(chart.Series.size(), data.Values.size()));
-    if (categories == 0 || series == 0)
-        return;
     const TextMetrics& m = metrics(chart.Font);
     const double lh = m.lineHeight();
-    double top = y + Padding;
-
     if (!chart.Title.isEmpty()) {
         const TextMetrics& tm = metrics(chart.TitleFont);
         out.text(x, top, w, tm.lineHeight(), tm.clip(chart.Title, w, Align::Center), chart.TitleFont, Align::Center);
         top += tm.lineHeight() + BelowTitle;
     }
 
-    // The legend, one line centred: a swatch in the series' colour, its caption.
     const double swatch = lh * 0.6;
     std::vector<double> captionWidths;
     double legendWidth = 0;
@@ -99,7 +96,21 @@ void DrawChart(PageBuilder& out, const Chart& chart, const ChartData& data, doub
                  Align::Left);
         lx += captionWidths[std::size_t(s)] + LegendSpacing;
     }
-    top += lh + BelowLegend;
+    return top + lh + BelowLegend;
+}
+
+} // namespace
+
+void DrawChart(PageBuilder& out, const Chart& chart, const ChartData& data, double x, double y, double w, double h,
+               const MetricsFor& metrics)
+{
+    const qsizetype categories = data.Categories.size();
+    const int series = int(std::min(chart.Series.size(), data.Values.size()));
+    if (categories == 0 || series == 0)
+        return;
+    const TextMetrics& m = metrics(chart.Font);
+    const double lh = m.lineHeight();
+    const double top = drawHeading(out, chart, series, metrics, x, y + Padding, w);
 
     // Values that are no finite number (none a database gives) draw nothing.
     double min = 0, max = 0;
