@@ -8,6 +8,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
+#include "platform/db/sqlite/SqliteEngine.h"
 
 #include <benchmark/benchmark.h>
 
@@ -25,12 +26,12 @@ const char* const kSelect = "select c0, c1, c2, c3, c4, c5, c6, c7, c8, c9 from 
 Connection& Rows()
 {
     static std::unique_ptr<Connection> conn = [] {
-        auto c = Connection::open(QStringLiteral(":memory:"));
+        auto c = orvex::db::sqlite::Open(QStringLiteral(":memory:"));
         c->executeScript(QStringLiteral(
             "create table fetch_rows (c0 integer, c1 integer, c2 integer, c3 integer, c4 real, c5 real, c6 real, "
             "c7 real, c8 varchar2(20), c9 varchar2(20))"));
         sqlite3_exec(
-            c->native(),
+            orvex::db::sqlite::Handle(*c),
             "insert into fetch_rows with recursive n(i) as (select 1 union all select i + 1 from n where i < 1000000) "
             "select i, i * 7, i % 1000, -i, i / 3.0, i * 0.25, i % 97 + 0.5, 1e6 / i, 'agente ' || (i % 5000), "
             "printf('%08d', i) from n",
@@ -45,7 +46,7 @@ Connection& Rows()
 template <bool decodeTexts>
 void BM_BareSqliteStep(benchmark::State& state)
 {
-    sqlite3* db = Rows().native();
+    sqlite3* db = orvex::db::sqlite::Handle(Rows());
     for (auto _ : state) {
         sqlite3_stmt* stmt = nullptr;
         sqlite3_prepare_v2(db, kSelect, -1, &stmt, nullptr);

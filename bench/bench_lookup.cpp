@@ -14,6 +14,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
+#include "platform/db/sqlite/SqliteEngine.h"
 #include "platform/forms/Application.h"
 
 #include "platform/grid/DBGrid.h"
@@ -67,7 +68,7 @@ struct Fixture {
     Fixture()
     {
         const bool exists = QFile::exists(databasePath());
-        conn = orvex::db::Connection::open(databasePath());
+        conn = orvex::db::sqlite::Open(databasePath());
         if (!exists) {
             orvex::db::Connection::TrustedSetUp trusted(*conn); // the benchmark's own table
             conn->executeScript(

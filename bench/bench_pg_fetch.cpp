@@ -4,15 +4,17 @@
 // and through bare libpq loops over the same statement, one in single-row
 // mode as the driver reads, one holding the whole result (PQexec). The
 // database is the one ORVEX_BENCH_PG names (a libpq URI); the rows are
-// made there once, in table fetch_rows.
+// made there once, in table fetch_rows (with the engine's Oracle runtime).
 //
 //   scripts/pg-cluster.sh start /tmp/c   # prints a URI
 //   ORVEX_BENCH_PG=<URI> ./bench/bench_pg_fetch --benchmark_counters_tabular=true
 
 #include "platform/db/Connection.h"
 #include "platform/db/Database.h"
-#include "platform/db/PgDriver.h"
+#include "platform/db/Error.h"
 #include "platform/db/Query.h"
+#include "platform/db/postgresql/PgDriver.h"
+#include "platform/db/postgresql/PostgresEngine.h"
 
 #include <benchmark/benchmark.h>
 
@@ -45,6 +47,13 @@ PGconn* Connection()
                        "insert into fetch_rows select i, i * 7, i % 1000, -i, i / 3.0, i * 0.25, i % 97 + 0.5, 1e6 / i,"
                        " 'agente ' || (i % 5000), to_char(i, 'FM00000000') from generate_series(1, 1000000) i"
                        " where not exists (select 1 from fetch_rows); analyze fetch_rows"));
+        // The engine's Oracle runtime, which Query's connection checks for.
+        try {
+            pg::CheckOracleRuntime(c.get());
+        } catch (const DatabaseError&) {
+            const QByteArray runtime = "create schema if not exists orvex;\n" + pg::OracleRuntimeSql().toUtf8();
+            PQclear(PQexec(c.get(), runtime.constData()));
+        }
         return c;
     }();
     return conn.get();
@@ -140,7 +149,7 @@ void BM_EngineDriver(benchmark::State& state)
 // Fields looked up once, then typed reads per row (texts as QString).
 void BM_EngineQuery(benchmark::State& state)
 {
-    const auto conn = Connection::adopt(Connection());
+    const auto conn = orvex::db::pg::Adopt(Connection());
     Database db(QStringLiteral("Bench"));
     db.SetHandle(conn.get());
     for (auto _ : state) {

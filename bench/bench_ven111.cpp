@@ -26,6 +26,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/DateTime.h"
 #include "platform/db/Query.h"
+#include "platform/db/sqlite/SqliteEngine.h"
 #include "reports/ComissoesSql.h"
 
 #include <QDate>
@@ -205,7 +206,7 @@ int main(int argc, char** argv)
             // SQLite's plan of it (EXPLAIN QUERY PLAN: id, parent, step).
             sqlite3_stmt* plan = nullptr;
             const QByteArray text = "EXPLAIN QUERY PLAN " + ts.sql.toUtf8();
-            sqlite3* raw = fixture(false).opened.connection->native();
+            sqlite3* raw = orvex::db::sqlite::Handle(*fixture(false).opened.connection);
             if (sqlite3_prepare_v2(raw, text.constData(), -1, &plan, nullptr) != SQLITE_OK) {
                 std::fprintf(stderr, "%s\n", sqlite3_errmsg(raw));
                 return 1;

@@ -13,6 +13,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/DateTime.h"
 #include "platform/db/Query.h"
+#include "platform/db/sqlite/SqliteEngine.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Dialogs.h"
 #include "templates/C_Print_Form5.h"
@@ -82,7 +83,7 @@ int prepare(const char* path, long rows)
 int routine(int argc, char** argv, const char* path, long rows, const char* out)
 {
     QApplication app(argc, argv);
-    auto conn = orvex::db::Connection::open(QString::fromLocal8Bit(path));
+    auto conn = orvex::db::sqlite::Open(QString::fromLocal8Bit(path));
     orvex::db::Database database(QStringLiteral("Bench_Xlsx"));
     database.SetHandle(conn.get());
     orvex::db::Query query(QStringLiteral("Bench_Xlsx"));

@@ -7,6 +7,8 @@
 #include "platform/db/Error.h"
 #include "platform/db/Tokenizer.h"
 #include "platform/db/Translator.h"
+#include "platform/db/postgresql/PostgresEngine.h"
+#include "platform/db/sqlite/SqliteEngine.h"
 
 #include <QString>
 
@@ -17,7 +19,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
 {
     orvex::db::Dialect dialect;
-    orvex::db::SqlOutput output = orvex::db::SqlOutput::SQLite;
+    const orvex::db::Engine* engine = &orvex::db::SqliteEngine;
     if (size > 0) {
         if (data[0] & 1)
             dialect.schemas = {QStringLiteral("orvex"), QStringLiteral("orvex_fis"), QStringLiteral("a")};
@@ -26,14 +28,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size)
         if (data[0] & 4)
             dialect.parameterless.insert(QStringLiteral("orvex.pkg_orvex.get_empresa"));
         if (data[0] & 8)
-            output = orvex::db::SqlOutput::PostgreSQL;
+            engine = &orvex::db::PostgresEngine;
         ++data;
         --size;
     }
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
     std::optional<orvex::db::Translation> t;
     try {
-        t = orvex::db::TranslateOracle(text, dialect, output);
+        t = orvex::db::TranslateOracle(text, dialect, *engine);
     } catch (const orvex::db::DatabaseError&) {
         return 0; // a clean refusal
     }

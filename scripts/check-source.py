@@ -5,7 +5,9 @@
 - nothing under src/platform includes a header from outside src/platform;
 - nothing under src/ includes a header from host/;
 - the folders (src/platform/<name>, src/<name>, host/<name>) include each
-  other without a cycle.
+  other without a cycle;
+- an engine module (src/platform/db/<engine>/) includes nothing from another
+  engine's folder.
 
 Prints each offending line as FILE:LINE: text and exits with status 1.
 """
@@ -86,6 +88,17 @@ def find_cycle(edges):
     return None
 
 
+ENGINES = "src/platform/db/"
+
+
+def engine_of(path):
+    """The engine folder (src/platform/db/<engine>) a file lies in, or None."""
+    if not path.startswith(ENGINES):
+        return None
+    rest = path[len(ENGINES):].split("/")
+    return rest[0] if len(rest) > 1 else None
+
+
 def check_layers(files):
     problems = []
     edges = {}
@@ -99,10 +112,12 @@ def check_layers(files):
                 m = INCLUDE.match(line)
                 if not m:
                     continue
-                dst_module, _ = module_of_include(f, m.group(1))
+                dst_module, dst_file = module_of_include(f, m.group(1))
+                where = f"{f}:{number}: {line.strip()}"
+                if dst_file and engine_of(f) and engine_of(dst_file) not in (None, engine_of(f)):
+                    problems.append(where + "  (one engine's module includes another's)")
                 if dst_module is None or dst_module == src_module:
                     continue
-                where = f"{f}:{number}: {line.strip()}"
                 if f.startswith("src/platform/") and not dst_module.startswith("platform/"):
                     problems.append(where + "  (a stand-in includes system code)")
                 if f.startswith("src/") and dst_module.startswith("host/"):

@@ -4,6 +4,8 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Database.h"
 #include "platform/db/Driver.h"
+#include "platform/db/postgresql/PostgresEngine.h"
+#include "platform/db/sqlite/SqliteEngine.h"
 
 #include <QFileInfo>
 
@@ -22,8 +24,8 @@ void registerHostDialect(db::Connection& connection)
     for (const char* schema : {"ORVEX", "ORVEX_FIS", "ORVEX_VEN", "ORVEX_FIN", "ORVEX_MAT", "ORVEX_RH"})
         connection.registerSchema(QString::fromLatin1(schema));
     connection.registerPseudoColumn(QStringLiteral("USER"),
-                                    connection.output() == db::SqlOutput::PostgreSQL ? QStringLiteral("orvex__usuario")
-                                                                                     : QStringLiteral("orvex_user"));
+                                    &connection.engine() == &db::PostgresEngine ? QStringLiteral("orvex__usuario")
+                                                                                : QStringLiteral("orvex_user"));
     connection.registerParameterless(QStringLiteral("ORVEX.PKG_ORVEX.GET_EMPRESA"));
     for (const char* object : {"ORVEX.ORVEX_SESSION", "ORVEX.CLAUSULA_IN", "ORVEX_FIS.INCONSISTENCIA_CONTABILIZACAO"})
         connection.registerSessionObject(QString::fromLatin1(object));
@@ -58,7 +60,7 @@ OpenedHostDatabase openPostgres(const QString& uri, const QString& user, const H
                                 + " (write one with orvex-demo-data --db URI)");
     pg::refuseSharedServerSession(opened.postgres.get(), pg::shownName(uri));
     pg::prepareSession(opened.postgres.get());
-    opened.connection = db::Connection::adopt(opened.postgres.get());
+    opened.connection = orvex::db::pg::Adopt(opened.postgres.get());
     registerHostDialect(*opened.connection);
     return opened;
 }
@@ -67,7 +69,7 @@ OpenedHostDatabase openPostgres(const QString& uri, const QString& user, const H
 
 std::shared_ptr<HostSession> prepareHostConnection(db::Connection& connection, const QString& user)
 {
-    sqlite3* native = connection.native();
+    sqlite3* native = orvex::db::sqlite::Handle(connection);
     {
         db::Connection::TrustedSetUp trusted(connection); // the host's own tables
         createSessionObjects(native);
@@ -100,7 +102,7 @@ OpenedHostDatabase openHostDatabase(const QString& where, const QString& user, c
         throw HostDatabaseError("no host database in " + where.toStdString()
                                 + " (write one with orvex-demo-data --out FILE)");
     OpenedHostDatabase opened;
-    opened.connection = db::Connection::open(where);
+    opened.connection = orvex::db::sqlite::Open(where);
     opened.session = prepareHostConnection(*opened.connection, user);
     return opened;
 }
@@ -110,7 +112,7 @@ LentHandle::LentHandle(const db::Connection& connection)
 {
     m_handle.size = sizeof(OrvexDbHandle);
     m_handle.version = ORVEX_DB_HANDLE_VERSION;
-    m_handle.driver = connection.output() == db::SqlOutput::PostgreSQL ? ORVEX_DB_POSTGRESQL : ORVEX_DB_SQLITE;
+    m_handle.driver = connection.engine().handleKind; // ORVEX_DB_SQLITE, ORVEX_DB_POSTGRESQL
     m_handle.native = connection.nativeHandle();
     m_handle.dialect = m_dialect.constData();
 }
@@ -135,7 +137,7 @@ OpenedHostDatabase openHostSession(const QString& where, const QString& user, co
 
 void writeHandOver(db::Connection& connection, const QList<QPair<QString, QString>>& parameters)
 {
-    if (connection.output() == db::SqlOutput::PostgreSQL) {
+    if (&connection.engine() == &db::PostgresEngine) {
         db::TranslatedStatement text; // no write: the rows are the session's own setting
         text.sql = QStringLiteral("SELECT FROM orvex.inserir_linhas_sessao('orvex.orvex_session',"
                                   " jsonb_build_array(jsonb_build_object('name', $1::text, 'c_value', $2::text,"
@@ -152,7 +154,7 @@ void writeHandOver(db::Connection& connection, const QList<QPair<QString, QStrin
         }
         return;
     }
-    sqlite3* native = connection.native();
+    sqlite3* native = orvex::db::sqlite::Handle(connection);
     sqlite3_stmt* stmt = nullptr;
     check(native,
           sqlite3_prepare_v2(native, "INSERT INTO orvex__orvex_session (name, c_value, n_value) VALUES (?, ?, ?)", -1,

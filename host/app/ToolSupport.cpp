@@ -3,6 +3,7 @@
 #include "host/app/HostConnection.h"
 #include "host/db/PgHostSchema.h"
 #include "platform/db/Connection.h"
+#include "platform/db/sqlite/SqliteEngine.h"
 #include "platform/files/OutputFile.h"
 
 #include <QByteArray>
@@ -77,7 +78,7 @@ std::function<void()> interrupter(const OpenedHostDatabase& db)
                 PQcancel(cancel.get(), error, sizeof error);
         };
     }
-    sqlite3* native = db.connection ? db.connection->native() : nullptr;
+    sqlite3* native = db.connection ? orvex::db::sqlite::Handle(*db.connection) : nullptr;
     return [native] {
         if (native)
             sqlite3_interrupt(native);

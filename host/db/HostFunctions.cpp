@@ -1,7 +1,7 @@
 #include "host/db/HostFunctions.h"
 
 #include "host/db/HostSchema.h"
-#include "platform/db/SqlFunctions.h"
+#include "platform/db/sqlite/SqlFunctions.h"
 #include "platform/settings/Installation.h"
 
 #include <QByteArray>
@@ -144,7 +144,7 @@ bool samePassword(const QByteArray& given, const QByteArray& expected)
 
 void fnSetRole(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
-    const QString role = db::ArgText(argv[0]).trimmed();
+    const QString role = db::sqlite::ArgText(argv[0]).trimmed();
     if (role.compare(QLatin1String(kRoleName), Qt::CaseInsensitive) != 0) {
         const QByteArray text = QStringLiteral("ORA-01919: role '%1' does not exist").arg(role.toUpper()).toUtf8();
         sqlite3_result_error(ctx, text.constData(), int(text.size()));
@@ -161,7 +161,7 @@ void fnSetRole(sqlite3_context* ctx, int, sqlite3_value** argv)
         return;
     }
     if (sqlite3_value_type(argv[1]) == SQLITE_NULL
-        || !samePassword(db::ArgText(argv[1]).toUtf8(), expected->toUtf8())) {
+        || !samePassword(db::sqlite::ArgText(argv[1]).toUtf8(), expected->toUtf8())) {
         sqlite3_result_error(ctx, "ORA-01979: missing or invalid password for role 'ORVEX_USER'", -1);
         return;
     }
@@ -200,7 +200,7 @@ void fnMensagemErro(sqlite3_context* ctx, int, sqlite3_value** argv)
     if (!stmt.ok())
         return stmt.fail(ctx);
 
-    const QString application = applicationMessage(db::ArgText(argv[0]));
+    const QString application = applicationMessage(db::sqlite::ArgText(argv[0]));
     if (!application.isEmpty())
         return setResultText(ctx, application);
 

@@ -1,6 +1,7 @@
 #include "host/db/PgHostSchema.h"
 
 #include "host/db/HostSchema.h"
+#include "platform/db/postgresql/PostgresEngine.h"
 
 #include <QByteArray>
 #include <QRandomGenerator>
@@ -29,7 +30,6 @@ namespace orvex::host {
 
 namespace schema_text {
 const char* pg_tables();
-const char* pg_dialect();
 const char* pg_indexes();
 const char* pg_session();
 const char* pg_functions();
@@ -306,8 +306,7 @@ void createHostSchema(PGconn* conn, bool withIndexes)
     const bool own = PQtransactionStatus(conn) == PQTRANS_IDLE;
     const QString script =
         QString::fromLatin1(own ? "BEGIN;\n" : "") + QString::fromUtf8(schema_text::pg_tables())
-        + QString::fromUtf8(schema_text::pg_dialect())
-        + (withIndexes ? QString::fromUtf8(schema_text::pg_indexes()) : QString())
+        + orvex::db::pg::OracleRuntimeSql() + (withIndexes ? QString::fromUtf8(schema_text::pg_indexes()) : QString())
         + schemaQualified(QString::fromUtf8(schemaSql(SchemaPart::Views)))
         + schemaQualified(QString::fromUtf8(schemaSql(SchemaPart::Messages)))
         + QString::fromUtf8(schema_text::pg_session()) + QString::fromUtf8(schema_text::pg_functions())

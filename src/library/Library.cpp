@@ -4,6 +4,7 @@
 #include "errors/U_Erro.h"
 #include "lookup/DialogosPesquisa.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Engine.h"
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
 #include "platform/format/Format.h"
@@ -95,22 +96,19 @@ std::unique_ptr<orvex::db::Connection> AdotarConexao(const OrvexDbHandle* H)
         throw std::invalid_argument("DBSync: versão " + std::to_string(H->version)
                                     + " da descrição de conexão desconhecida (esta biblioteca conhece a versão "
                                     + std::to_string(ORVEX_DB_HANDLE_VERSION) + ").");
-    if (H->driver != ORVEX_DB_SQLITE && H->driver != ORVEX_DB_POSTGRESQL)
+    const orvex::db::Engine* engine = orvex::db::FindEngine(H->driver);
+    if (!engine)
         throw std::invalid_argument("DBSync: driver de banco de dados " + std::to_string(H->driver) + " desconhecido.");
     if (!H->native)
         throw std::invalid_argument("DBSync: a conexão do host não está aberta.");
     std::unique_ptr<orvex::db::Connection> conexao;
-    if (H->driver == ORVEX_DB_SQLITE) {
-        conexao = orvex::db::Connection::adopt(static_cast<sqlite3*>(H->native));
-    } else {
-        try {
-            conexao = orvex::db::Connection::adopt(static_cast<PGconn*>(H->native));
-        } catch (const orvex::db::DatabaseError& e) {
-            // A connection that failed or was closed, or that talks another
-            // encoding than UTF-8.
-            throw std::invalid_argument("DBSync: a conexão PostgreSQL do host não pode ser usada: "
-                                        + e.message().toStdString());
-        }
+    try {
+        conexao = orvex::db::Connection::adopt(*engine, H->native);
+    } catch (const orvex::db::DatabaseError& e) {
+        // A connection that failed or was closed, that talks another
+        // encoding than UTF-8, or whose database lacks the engine's runtime.
+        throw std::invalid_argument(std::string("DBSync: a conexão ") + engine->name
+                                    + " do host não pode ser usada: " + e.message().toStdString());
     }
     if (H->dialect)
         conexao->registerDialect(QString::fromUtf8(H->dialect));

@@ -7,6 +7,7 @@
 #include "host/db/HostSchema.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Driver.h"
+#include "platform/db/sqlite/SqliteEngine.h"
 
 #include <sqlite3.h>
 
@@ -21,15 +22,15 @@ struct HostDatabase {
 
     explicit HostDatabase(std::shared_ptr<db::Faults> faults = nullptr, const QString& user = QStringLiteral("demo"))
     {
-        connection = db::Connection::open(QStringLiteral(":memory:"), std::move(faults));
+        connection = orvex::db::sqlite::Open(QStringLiteral(":memory:"), std::move(faults));
         {
             db::Connection::TrustedSetUp trusted(*connection);
-            host::createHostSchema(connection->native());
+            host::createHostSchema(orvex::db::sqlite::Handle(*connection));
         }
         session = host::prepareHostConnection(*connection, user);
     }
 
-    sqlite3* native() const { return connection->native(); }
+    sqlite3* native() const { return orvex::db::sqlite::Handle(*connection); }
 
     // Runs host statements straight on SQLite (fixture data).
     void exec(const std::string& sql) const

@@ -6,6 +6,7 @@
 #include "data/U_Datamodule_Library.h"
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
+#include "platform/db/sqlite/SqliteEngine.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -163,9 +164,9 @@ protected:
         ::setenv("ORVEX_ROLE_PASSWORD", "s3nha-do-papel", 1);
         ASSERT_TRUE(folder.isValid());
         file = folder.filePath(QStringLiteral("host.db"));
-        auto created = orvex::db::Connection::open(file);
+        auto created = orvex::db::sqlite::Open(file);
         orvex::db::Connection::TrustedSetUp trusted(*created);
-        orvex::host::createHostSchema(created->native());
+        orvex::host::createHostSchema(orvex::db::sqlite::Handle(*created));
         module.Database1.setParams({QStringLiteral("SERVER NAME=") + file, QStringLiteral("USER NAME=demo"),
                                     QStringLiteral("DEFAULT COMPANY=7")});
     }

@@ -6,6 +6,7 @@
 
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
+#include "platform/db/sqlite/SqliteEngine.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -22,7 +23,8 @@ TEST(DatabaseLogin, OwnLoginFromParametersRunsAfterConnectOnce)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    Connection::open(dir.filePath(QStringLiteral("x.db")))->executeScript(QStringLiteral("create table t (n number)"));
+    orvex::db::sqlite::Open(dir.filePath(QStringLiteral("x.db")))
+        ->executeScript(QStringLiteral("create table t (n number)"));
     Database db(QStringLiteral("Data_Base"));
     db.setParams(
         {QStringLiteral("USER NAME=ana"), QStringLiteral("SERVER NAME=") + dir.filePath(QStringLiteral("x.db"))});
@@ -97,7 +99,7 @@ TEST(DatabaseLogin, TheSessionsPreparerPreparesOwnLoginsBeforeAfterConnect)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString file = dir.filePath(QStringLiteral("host.db"));
-    Connection::open(file);
+    orvex::db::sqlite::Open(file);
     Session session, other;
     QStringList calls;
     session.setConnectionPreparer([&](Connection& conn, const Database& db) {
@@ -105,7 +107,7 @@ TEST(DatabaseLogin, TheSessionsPreparerPreparesOwnLoginsBeforeAfterConnect)
         EXPECT_TRUE(conn.isOpen());
         conn.registerPseudoColumn(QStringLiteral("USER"), QStringLiteral("quem"));
         sqlite3_create_function_v2(
-            conn.native(), "quem", 0, SQLITE_UTF8, nullptr,
+            orvex::db::sqlite::Handle(conn), "quem", 0, SQLITE_UTF8, nullptr,
             [](sqlite3_context* ctx, int, sqlite3_value**) { sqlite3_result_text(ctx, "ANA", -1, SQLITE_STATIC); },
             nullptr, nullptr, nullptr);
     });
@@ -165,7 +167,7 @@ TEST(DatabaseHandle, AdoptedHandleIsReleasedWithoutClosingIt)
     EXPECT_FALSE(afterConnect);
     // Still open for the host, every statement of ours finalised.
     EXPECT_TRUE(host->isOpen());
-    EXPECT_EQ(sqlite3_next_stmt(host->native(), nullptr), nullptr);
+    EXPECT_EQ(sqlite3_next_stmt(orvex::db::sqlite::Handle(*host), nullptr), nullptr);
     host->execute(QStringLiteral("delete from orvex__clausula_in"));
 }
 
@@ -220,8 +222,8 @@ void countingFn(sqlite3_context* ctx, int, sqlite3_value** argv)
 
 TEST_F(QueryLife, RowsAreFetchedAsTheyAreRead)
 {
-    sqlite3_create_function_v2(host.conn->native(), "conta", 1, SQLITE_UTF8, nullptr, countingFn, nullptr, nullptr,
-                               nullptr);
+    sqlite3_create_function_v2(orvex::db::sqlite::Handle(*host.conn), "conta", 1, SQLITE_UTF8, nullptr, countingFn,
+                               nullptr, nullptr, nullptr);
     host.conn->executeScript(QStringLiteral("create table muitos as with recursive n(i) as (select 1 union all select "
                                             "i + 1 from n where i < 1000) select i from n"));
     g_calls = 0;

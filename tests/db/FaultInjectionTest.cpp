@@ -9,6 +9,7 @@
 
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
+#include "platform/db/sqlite/SqliteEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +69,7 @@ TEST_P(FaultInjection, EveryFailedCallRaisesAndLeavesNothingBehind)
             EXPECT_EQ(PQtransactionStatus(host.pg->native()), PQTRANS_IDLE) << "after failing call " << n;
             EXPECT_EQ(count("select count(*) from pg_prepared_statements"), 1) << "after failing call " << n;
         } else {
-            EXPECT_EQ(sqlite3_next_stmt(host.conn->native(), nullptr), nullptr)
+            EXPECT_EQ(sqlite3_next_stmt(orvex::db::sqlite::Handle(*host.conn), nullptr), nullptr)
                 << "statement left after failing call " << n;
         }
         EXPECT_EQ(count("select count(*) from orvex_fis.empresa"), 3) << "after failing call " << n;

@@ -1,7 +1,9 @@
 #include "MiniHost.h"
 
 #include "platform/db/Query.h"
-#include "platform/db/SqlFunctions.h"
+#include "platform/db/postgresql/PostgresEngine.h"
+#include "platform/db/sqlite/SqlFunctions.h"
+#include "platform/db/sqlite/SqliteEngine.h"
 
 #include <QRegularExpression>
 
@@ -44,10 +46,10 @@ void fnSetNls(sqlite3_context* ctx, int, sqlite3_value**)
 
 void fnSetRole(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
-    if (ArgText(argv[1]) != QLatin1String("segredo"))
+    if (sqlite::ArgText(argv[1]) != QLatin1String("segredo"))
         return sqlite3_result_error(ctx, "ORA-01979: missing or invalid password for role", -1);
-    stateOf(ctx).role = ArgText(argv[0]);
-    stateOf(ctx).rolePassword = ArgText(argv[1]);
+    stateOf(ctx).role = sqlite::ArgText(argv[0]);
+    stateOf(ctx).rolePassword = sqlite::ArgText(argv[1]);
     sqlite3_result_null(ctx);
 }
 
@@ -59,7 +61,7 @@ void fnPermissao(sqlite3_context* ctx, int, sqlite3_value** argv)
 
 void fnMensagem(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
-    resultText(ctx, QStringLiteral("Mensagem: ") + ArgText(argv[0]).left(9));
+    resultText(ctx, QStringLiteral("Mensagem: ") + sqlite::ArgText(argv[0]).left(9));
 }
 
 void fnGrava(sqlite3_context* ctx, int, sqlite3_value**)
@@ -238,7 +240,7 @@ MiniHostSession::MiniHostSession(Backend backend, const QString& alias)
         conn = OpenMiniHost(state);
     } else {
         pg = std::make_unique<PgMiniHost>(state);
-        conn = Connection::adopt(pg->native());
+        conn = orvex::db::pg::Adopt(pg->native());
         registerMiniDialect(*conn, QStringLiteral("orvex.usuario"));
     }
     db.SetHandle(conn.get());
@@ -252,7 +254,7 @@ MiniHostSession::~MiniHostSession()
 
 std::unique_ptr<Connection> OpenMiniHost(MiniHostState& state)
 {
-    auto conn = Connection::open(QStringLiteral(":memory:"));
+    auto conn = orvex::db::sqlite::Open(QStringLiteral(":memory:"));
     registerMiniDialect(*conn, QStringLiteral("orvex_user"));
     struct Fn {
         const char* name;
@@ -271,8 +273,8 @@ std::unique_ptr<Connection> OpenMiniHost(MiniHostState& state)
         {"orvex_fis__pkg_inconsistencia_contabil__zera_inconsistencia", 0, fnZera},
     };
     for (const Fn& f : fns)
-        sqlite3_create_function_v2(conn->native(), f.name, f.args, SQLITE_UTF8, &state, f.fn, nullptr, nullptr,
-                                   nullptr);
+        sqlite3_create_function_v2(orvex::db::sqlite::Handle(*conn), f.name, f.args, SQLITE_UTF8, &state, f.fn, nullptr,
+                                   nullptr, nullptr);
     // The fixture's own SQL is plain SQLite: run it straight.
     conn->executeScript(QString::fromUtf8(kSchema));
     return conn;

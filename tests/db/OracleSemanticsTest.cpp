@@ -8,6 +8,7 @@
 #include "platform/db/Driver.h"
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
+#include "platform/db/sqlite/SqliteEngine.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -387,7 +388,7 @@ TEST_P(OracleSemantics, ABlockSucceedsOrFailsAsAWhole)
     EXPECT_EQ(q.RowsAffected(), 2);
     EXPECT_EQ(eval(city), QStringLiteral("Xanxerê"));
     if (onSqlite()) {
-        EXPECT_NE(sqlite3_get_autocommit(host->conn->native()), 0);
+        EXPECT_NE(sqlite3_get_autocommit(orvex::db::sqlite::Handle(*host->conn)), 0);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Database.h"
 #include "platform/db/Error.h"
+#include "platform/db/sqlite/SqliteEngine.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -20,7 +21,7 @@ class QueryTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        conn = Connection::open(QStringLiteral(":memory:"));
+        conn = orvex::db::sqlite::Open(QStringLiteral(":memory:"));
         conn->registerSchema(QStringLiteral("ORVEX_FIS"));
         conn->executeScript(QStringLiteral(
             "CREATE TABLE orvex_fis__empresa (codigo_empresa NUMBER(5) PRIMARY KEY, razao_social VARCHAR2(60), "
@@ -96,11 +97,11 @@ struct CountingRuns {
         : conn(c)
     {
         g_runs = &runs;
-        sqlite3_trace_v2(conn.native(), SQLITE_TRACE_STMT, countRun, nullptr);
+        sqlite3_trace_v2(orvex::db::sqlite::Handle(conn), SQLITE_TRACE_STMT, countRun, nullptr);
     }
     ~CountingRuns()
     {
-        sqlite3_trace_v2(conn.native(), 0, nullptr, nullptr);
+        sqlite3_trace_v2(orvex::db::sqlite::Handle(conn), 0, nullptr, nullptr);
         g_runs = nullptr;
     }
     Connection& conn;

@@ -7,6 +7,8 @@
 #include "platform/db/SqlParser.h"
 #include "platform/db/Tokenizer.h"
 #include "platform/db/Translator.h"
+#include "platform/db/postgresql/PostgresEngine.h"
+#include "platform/db/sqlite/SqliteEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -111,7 +113,7 @@ TEST(Translator, RewritesTheOracleDialect)
     };
     const Dialect d = HostDialect();
     for (const auto& c : cases) {
-        const Translation t = TranslateOracle(QString::fromUtf8(c.oracle), d);
+        const Translation t = TranslateOracle(QString::fromUtf8(c.oracle), d, SqliteEngine);
         EXPECT_EQ(t.text(), QString::fromUtf8(c.sqlite)) << c.oracle;
     }
 }
@@ -128,7 +130,7 @@ TEST(Translator, SetRoleBindsThePasswordInsteadOfWritingIt)
         {"SET ROLE ORVEX_USER", nullptr},
     };
     for (const auto& c : cases) {
-        const Translation t = TranslateOracle(QString::fromUtf8(c.oracle), HostDialect());
+        const Translation t = TranslateOracle(QString::fromUtf8(c.oracle), HostDialect(), SqliteEngine);
         ASSERT_EQ(t.statements.size(), 1u) << c.oracle;
         EXPECT_TRUE(t.parameters.isEmpty()) << c.oracle;
         if (!c.password) {
@@ -145,8 +147,8 @@ TEST(Translator, SetRoleBindsThePasswordInsteadOfWritingIt)
 
 TEST(Translator, MapsParametersAcrossTheStatementsOfABlock)
 {
-    const Translation t =
-        TranslateOracle(QStringLiteral("BEGIN ORVEX.A(:x, :Y); ORVEX.B(:y); ORVEX.C(:z, :X); END;"), HostDialect());
+    const Translation t = TranslateOracle(QStringLiteral("BEGIN ORVEX.A(:x, :Y); ORVEX.B(:y); ORVEX.C(:z, :X); END;"),
+                                          HostDialect(), SqliteEngine);
     EXPECT_EQ(t.parameters, (QStringList{QStringLiteral("x"), QStringLiteral("Y"), QStringLiteral("z")}));
     ASSERT_EQ(t.statements.size(), 3u);
     EXPECT_EQ(t.statements[0].parameterOfSlot, (std::vector<int>{0, 1}));
@@ -154,9 +156,10 @@ TEST(Translator, MapsParametersAcrossTheStatementsOfABlock)
     EXPECT_EQ(t.statements[2].sql, QStringLiteral("SELECT orvex__c(?, ?)"));
     EXPECT_EQ(t.statements[2].parameterOfSlot, (std::vector<int>{2, 0}));
     EXPECT_FALSE(t.returnsRows);
-    EXPECT_TRUE(TranslateOracle(QStringLiteral("  (select 1 from dual)"), HostDialect()).returnsRows);
+    EXPECT_TRUE(TranslateOracle(QStringLiteral("  (select 1 from dual)"), HostDialect(), SqliteEngine).returnsRows);
     // Every occurrence is a slot of its own, pointing at its name.
-    const Translation again = TranslateOracle(QStringLiteral("select :a, :B, :A from dual"), HostDialect());
+    const Translation again =
+        TranslateOracle(QStringLiteral("select :a, :B, :A from dual"), HostDialect(), SqliteEngine);
     EXPECT_EQ(again.parameters, (QStringList{QStringLiteral("a"), QStringLiteral("B")}));
     EXPECT_EQ(again.statements[0].parameterOfSlot, (std::vector<int>{0, 1, 0}));
 }
@@ -208,7 +211,7 @@ TEST(Translator, RefusesWhatItCannotRead)
     };
     for (const auto& c : cases) {
         try {
-            TranslateOracle(QString::fromUtf8(c.oracle), HostDialect());
+            TranslateOracle(QString::fromUtf8(c.oracle), HostDialect(), SqliteEngine);
             ADD_FAILURE() << c.oracle << " was accepted";
         } catch (const DatabaseError& e) {
             EXPECT_EQ(e.oraCode(), c.code) << c.oracle << ": " << e.what();
@@ -223,7 +226,7 @@ TEST(Translator, RefusesANulAnywhereInTheText)
          {"delete from t<NUL> where 1 = 0", "select '<NUL>' from dual", "select 1 from dual -- <NUL>"}) {
         const QString withNul = QString::fromUtf8(text).replace(QStringLiteral("<NUL>"), QString(QChar(0)));
         try {
-            TranslateOracle(withNul, HostDialect());
+            TranslateOracle(withNul, HostDialect(), SqliteEngine);
             ADD_FAILURE() << text << " was accepted";
         } catch (const DatabaseError& e) {
             EXPECT_EQ(e.oraCode(), 911) << e.what();
@@ -238,27 +241,27 @@ TEST(Translator, ReadsLongRunsOfOperatorsAndNestingUpToItsLimit)
     const int run = 40000;
     const int depth = MaxSqlNesting - 2;
     const QString signs = QStringLiteral("- ").repeated(run);
-    const Translation minus =
-        TranslateOracle(QStringLiteral("select 'a' || ") + signs + QStringLiteral("1 from dual"), HostDialect());
+    const Translation minus = TranslateOracle(QStringLiteral("select 'a' || ") + signs + QStringLiteral("1 from dual"),
+                                              HostDialect(), SqliteEngine);
     EXPECT_TRUE(minus.text().startsWith(QStringLiteral("SELECT orvex_concat('a' , - - -")));
     const Translation sums = TranslateOracle(QStringLiteral("select 1") + QStringLiteral(" + 1").repeated(run)
                                                  + QStringLiteral(" from dual"),
-                                             HostDialect());
+                                             HostDialect(), SqliteEngine);
     EXPECT_TRUE(sums.text().startsWith(QStringLiteral("SELECT orvex_add(orvex_add(")));
     const Translation parens =
         TranslateOracle(QStringLiteral("select ") + QStringLiteral("(").repeated(depth) + QStringLiteral("1")
                             + QStringLiteral(")").repeated(depth) + QStringLiteral(" || 'x' from dual"),
-                        HostDialect());
+                        HostDialect(), SqliteEngine);
     EXPECT_TRUE(parens.text().startsWith(QStringLiteral("SELECT orvex_concat((((")));
     const Translation cases = TranslateOracle(
         QStringLiteral("select ") + QStringLiteral("case when 1 = 1 then ").repeated(depth) + QStringLiteral("1")
             + QStringLiteral(" end").repeated(depth) + QStringLiteral(" - 1 from dual"),
-        HostDialect());
+        HostDialect(), SqliteEngine);
     EXPECT_TRUE(cases.text().startsWith(QStringLiteral("SELECT orvex_sub(CASE WHEN")));
     // On PostgreSQL each + is a call of its own: as deep as nesting may go.
     EXPECT_THROW(TranslateOracle(QStringLiteral("select 1") + QStringLiteral(" + 1").repeated(MaxSqlNesting + 1)
                                      + QStringLiteral(" from dual"),
-                                 HostDialect(), SqlOutput::PostgreSQL),
+                                 HostDialect(), PostgresEngine),
                  DatabaseError);
 }
 
@@ -298,13 +301,12 @@ TEST(Translator, WritesTheDialectInPostgresTerms)
          "orvex.ora_substr(S, -2) E FROM T"},
     };
     for (const auto& c : cases) {
-        const Translation tr = TranslateOracle(QString::fromUtf8(c.oracle), HostDialect(), SqlOutput::PostgreSQL);
+        const Translation tr = TranslateOracle(QString::fromUtf8(c.oracle), HostDialect(), PostgresEngine);
         EXPECT_EQ(tr.text().toStdString(), std::string(c.postgres)) << c.oracle;
     }
     // Digits among letters no mask has: refused before anything runs.
-    EXPECT_THROW(
-        TranslateOracle(QStringLiteral("select to_char(1, 'XX9') from t"), HostDialect(), SqlOutput::PostgreSQL),
-        DatabaseError);
+    EXPECT_THROW(TranslateOracle(QStringLiteral("select to_char(1, 'XX9') from t"), HostDialect(), PostgresEngine),
+                 DatabaseError);
 }
 
 // The rows of a session object are the session's settings on PostgreSQL:
@@ -339,7 +341,7 @@ TEST(Translator, WritesSessionRowsAsCallsOnPostgres)
         {"delete orvex.outra where chave = 1", "DELETE FROM orvex.outra WHERE CHAVE = 1"},
     };
     for (const auto& c : cases) {
-        const Translation tr = TranslateOracle(QString::fromUtf8(c.oracle), d, SqlOutput::PostgreSQL);
+        const Translation tr = TranslateOracle(QString::fromUtf8(c.oracle), d, PostgresEngine);
         EXPECT_EQ(tr.text().toStdString(), std::string(c.postgres)) << c.oracle;
         EXPECT_FALSE(tr.returnsRows) << c.oracle;
     }

@@ -7,6 +7,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
+#include "platform/db/sqlite/SqliteEngine.h"
 #include "platform/forms/Application.h"
 #include "platform/grid/DataSource.h"
 #include "platform/grid/GridSort.h"
@@ -32,7 +33,7 @@ class GridTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        conn = db::Connection::open(QStringLiteral(":memory:"));
+        conn = orvex::db::sqlite::Open(QStringLiteral(":memory:"));
         conn->executeScript(QStringLiteral(
             "create table item as with recursive n(i) as (select 1 union all select i + 1 from n where i < 100000) "
             "select i codigo, 'Item ' || i nome, i % 2 ativo, 0 sel from n"));
@@ -181,10 +182,10 @@ int countRun(unsigned, void*, void*, void*)
 TEST_F(GridTest, MovingBackOverRowsReadDoesNotRunTheStatementAgain)
 {
     g_runs = 0;
-    sqlite3_trace_v2(conn->native(), SQLITE_TRACE_STMT, countRun, nullptr);
+    sqlite3_trace_v2(orvex::db::sqlite::Handle(*conn), SQLITE_TRACE_STMT, countRun, nullptr);
     struct Untrace {
         db::Connection& c;
-        ~Untrace() { sqlite3_trace_v2(c.native(), 0, nullptr, nullptr); }
+        ~Untrace() { sqlite3_trace_v2(orvex::db::sqlite::Handle(c), 0, nullptr, nullptr); }
     } untrace{*conn};
     // A sorted result: every run sorts the 100,000 rows again.
     Open(QStringLiteral("select codigo, nome from item order by nome desc"));

@@ -7,6 +7,7 @@
 #include "host/db/HostSchema.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Database.h"
+#include "platform/db/sqlite/SqliteEngine.h"
 
 #include <QFile>
 #include <QString>
@@ -33,14 +34,14 @@ public:
         if (!dir_.isValid())
             throw std::runtime_error("no temporary folder");
         path_ = dir_.filePath(QStringLiteral("host.db"));
-        auto conn = db::Connection::open(path_);
+        auto conn = orvex::db::sqlite::Open(path_);
         db::Connection::TrustedSetUp trusted(*conn); // the host's own schema and rows
-        host::createHostSchema(conn->native());
+        host::createHostSchema(orvex::db::sqlite::Handle(*conn));
         if (fixture) {
             QFile file(fixturePath(fixture));
             if (!file.open(QIODevice::ReadOnly))
                 throw std::runtime_error("missing fixture " + file.fileName().toStdString());
-            host::execScript(conn->native(), file.readAll().constData());
+            host::execScript(orvex::db::sqlite::Handle(*conn), file.readAll().constData());
         }
     }
     const QString& path() const { return path_; }

@@ -6,6 +6,7 @@
 
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
+#include "platform/db/sqlite/SqliteEngine.h"
 
 #include <QFile>
 
@@ -41,9 +42,9 @@ TEST_F(HostFunctionsTest, TheLibrarysCallsGiveTheirRows)
         .where = file.path(),
         .runScript =
             [this](const QString& script) {
-                auto conn = orvex::db::Connection::open(file.path());
+                auto conn = orvex::db::sqlite::Open(file.path());
                 orvex::db::Connection::TrustedSetUp trusted(*conn);
-                orvex::host::execScript(conn->native(), script.toUtf8().constData());
+                orvex::host::execScript(orvex::db::sqlite::Handle(*conn), script.toUtf8().constData());
             },
         .setRolePassword = [](const QString& password) { qputenv("ORVEX_ROLE_PASSWORD", password.toUtf8()); },
     });

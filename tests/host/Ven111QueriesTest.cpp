@@ -7,6 +7,7 @@
 
 #include "platform/db/DateTime.h"
 #include "platform/db/Query.h"
+#include "platform/db/sqlite/SqliteEngine.h"
 #include "reports/ComissoesSql.h"
 
 #include <QDate>
@@ -333,14 +334,14 @@ TEST_F(Ven111QueriesTest, SameRowsAfterAnalyzeWithoutTheCodeTablesStatistics)
     // and keeps those of the large tables; the rows stay the same.
     HostFile analysed("ven111.sql");
     {
-        auto conn = orvex::db::Connection::open(analysed.path());
+        auto conn = orvex::db::sqlite::Open(analysed.path());
         orvex::db::Connection::TrustedSetUp trusted(*conn);
-        orvex::host::execScript(conn->native(), "ANALYZE");
+        orvex::host::execScript(orvex::db::sqlite::Handle(*conn), "ANALYZE");
     }
     HostSessionDb session(analysed.path(), QStringLiteral("GERENTE"), QStringLiteral("Ven111Analysed"));
     QStringList tables;
     sqlite3_stmt* stmt = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(session.opened.connection->native(),
+    ASSERT_EQ(sqlite3_prepare_v2(orvex::db::sqlite::Handle(*session.opened.connection),
                                  "SELECT DISTINCT tbl FROM sqlite_stat1 ORDER BY 1", -1, &stmt, nullptr),
               SQLITE_OK);
     while (sqlite3_step(stmt) == SQLITE_ROW)

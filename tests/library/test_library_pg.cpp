@@ -138,12 +138,16 @@ TEST_F(LibraryOnPostgresTest, AConnectionTheLibraryCannotUseIsRefusedAndNothingC
     sync();
     ASSERT_EQ(lib->hooks->ActiveLanguage(), 3);
 
-    // A connection that failed, and one that talks LATIN1.
+    // A connection that failed, one that talks LATIN1 and one on a database
+    // the engine cannot run on.
     const std::unique_ptr<PGconn, decltype(&PQfinish)> failed(
         PQconnectdb((pgDb.uri() + QStringLiteral("&dbname=no_such_database")).toUtf8().constData()), &PQfinish);
     ASSERT_NE(PQstatus(failed.get()), CONNECTION_OK);
     orvex::test::PgConnection latin1 = pgDb.connect();
     ASSERT_EQ(PQsetClientEncoding(latin1.get(), "LATIN1"), 0);
+    // A database the host set up without the engine's Oracle runtime.
+    orvex::test::PgTestDatabase bare;
+    orvex::test::PgConnection withoutRuntime = bare.connect();
     const struct {
         const char* what;
         PGconn* conn;
@@ -151,6 +155,7 @@ TEST_F(LibraryOnPostgresTest, AConnectionTheLibraryCannotUseIsRefusedAndNothingC
     } cases[] = {
         {"a failed connection", failed.get(), "ORA-03114"},
         {"another client encoding", latin1.get(), "UTF8"},
+        {"a database without the Oracle runtime", withoutRuntime.get(), "no Oracle runtime"},
     };
     for (const auto& c : cases) {
         orvex::host::writeHandOver(*host.connection, {{QStringLiteral("LANGUAGE"), QStringLiteral("2")}});

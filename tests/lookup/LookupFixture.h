@@ -6,6 +6,7 @@
 #include "lookup/DialogosPesquisa.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Database.h"
+#include "platform/db/sqlite/SqliteEngine.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Dispatch.h"
 #include "platform/forms/Form.h"
@@ -35,7 +36,7 @@ class LookupTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        conn = orvex::db::Connection::open(QStringLiteral(":memory:"));
+        conn = orvex::db::sqlite::Open(QStringLiteral(":memory:"));
         conn->executeScript(QStringLiteral(
             "create table cliente (codigo number, nome varchar2(60), cidade varchar2(40), ativo number)"));
         const char* rows[] = {

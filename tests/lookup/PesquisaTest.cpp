@@ -5,6 +5,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
+#include "platform/db/sqlite/SqliteEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -91,7 +92,7 @@ TEST(StatementLines, SearchesAndSortsKeepTheirPlaces)
 
 TEST(CountUpToTwo, StopsAtTheSecondRow)
 {
-    auto conn = db::Connection::open(QStringLiteral(":memory:"));
+    auto conn = orvex::db::sqlite::Open(QStringLiteral(":memory:"));
     conn->executeScript(QStringLiteral("create table t (n number)"));
     db::Database database(QStringLiteral("Data_Base"));
     database.SetHandle(conn.get());

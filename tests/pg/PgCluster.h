@@ -7,6 +7,8 @@
 // database on the primary, the same database on the standby, and the
 // poolers in front of the primary.
 
+#include "platform/db/postgresql/PostgresEngine.h"
+
 #include <QFile>
 #include <QString>
 #include <QStringList>
@@ -152,18 +154,13 @@ inline void pgWaitForStandby()
     throw std::runtime_error("the standby did not catch up with the primary in 30 s");
 }
 
-// The host's Oracle-dialect functions (schema orvex, created when missing),
-// which the engine's PostgreSQL translation calls (+ and -, trunc, substr,
-// to_char without a mask).
+// The engine's Oracle runtime (schema orvex, created when missing), which
+// its PostgreSQL translation calls (+ and -, trunc, substr, to_char
+// without a mask).
 inline std::string pgDialectScript()
 {
-    const QString path =
-        QString::fromLocal8Bit(qgetenv("ORVEX_SOURCE_DIR")) + QStringLiteral("/host/schema/postgresql/15_dialect.sql");
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error("cannot read " + path.toStdString() + " (ORVEX_SOURCE_DIR)");
     return "SET client_min_messages = warning;\nCREATE SCHEMA IF NOT EXISTS orvex;\nRESET client_min_messages;\n"
-        + file.readAll().toStdString();
+        + orvex::db::pg::OracleRuntimeSql().toStdString();
 }
 
 } // namespace orvex::test

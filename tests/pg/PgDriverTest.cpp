@@ -1,10 +1,14 @@
 // The engine's PostgreSQL driver on the test cluster: typed parameters and
 // field types, nulls, rows read as they come (also while another statement
-// runs on the connection), and failures in the server's ORA-style words.
+// runs on the connection), failures in the server's ORA-style words, and
+// the Oracle runtime checked when a connection is taken over.
 
-#include "platform/db/PgDriver.h"
+#include "platform/db/postgresql/PgDriver.h"
 #include "PgCluster.h"
+#include "platform/db/Connection.h"
 #include "platform/db/DateTime.h"
+#include "platform/db/postgresql/PostgresEngine.h"
+#include "platform/db/sqlite/SqliteEngine.h"
 
 #include <QDateTime>
 
@@ -222,6 +226,42 @@ TEST_F(PgDriverTest, ALostConnectionIsReportedAsSuch)
         EXPECT_TRUE(e.message().startsWith(QStringLiteral("ORA-03113"))
                     || e.message().startsWith(QStringLiteral("ORA-03114")))
             << e.message().toStdString();
+    }
+}
+
+TEST_F(PgDriverTest, AConnectionIsTakenOverOnlyOnADatabaseWithTheEnginesOracleRuntime)
+{
+    namespace pg = orvex::db::pg;
+    const auto pgExec = [this](const std::string& sql) { orvex::test::pgExec(conn.get(), sql); };
+    const struct {
+        const char* what;
+        std::string setUp;
+        const char* refusal; // nullptr: taken over
+    } cases[] = {
+        {"no runtime", "", "no Oracle runtime"},
+        {"this version", orvex::test::pgDialectScript(), nullptr},
+        {"another version",
+         "CREATE OR REPLACE FUNCTION orvex.ora_runtime_version() RETURNS integer LANGUAGE sql AS $$ SELECT "
+             + std::to_string(pg::OracleRuntimeVersion + 1) + " $$",
+         "of version"},
+    };
+    for (const auto& c : cases) {
+        if (!c.setUp.empty())
+            pgExec(c.setUp);
+        pgExec("BEGIN"); // the host's transaction goes on after a refusal
+        try {
+            const auto taken = pg::Adopt(conn.get());
+            EXPECT_EQ(c.refusal, nullptr) << c.what << " was taken over";
+            EXPECT_EQ(&taken->engine(), &orvex::db::PostgresEngine);
+            EXPECT_EQ(pg::Handle(*taken), conn.get());
+            EXPECT_EQ(orvex::db::sqlite::Handle(*taken), nullptr);
+            taken->execute(QStringLiteral("select sysdate - 1 from dual")); // orvex.ora_sub
+        } catch (const DatabaseError& e) {
+            ASSERT_NE(c.refusal, nullptr) << c.what << ": " << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QLatin1String(c.refusal))) << e.message().toStdString();
+        }
+        EXPECT_EQ(PQtransactionStatus(conn.get()), PQTRANS_INTRANS) << c.what;
+        pgExec("COMMIT");
     }
 }
 

@@ -11,6 +11,7 @@
 #include "host/demo/DemoData.h"
 #include "platform/db/DateTime.h"
 #include "platform/db/Query.h"
+#include "platform/db/sqlite/SqliteEngine.h"
 #include "reports/ComissoesSql.h"
 
 #include <QTemporaryDir>
@@ -140,7 +141,7 @@ TEST_F(BothBackendsTest, ViewsAndTablesGiveTheSameRowsOnBothEngines)
     Sessions& s = session(QStringLiteral("GERENTE"));
     for (const char* statement : statements) {
         const QString sql = QString::fromUtf8(statement);
-        const QStringList onSqlite = sqliteRows(s.sqlite.connection->native(), sql);
+        const QStringList onSqlite = sqliteRows(orvex::db::sqlite::Handle(*s.sqlite.connection), sql);
         EXPECT_FALSE(onSqlite.isEmpty()) << statement;
         EXPECT_EQ(pgRows(s.pg.get(), pg::schemaQualified(sql)), onSqlite) << statement;
     }
@@ -437,7 +438,7 @@ TEST(PgCopyTest, ADemoDatabaseCopiedIntoPostgresqlGivesTheSameRows)
     PgTestDatabase pgDb;
     PgConnection conn = pgDb.connect();
     pg::createHostSchema(conn.get(), false);
-    const long long copied = pg::copyHostData(sqlite.connection->native(), conn.get());
+    const long long copied = pg::copyHostData(orvex::db::sqlite::Handle(*sqlite.connection), conn.get());
     pg::createIndexes(conn.get());
     EXPECT_GT(copied, 100);
 
@@ -453,7 +454,7 @@ TEST(PgCopyTest, ADemoDatabaseCopiedIntoPostgresqlGivesTheSameRows)
     };
     for (const char* check : checks) {
         const QString sql = QString::fromUtf8(check);
-        const QStringList onSqlite = sqliteRows(sqlite.connection->native(), sql);
+        const QStringList onSqlite = sqliteRows(orvex::db::sqlite::Handle(*sqlite.connection), sql);
         EXPECT_FALSE(onSqlite.isEmpty()) << check;
         EXPECT_EQ(pgRows(conn.get(), pg::schemaQualified(sql)), onSqlite) << check;
     }

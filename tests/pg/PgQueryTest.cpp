@@ -10,6 +10,8 @@
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
 #include "platform/db/Translator.h"
+#include "platform/db/postgresql/PostgresEngine.h"
+#include "platform/db/sqlite/SqliteEngine.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -60,11 +62,11 @@ class BothEngines : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_sqlite = Connection::open(QStringLiteral(":memory:"));
+        m_sqlite = orvex::db::sqlite::Open(QStringLiteral(":memory:"));
         m_sqlite->executeScript(QString::fromUtf8(sqliteSchema));
         m_pgConn = std::make_unique<orvex::test::PgConnection>(m_pgDb.connect());
         orvex::test::pgExec(m_pgConn->get(), pgSchema + orvex::test::pgDialectScript());
-        m_pg = Connection::adopt(m_pgConn->get());
+        m_pg = orvex::db::pg::Adopt(m_pgConn->get());
         m_sqliteDb.SetHandle(m_sqlite.get());
         m_pgDbAlias.SetHandle(m_pg.get());
     }
@@ -248,7 +250,7 @@ TEST(PostgresTranslation, SlotsNamesAndOperatorsOutsideLiterals)
     orvex::db::Dialect dialect;
     dialect.schemas << QStringLiteral("orvex");
     const auto pg = [&](const char* oracle) {
-        return orvex::db::TranslateOracle(QString::fromUtf8(oracle), dialect, orvex::db::SqlOutput::PostgreSQL);
+        return orvex::db::TranslateOracle(QString::fromUtf8(oracle), dialect, orvex::db::PostgresEngine);
     };
     const struct {
         const char* oracle;

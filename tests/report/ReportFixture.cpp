@@ -1,5 +1,7 @@
 #include "report/ReportFixture.h"
 
+#include "platform/db/sqlite/SqliteEngine.h"
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -8,7 +10,7 @@ namespace orvex::report::test {
 
 void ReportFixture::SetUp()
 {
-    m_conn = orvex::db::Connection::open(QStringLiteral(":memory:"));
+    m_conn = orvex::db::sqlite::Open(QStringLiteral(":memory:"));
     m_db = std::make_unique<orvex::db::Database>(QStringLiteral("Report_Test"));
     m_db->SetHandle(m_conn.get());
 }

@@ -8,6 +8,7 @@
 #include "library/Library.h"
 #include "lookup/C_PesquisaGlobal5.h"
 #include "platform/db/Query.h"
+#include "platform/db/sqlite/SqliteEngine.h"
 #include "platform/format/Format.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Dialogs.h"
@@ -138,9 +139,9 @@ TEST_F(JanelaComissoesTest, ACompanyCodeAboveTwoDigitsShowsHashesAndStillRuns)
     // invoiced in May (4 units at 20).
     m_outroBanco = std::make_unique<orvex::test::HostFile>("ven111.sql");
     {
-        auto conn = orvex::db::Connection::open(m_outroBanco->path());
+        auto conn = orvex::db::sqlite::Open(m_outroBanco->path());
         orvex::db::Connection::TrustedSetUp trusted(*conn);
-        orvex::host::execScript(conn->native(), R"(
+        orvex::host::execScript(orvex::db::sqlite::Handle(*conn), R"(
             INSERT INTO orvex__usuario_empresa VALUES ('GERENTE', 105);
             INSERT INTO orvex_ven__equipe_venda VALUES (4, 105, '21', 'Equipe Litoral');
             INSERT INTO orvex_ven__equipe_venda_membro VALUES (4, 25);

@@ -5,6 +5,7 @@
 #include "reports/RelatorioComissoes.h"
 #include "host/HostFixture.h"
 #include "platform/db/DateTime.h"
+#include "platform/db/sqlite/SqliteEngine.h"
 #include "platform/format/Format.h"
 #include "platform/report/Formatting.h"
 #include "report/ReportFixture.h"
@@ -194,10 +195,10 @@ TEST_F(RelatorioComissoesTest, TheLogoIsReadOnceAndPrintedOnEveryPage)
     ASSERT_TRUE(logo.save(&buffer, "BMP"));
     orvex::test::HostFile banco("ven111.sql");
     {
-        auto conn = orvex::db::Connection::open(banco.path());
+        auto conn = orvex::db::sqlite::Open(banco.path());
         orvex::db::Connection::TrustedSetUp trusted(*conn);
         orvex::host::execScript(
-            conn->native(),
+            orvex::db::sqlite::Handle(*conn),
             ("UPDATE orvex_fis__empresa SET logotipo = X'" + bmp.toHex() + "' WHERE codigo_empresa = 1;" + R"(
             WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 80)
             INSERT INTO orvex_ven__pedido SELECT 100 + i, 1000 + i, 9, 1, 25, 1, 1, 1, 1, 'GERENTE',
@@ -216,7 +217,7 @@ TEST_F(RelatorioComissoesTest, TheLogoIsReadOnceAndPrintedOnEveryPage)
     m_session->opened.session->setEmpresa(1);
     int leituras = 0;
     sqlite3_trace_v2(
-        m_session->opened.connection->native(), SQLITE_TRACE_STMT,
+        orvex::db::sqlite::Handle(*m_session->opened.connection), SQLITE_TRACE_STMT,
         [](unsigned, void* contador, void*, void* sql) {
             if (QByteArray(static_cast<const char*>(sql)).toUpper().contains("SELECT LOGOTIPO"))
                 ++*static_cast<int*>(contador);
@@ -244,7 +245,7 @@ TEST_F(RelatorioComissoesTest, TheLogoIsReadOnceAndPrintedOnEveryPage)
     r.Abrir(Maio);
     r.ppRelatorio->generate();
     EXPECT_EQ(leituras, 2);
-    sqlite3_trace_v2(m_session->opened.connection->native(), 0, nullptr, nullptr);
+    sqlite3_trace_v2(orvex::db::sqlite::Handle(*m_session->opened.connection), 0, nullptr, nullptr);
 }
 
 // Runs of the detail and summary statements, as the connection starts them.
@@ -269,7 +270,7 @@ TEST_F(RelatorioComissoesTest, PagesPrintingAndExportsRunEachStatementOnce)
     m_session = std::make_unique<orvex::test::HostSessionDb>(file_->path(), QStringLiteral("GERENTE"),
                                                              QStringLiteral("Data_Base"));
     Execucoes execucoes;
-    sqlite3* banco = m_session->opened.connection->native();
+    sqlite3* banco = orvex::db::sqlite::Handle(*m_session->opened.connection);
     sqlite3_trace_v2(banco, SQLITE_TRACE_STMT, ContarExecucao, &execucoes);
     struct Desligar {
         sqlite3* banco;

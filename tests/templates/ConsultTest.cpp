@@ -6,6 +6,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
+#include "platform/db/sqlite/SqliteEngine.h"
 #include "platform/grid/DBGrid.h"
 #include "platform/grid/DataSource.h"
 #include "templates/C_Consult_Form5.h"
@@ -46,7 +47,7 @@ class ConsultTemplate : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        conn = db::Connection::open(QStringLiteral(":memory:"));
+        conn = orvex::db::sqlite::Open(QStringLiteral(":memory:"));
         conn->executeScript(QStringLiteral("create table item (codigo integer, nome text, \"co\"\"r\" text);"
                                            "insert into item values (1, 'b', 'z'), (2, 'c', 'y'), (3, 'a', 'x');"));
         database = std::make_unique<db::Database>(QStringLiteral("Data_Base"));

@@ -10,6 +10,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
+#include "platform/db/sqlite/SqliteEngine.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/report/QueryRowSource.h"
 #include "platform/report/Report.h"
@@ -30,7 +31,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        m_conn = orvex::db::Connection::open(QStringLiteral(":memory:"));
+        m_conn = orvex::db::sqlite::Open(QStringLiteral(":memory:"));
         m_db = std::make_unique<orvex::db::Database>(QStringLiteral("Export_Test"));
         m_db->SetHandle(m_conn.get());
         m_conn->executeScript(

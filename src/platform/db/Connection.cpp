@@ -3,10 +3,6 @@
 #include "platform/db/Driver.h"
 #include "platform/db/Engine.h"
 #include "platform/db/Error.h"
-#include "platform/db/PgDriver.h"
-#include "platform/db/SqliteDriver.h"
-
-#include <sqlite3.h>
 
 namespace orvex::db {
 
@@ -16,69 +12,30 @@ const DatabaseError notConnected() { return DatabaseError(QStringLiteral("ORA-03
 
 } // namespace
 
-std::unique_ptr<Connection> Connection::open(const QString& path, std::shared_ptr<Faults> faults)
-{
-    return open(path, std::move(faults), true);
-}
-
-std::unique_ptr<Connection> Connection::openExisting(const QString& path, std::shared_ptr<Faults> faults)
-{
-    return open(path, std::move(faults), false);
-}
-
-std::unique_ptr<Connection> Connection::open(const QString& path, std::shared_ptr<Faults> faults, bool create)
-{
-    const DatabaseError unresolved(QStringLiteral("ORA-12154: TNS:could not resolve the connect identifier specified"));
-    if (path.isEmpty())
-        throw unresolved;
-    sqlite3* db = nullptr;
-    const QByteArray file = path.toUtf8();
-    const int rc =
-        sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0), nullptr);
-    if (rc != SQLITE_OK) {
-        const DatabaseError e = create ? engine::errorFor(db, rc) : unresolved;
-        sqlite3_close_v2(db);
-        throw e;
-    }
-    auto driver = std::make_shared<SqliteDriver>(db, true); // closes db if guarding fails
-    driver->guard();
-    driver->setFaults(std::move(faults));
-    return std::unique_ptr<Connection>(new Connection(std::move(driver), path));
-}
-
-std::unique_ptr<Connection> Connection::adopt(sqlite3* native, std::shared_ptr<Faults> faults)
+std::unique_ptr<Connection> Connection::adopt(const Engine& engine, void* native, std::shared_ptr<Faults> faults)
 {
     if (!native)
         throw notConnected();
-    const char* file = sqlite3_db_filename(native, "main");
-    auto driver = std::make_shared<SqliteDriver>(native, false);
+    QString path;
+    std::shared_ptr<Driver> driver = engine.adopt(native, path);
     driver->setFaults(std::move(faults));
-    return std::unique_ptr<Connection>(new Connection(std::move(driver), file ? QString::fromUtf8(file) : QString()));
+    return wrap(std::move(driver), std::move(path));
 }
 
-std::unique_ptr<Connection> Connection::adopt(PGconn* native, std::shared_ptr<Faults> faults)
+std::unique_ptr<Connection> Connection::wrap(std::shared_ptr<Driver> driver, QString path)
 {
-    if (!native)
-        throw notConnected();
-    auto driver = std::make_shared<pg::PgDriver>(native);
-    driver->setFaults(std::move(faults));
-    return std::unique_ptr<Connection>(new Connection(std::move(driver), QString()));
+    return std::unique_ptr<Connection>(new Connection(std::move(driver), std::move(path)));
 }
 
 Connection::Connection(std::shared_ptr<Driver> driver, QString path)
     : m_driver(std::move(driver))
-    , m_output(m_driver->output())
+    , m_engine(&m_driver->engine())
     , m_path(std::move(path))
     , m_alive(std::make_shared<int>(0))
 {
 }
 
 Connection::~Connection() { close(); }
-
-sqlite3* Connection::native() const
-{
-    return m_output == SqlOutput::SQLite ? static_cast<sqlite3*>(nativeHandle()) : nullptr;
-}
 
 void* Connection::nativeHandle() const { return m_driver ? m_driver->nativeHandle() : nullptr; }
 
@@ -188,7 +145,7 @@ std::shared_ptr<const Translation> Connection::translate(const QString& oracleTe
     const auto it = m_translations.constFind(oracleText);
     if (it != m_translations.constEnd())
         return std::make_shared<const Translation>(*it);
-    Translation tr = TranslateOracle(oracleText, m_dialect, m_output);
+    Translation tr = TranslateOracle(oracleText, m_dialect, *m_engine);
     // A text with a secret in it (SET ROLE ... IDENTIFIED BY) is not kept.
     if (tr.carriesBoundTexts())
         return std::make_shared<const Translation>(std::move(tr));

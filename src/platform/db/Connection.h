@@ -1,10 +1,11 @@
 #pragma once
-// One open engine connection (SQLite or PostgreSQL, through its Driver) and
-// what the host tells the Oracle dialect translator about its database.
-// The host program and the report library each carry their own copy of
-// this code: the host lends the library the native handle (with its
-// dialect as text, see dialectText), and the library wraps it in a
-// Connection of its own with adopt().
+// One open engine connection (through its Driver, see Engine.h) and what
+// the host tells the Oracle dialect translator about its database. The
+// host program and the report library each carry their own copy of this
+// code: the host lends the library the native handle (with its dialect as
+// text, see dialectText), and the library wraps it in a Connection of its
+// own with adopt(). Each engine module opens and adopts its own handles
+// (sqlite/SqliteEngine.h, postgresql/PostgresEngine.h).
 
 #include "platform/db/Translator.h"
 
@@ -14,44 +15,33 @@
 #include <functional>
 #include <memory>
 
-struct sqlite3;
-typedef struct pg_conn PGconn;
-
 namespace orvex::db {
 
 class Driver;
 class Faults;
+struct Engine;
 
 class Connection {
 public:
-    // Opens (and creates when missing) the SQLite database at path; ":memory:"
-    // gives a private in-memory database. Raises DatabaseError on failure.
-    // faults: calls made to fail on demand (tests).
-    static std::unique_ptr<Connection> open(const QString& path, std::shared_ptr<Faults> faults = nullptr);
-    // Opens the existing SQLite database at path for reading and writing,
-    // never creating one: where there is none (or it cannot be opened) it
-    // raises "ORA-12154: TNS:could not resolve the connect identifier
-    // specified", which names nothing of the path.
-    static std::unique_ptr<Connection> openExisting(const QString& path, std::shared_ptr<Faults> faults = nullptr);
-    // Wraps a SQLite connection that someone else opened and prepared (the
-    // host's): nothing is registered on it (what it registered would point
-    // into this copy of the code), and close() or destruction lets go of the
-    // handle without closing it.
-    static std::unique_ptr<Connection> adopt(sqlite3* native, std::shared_ptr<Faults> faults = nullptr);
-    // The same for a PostgreSQL connection (libpq, client encoding UTF8):
-    // statements are translated for PostgreSQL.
-    static std::unique_ptr<Connection> adopt(PGconn* native, std::shared_ptr<Faults> faults = nullptr);
+    // Wraps a connection that the host opened and prepared, of engine
+    // (its own handle: sqlite3*, PGconn*): nothing is registered on it (what
+    // it registered would point into this copy of the code), and close() or
+    // destruction lets go of the handle without closing it. Raises
+    // DatabaseError for a handle the engine cannot use.
+    static std::unique_ptr<Connection> adopt(const Engine& engine, void* native,
+                                             std::shared_ptr<Faults> faults = nullptr);
+    // A connection on driver (for the engine modules); path: where the
+    // database is, when the engine tells.
+    static std::unique_ptr<Connection> wrap(std::shared_ptr<Driver> driver, QString path);
     ~Connection();
 
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    // The SQLite connection; nullptr on PostgreSQL and once closed.
-    sqlite3* native() const;
-    // The driver's own handle (sqlite3* or PGconn*); nullptr once closed.
+    // The driver's own handle (sqlite3*, PGconn*); nullptr once closed.
     void* nativeHandle() const;
-    // The engine's SQL the statements are translated to (which engine).
-    SqlOutput output() const { return m_output; }
+    // The engine, whose SQL the statements are translated to.
+    const Engine& engine() const { return *m_engine; }
     bool isOpen() const { return m_driver != nullptr; }
     const QString& path() const { return m_path; }
     // Closes the engine connection; every later statement raises
@@ -119,10 +109,8 @@ public:
 
 private:
     Connection(std::shared_ptr<Driver> driver, QString path);
-    static std::unique_ptr<Connection> open(const QString& path, std::shared_ptr<Faults> faults, bool create);
-
     std::shared_ptr<Driver> m_driver; // null once closed
-    SqlOutput m_output;
+    const Engine* m_engine;
     QString m_path;
     Dialect m_dialect;
     QHash<QString, Translation> m_translations;

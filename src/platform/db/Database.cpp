@@ -3,6 +3,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
+#include "platform/db/sqlite/SqliteEngine.h"
 
 #include <algorithm>
 
@@ -115,8 +116,9 @@ void Database::Open()
     const QString server = paramValue(QLatin1String(ServerNameParam)).trimmed();
     if (server.isEmpty())
         throw DatabaseError(QStringLiteral("ORA-12154: TNS:could not resolve the connect identifier specified"));
-    // A server name that names no database is an error, never a new one.
-    m_own = Connection::openExisting(server);
+    // The server name is a SQLite database file; one that names no
+    // database is an error, never a new one.
+    m_own = sqlite::OpenExisting(server);
     m_conn = m_own.get();
     // A copy: the preparer may replace itself.
     if (const Session::ConnectionPreparer prepare = m_session.connectionPreparer()) {

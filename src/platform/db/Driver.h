@@ -1,7 +1,7 @@
 #pragma once
 // The seam between the engine (Connection, Query) and a database engine:
 // one Driver per open connection, one Statement per prepared statement.
-// SqliteDriver and pg::PgDriver are the two drivers. Every failure comes out
+// Each engine module (sqlite/, postgresql/) has one. Every failure comes out
 // as a DatabaseError in the server's ORA-style words; a statement keeps its
 // driver alive and is freed with its object, on every path.
 
@@ -16,6 +16,7 @@
 
 namespace orvex::db {
 
+struct Engine;
 enum class FieldType;
 
 // A DELETE reports a foreign key failure as "child record found".
@@ -86,8 +87,8 @@ class Driver : public std::enable_shared_from_this<Driver> {
 public:
     virtual ~Driver() = default;
 
-    // The SQL the statements are written in (the translator's output).
-    virtual SqlOutput output() const = 0;
+    // The engine: the SQL the statements are written in.
+    virtual const Engine& engine() const = 0;
     // The engine's own handle (sqlite3*, PGconn*); nullptr once closed.
     virtual void* nativeHandle() const = 0;
     // Lets go of the connection (closing it when this driver opened it).

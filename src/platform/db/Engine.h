@@ -1,20 +1,41 @@
 #pragma once
-// Inside the engine only: SQLite error texts in the server's words and the
-// server functions every SQLite connection carries.
+// A database engine the library works on, as the rest of the engine sees
+// it: how the dialect's tree is written for it and how a connection the
+// host opened is taken over. Each engine is a module of its own
+// (platform/db/sqlite, platform/db/postgresql) that defines one Engine;
+// Engines.cpp lists them (docs/dialect.md).
 
-#include "platform/db/Driver.h"
-#include "platform/db/Error.h"
+#include <QString>
 
-struct sqlite3;
+#include <memory>
+#include <vector>
 
-namespace orvex::db::engine {
+namespace orvex::db {
 
-// The DatabaseError for SQLite result code rc on db (its message read from
-// db when db is not null).
-DatabaseError errorFor(sqlite3* db, int rc, StatementKind kind = StatementKind::Other);
+class Driver;
+class ParameterNames;
+class SqlTree;
+struct Dialect;
+struct TranslatedStatement;
 
-// upper, lower, substr, trim, decode, to_char, to_number, to_date, trunc,
-// orvex_concat, orvex_sysdate; case-sensitive LIKE.
-void registerOracleFunctions(sqlite3* db);
+struct Engine {
+    // Its name in messages ("SQLite", "PostgreSQL").
+    const char* name;
+    // Its number in a host's description of a connection (the report
+    // library's OrvexDbHandle::driver): 1 SQLite, 2 PostgreSQL.
+    unsigned handleKind;
+    // The statements of a tree whose Oracle meaning is marked
+    // (OracleRewrite.h), written in the engine's SQL.
+    std::vector<TranslatedStatement> (*emitStatements)(const SqlTree& tree, const Dialect& dialect,
+                                                       ParameterNames& parameters);
+    // A driver on an open connection that the host prepared (the engine's
+    // own handle: sqlite3*, PGconn*); the connection stays the host's.
+    // Sets location to where the database is (a file), when the engine
+    // tells. Raises DatabaseError for a connection it cannot use.
+    std::shared_ptr<Driver> (*adopt)(void* native, QString& location);
+};
 
-} // namespace orvex::db::engine
+// The engine with that number in a host's description, or nullptr.
+const Engine* FindEngine(unsigned handleKind);
+
+} // namespace orvex::db

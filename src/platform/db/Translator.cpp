@@ -1,9 +1,9 @@
 #include "platform/db/Translator.h"
 
+#include "platform/db/Engine.h"
 #include "platform/db/OracleRewrite.h"
-#include "platform/db/PostgresEmitter.h"
+#include "platform/db/SqlEmitter.h"
 #include "platform/db/SqlParser.h"
-#include "platform/db/SqliteEmitter.h"
 
 #include <algorithm>
 
@@ -23,21 +23,13 @@ bool Translation::carriesBoundTexts() const
                        [](const TranslatedStatement& st) { return !st.boundTexts.isEmpty(); });
 }
 
-Translation TranslateOracle(const QString& oracleText, const Dialect& dialect)
-{
-    return TranslateOracle(oracleText, dialect, SqlOutput::SQLite);
-}
-
-Translation TranslateOracle(const QString& oracleText, const Dialect& dialect, SqlOutput output)
+Translation TranslateOracle(const QString& oracleText, const Dialect& dialect, const Engine& engine)
 {
     SqlTree tree = ParseOracle(oracleText);
     RewriteOracleMeaning(tree, dialect);
     Translation tr;
     ParameterNames names(tr.parameters);
-    if (output == SqlOutput::SQLite)
-        tr.statements = SqliteEmitter(tree, dialect, names).statements();
-    else
-        tr.statements = PostgresEmitter(tree, dialect, names).statements();
+    tr.statements = engine.emitStatements(tree, dialect, names);
     tr.block = tree.root.kind == NodeKind::Block;
     tr.returnsRows = tree.root.kind == NodeKind::Query;
     return tr;

@@ -30,7 +30,7 @@ struct Dialect {
     QSet<QString> sessionObjects;
 };
 
-// One SQLite statement of a translation. Slot k (the k-th "?" in sql, one
+// One engine statement of a translation. Slot k (the k-th slot in sql, one
 // for each occurrence of a parameter) takes the value of parameter
 // parameterOfSlot[k-1] of the translation; the slots after those take the
 // texts of boundTexts in order. A text the
@@ -58,16 +58,11 @@ struct Translation {
     bool carriesBoundTexts() const;
 };
 
-// The engine a translation is written for. On PostgreSQL the host's
-// schemas are real: ORVEX.PKG_ORVEX.GET_EMPRESA becomes
-// orvex.pkg_orvex__get_empresa (the package part flattened, as on SQLite),
-// the engine's functions are the host's orvex.* ones (orvex_set_role ->
-// orvex.set_role) and the slots are written $1 .. $n.
-enum class SqlOutput { SQLite, PostgreSQL };
+struct Engine;
 
-// Raises DatabaseError ("ORA-00900: invalid SQL statement", "ORA-01756:
-// quoted string not properly terminated", ...) for texts it cannot read.
-Translation TranslateOracle(const QString& oracleText, const Dialect& dialect);
-Translation TranslateOracle(const QString& oracleText, const Dialect& dialect, SqlOutput output);
+// The text written for engine (Engine.h). Raises DatabaseError ("ORA-00900:
+// invalid SQL statement", "ORA-01756: quoted string not properly
+// terminated", ...) for texts it cannot read.
+Translation TranslateOracle(const QString& oracleText, const Dialect& dialect, const Engine& engine);
 
 } // namespace orvex::db

@@ -1,8 +1,8 @@
-#include "platform/db/SqliteEmitter.h"
+#include "platform/db/sqlite/SqliteEmitter.h"
 
 #include <algorithm>
 
-namespace orvex::db {
+namespace orvex::db::sqlite {
 
 // Every occurrence of a parameter is a slot of its own, written "?": SQLite
 // numbers them in order without looking anything up (with "?NNN" it searches
@@ -113,4 +113,4 @@ TranslatedStatement SqliteEmitter::setRole(const Node& n)
     return st;
 }
 
-} // namespace orvex::db
+} // namespace orvex::db::sqlite

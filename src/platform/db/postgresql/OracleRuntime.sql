@@ -1,6 +1,9 @@
--- Orvex host database on PostgreSQL: the Oracle built-ins whose result
--- depends on the type of their operands, which the engine's translation
--- cannot know from the statement's text. The engine writes the server's
+-- The engine's Oracle runtime on PostgreSQL, in the host database's schema
+-- orvex: the Oracle built-ins whose result depends on the type of their
+-- operands, which the engine's translation cannot know from the
+-- statement's text. The host's schema set-up creates them
+-- (PostgresEngine.h: OracleRuntimeSql, which adds the function
+-- orvex.ora_runtime_version() that the engine checks on connecting). The engine writes the server's
 -- + and - as orvex.ora_add / orvex.ora_sub, trunc as orvex.ora_trunc,
 -- to_char without a mask as orvex.ora_to_char, substr as
 -- orvex.ora_substr, and reads the operands of ||, upper, lower and LIKE

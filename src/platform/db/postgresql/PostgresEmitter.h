@@ -6,12 +6,12 @@
 // number mask, to_number, to_date, trim) are written in PostgreSQL's terms;
 // those whose result depends on the operands' types, which the text does
 // not tell (+ and -, trunc, to_char without a mask, substr, the text of a
-// value), call the host's orvex.ora_* functions
-// (host/schema/postgresql/15_dialect.sql).
+// value), call the Oracle runtime's orvex.ora_* functions
+// (OracleRuntime.sql, see PostgresEngine.h).
 
 #include "platform/db/SqlEmitter.h"
 
-namespace orvex::db {
+namespace orvex::db::pg {
 
 class PostgresEmitter : public SqlEmitter {
 public:
@@ -37,4 +37,4 @@ private:
     QString callText(const QString& lower, const std::vector<const Node*>& args);
 };
 
-} // namespace orvex::db
+} // namespace orvex::db::pg

@@ -6,10 +6,10 @@
 
 struct sqlite3_value;
 
-namespace orvex::db {
+namespace orvex::db::sqlite {
 
 // A value as text (numbers in SQLite's own text form); NULL gives a null
 // QString.
 QString ArgText(sqlite3_value* value);
 
-} // namespace orvex::db
+} // namespace orvex::db::sqlite

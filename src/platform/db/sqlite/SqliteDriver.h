@@ -11,7 +11,7 @@
 
 struct sqlite3;
 
-namespace orvex::db {
+namespace orvex::db::sqlite {
 
 class SqliteDriver : public Driver {
 public:
@@ -28,7 +28,7 @@ public:
 
     sqlite3* handle() const { return m_db; }
 
-    SqlOutput output() const override { return SqlOutput::SQLite; }
+    const Engine& engine() const override;
     void* nativeHandle() const override { return m_db; }
     void close() override;
     std::unique_ptr<Statement> prepare(const TranslatedStatement& ts, StatementKind kind) override;
@@ -52,4 +52,4 @@ private:
     int m_trusted = 0;
 };
 
-} // namespace orvex::db
+} // namespace orvex::db::sqlite

@@ -1,4 +1,4 @@
-#include "platform/db/PostgresEmitter.h"
+#include "platform/db/postgresql/PostgresEmitter.h"
 
 #include "platform/db/Error.h"
 #include "platform/db/SqlParser.h"
@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <optional>
 
-namespace orvex::db {
+namespace orvex::db::pg {
 
 namespace {
 
@@ -321,4 +321,4 @@ TranslatedStatement PostgresEmitter::setRole(const Node& n)
     return st;
 }
 
-} // namespace orvex::db
+} // namespace orvex::db::pg

@@ -5,10 +5,11 @@
 // writes numbers by the server's masks, + and - (orvex_add, orvex_sub)
 // count dates in days.
 
-#include "platform/db/Engine.h"
+#include "platform/db/sqlite/OracleFunctions.h"
 
 #include "platform/db/DateTime.h"
-#include "platform/db/SqlFunctions.h"
+#include "platform/db/sqlite/SqlFunctions.h"
+#include "platform/db/sqlite/SqliteErrors.h"
 #include "platform/format/Format.h"
 
 #include <QDateTime>
@@ -20,7 +21,7 @@
 #include <cstring>
 #include <optional>
 
-namespace orvex::db::engine {
+namespace orvex::db::sqlite {
 
 namespace {
 
@@ -721,4 +722,4 @@ void registerOracleFunctions(sqlite3* db)
     }
 }
 
-} // namespace orvex::db::engine
+} // namespace orvex::db::sqlite

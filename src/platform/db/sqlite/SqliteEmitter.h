@@ -7,7 +7,7 @@
 
 #include "platform/db/SqlEmitter.h"
 
-namespace orvex::db {
+namespace orvex::db::sqlite {
 
 class SqliteEmitter : public SqlEmitter {
 public:
@@ -22,4 +22,4 @@ private:
     TranslatedStatement setRole(const Node& n) override;
 };
 
-} // namespace orvex::db
+} // namespace orvex::db::sqlite

@@ -40,7 +40,7 @@ public:
 
     PGconn* native() const { return m_conn; }
 
-    SqlOutput output() const override { return SqlOutput::PostgreSQL; }
+    const Engine& engine() const override;
     void* nativeHandle() const override { return m_open ? m_conn : nullptr; }
     // Stops reading rows nobody will read; the connection stays the host's.
     void close() override;
@@ -137,9 +137,5 @@ private:
     bool m_streaming = false;
     std::int64_t m_rowsAffected = 0;
 };
-
-// The DatabaseError for a failed result (or, with none, the connection's
-// last failure), in the server's ORA-style words.
-DatabaseError errorFor(PGconn* conn, const PGresult* result);
 
 } // namespace orvex::db::pg

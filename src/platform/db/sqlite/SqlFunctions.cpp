@@ -1,8 +1,8 @@
-#include "platform/db/SqlFunctions.h"
+#include "platform/db/sqlite/SqlFunctions.h"
 
 #include <sqlite3.h>
 
-namespace orvex::db {
+namespace orvex::db::sqlite {
 
 QString ArgText(sqlite3_value* value)
 {
@@ -12,4 +12,4 @@ QString ArgText(sqlite3_value* value)
     return text ? QString::fromUtf8(text, sqlite3_value_bytes(value)) : QString();
 }
 
-} // namespace orvex::db
+} // namespace orvex::db::sqlite

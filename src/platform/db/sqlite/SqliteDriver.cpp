@@ -1,90 +1,24 @@
-#include "platform/db/SqliteDriver.h"
+#include "platform/db/sqlite/SqliteDriver.h"
 
 #include "platform/db/DateTime.h"
-#include "platform/db/Engine.h"
 #include "platform/db/Query.h"
+#include "platform/db/sqlite/OracleFunctions.h"
+#include "platform/db/sqlite/SqliteEngine.h"
+#include "platform/db/sqlite/SqliteErrors.h"
 
 #define SQLITE_ENABLE_COLUMN_METADATA 1
 #include <sqlite3.h>
 
 #include <cstring>
 
-namespace orvex::db {
-
-namespace engine {
-
-DatabaseError errorFor(sqlite3* db, int rc, StatementKind kind)
-{
-    const QString detail = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
-    const int extended = db ? sqlite3_extended_errcode(db) : rc;
-    // Server errors raised by functions (ours and the host's) travel as they are.
-    if (detail.startsWith(QLatin1String("ORA-")))
-        return DatabaseError(detail);
-    switch (extended) {
-    case SQLITE_CONSTRAINT_UNIQUE:
-    case SQLITE_CONSTRAINT_PRIMARYKEY:
-        return DatabaseError(QStringLiteral("ORA-00001: unique constraint violated (%1)").arg(detail));
-    case SQLITE_CONSTRAINT_NOTNULL:
-        return DatabaseError(QStringLiteral("ORA-01400: cannot insert NULL (%1)").arg(detail));
-    case SQLITE_CONSTRAINT_FOREIGNKEY:
-        return DatabaseError(kind == StatementKind::Delete
-                                 ? QStringLiteral("ORA-02292: integrity constraint violated - child record found")
-                                 : QStringLiteral("ORA-02291: integrity constraint violated - parent key not found"));
-    case SQLITE_CONSTRAINT_CHECK:
-        return DatabaseError(QStringLiteral("ORA-02290: check constraint violated (%1)").arg(detail));
-    default:
-        break;
-    }
-    switch (rc & 0xff) {
-    case SQLITE_ERROR:
-        if (detail.startsWith(QLatin1String("no such table")) || detail.startsWith(QLatin1String("no such view")))
-            return DatabaseError(QStringLiteral("ORA-00942: table or view does not exist"));
-        if (detail.startsWith(QLatin1String("no such column"))
-            || detail.startsWith(QLatin1String("no such function"))) {
-            const QString name = detail.section(QLatin1String(": "), 1).toUpper();
-            return DatabaseError(QStringLiteral("ORA-00904: \"%1\": invalid identifier").arg(name));
-        }
-        if (detail.startsWith(QLatin1String("wrong number of arguments")))
-            return DatabaseError(QStringLiteral("ORA-00909: invalid number of arguments (%1)").arg(detail));
-        if (detail.contains(QLatin1String("syntax error")) || detail.startsWith(QLatin1String("incomplete input")))
-            return DatabaseError(QStringLiteral("ORA-00900: invalid SQL statement (%1)").arg(detail));
-        return DatabaseError(QStringLiteral("ORA-00604: error occurred at recursive SQL level 1 (%1)").arg(detail));
-    case SQLITE_INTERRUPT:
-        return DatabaseError::cancel();
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-        return DatabaseError(QStringLiteral("ORA-00054: resource busy (%1)").arg(detail));
-    case SQLITE_CONSTRAINT:
-        return DatabaseError(QStringLiteral("ORA-02290: check constraint violated (%1)").arg(detail));
-    case SQLITE_NOMEM:
-        return DatabaseError(QStringLiteral("ORA-04030: out of process memory (%1)").arg(detail));
-    case SQLITE_READONLY:
-        return DatabaseError(QStringLiteral("ORA-16000: database open for read-only access (%1)").arg(detail));
-    case SQLITE_AUTH:
-        return DatabaseError(QStringLiteral("ORA-01031: insufficient privileges (%1)").arg(detail));
-    case SQLITE_RANGE:
-        return DatabaseError(QStringLiteral("ORA-01036: illegal variable name/number (%1)").arg(detail));
-    case SQLITE_MISUSE:
-        return DatabaseError(QStringLiteral("ORA-03114: not connected to ORACLE (%1)").arg(detail));
-    case SQLITE_CANTOPEN:
-    case SQLITE_NOTADB:
-    case SQLITE_CORRUPT:
-    case SQLITE_IOERR:
-    case SQLITE_FULL:
-        return DatabaseError(QStringLiteral("ORA-03113: end-of-file on communication channel (%1)").arg(detail));
-    default:
-        return DatabaseError(QStringLiteral("ORA-00604: error occurred at recursive SQL level 1 (%1)").arg(detail));
-    }
-}
-
-} // namespace engine
+namespace orvex::db::sqlite {
 
 namespace {
 
 void check(sqlite3* db, int rc)
 {
     if (rc != SQLITE_OK)
-        throw engine::errorFor(db, rc);
+        throw errorFor(db, rc);
 }
 
 FieldType declaredType(const char* decl)
@@ -158,7 +92,7 @@ public:
         // statement cannot go back to its start then.
         const int rc = m_driver->injected(Faults::Call::Execute) ? SQLITE_IOERR : sqlite3_reset(m_stmt);
         if (rc != SQLITE_OK)
-            throw engine::errorFor(db(), rc, m_kind);
+            throw errorFor(db(), rc, m_kind);
     }
     bool next() override
     {
@@ -170,7 +104,7 @@ public:
             return true;
         m_done = true;
         if (rc != SQLITE_DONE)
-            throw engine::errorFor(db(), rc, m_kind);
+            throw errorFor(db(), rc, m_kind);
         m_rowsAffected = sqlite3_changes(db());
         return false;
     }
@@ -229,7 +163,7 @@ private:
     void bound(int rc) const
     {
         if (rc != SQLITE_OK)
-            throw engine::errorFor(db(), rc);
+            throw errorFor(db(), rc);
     }
 
     std::shared_ptr<SqliteDriver> m_driver; // keeps the handle's owner alive
@@ -265,7 +199,7 @@ void SqliteDriver::guard()
                        "PRAGMA foreign_keys = ON;"
                        "CREATE TEMP VIEW IF NOT EXISTS dual AS SELECT 'X' AS DUMMY;",
                        nullptr, nullptr, nullptr));
-    engine::registerOracleFunctions(m_db);
+    registerOracleFunctions(m_db);
     sqlite3_set_authorizer(m_db, &SqliteDriver::authorize, this);
     m_guarded = true;
 }
@@ -289,6 +223,8 @@ int SqliteDriver::authorize(void* self, int action, const char*, const char*, co
         return SQLITE_DENY;
     }
 }
+
+const Engine& SqliteDriver::engine() const { return SqliteEngine; }
 
 void SqliteDriver::close()
 {
@@ -329,7 +265,7 @@ std::unique_ptr<Statement> SqliteDriver::prepare(const TranslatedStatement& ts, 
         throw e;
     };
     if (rc != SQLITE_OK)
-        return refuse(engine::errorFor(m_db, rc, kind));
+        return refuse(errorFor(m_db, rc, kind));
     if (!stmt)
         return refuse(DatabaseError(QStringLiteral("ORA-00900: invalid SQL statement")));
     // SQLite keeps the text it compiled: all of it, or the statement
@@ -377,7 +313,7 @@ void SqliteDriver::endBlock(bool keep)
         const int rc = sqlite3_exec(m_db, "RELEASE orvex_block", nullptr, nullptr, nullptr);
         // A COMMIT inside the block has ended the savepoint already.
         if (rc != SQLITE_OK && sqlite3_get_autocommit(m_db) == 0)
-            throw engine::errorFor(m_db, rc);
+            throw errorFor(m_db, rc);
         return;
     }
     // Nothing is left to undo after a COMMIT inside the block: these fail
@@ -386,4 +322,4 @@ void SqliteDriver::endBlock(bool keep)
     sqlite3_exec(m_db, "RELEASE orvex_block", nullptr, nullptr, nullptr);
 }
 
-} // namespace orvex::db
+} // namespace orvex::db::sqlite
