@@ -4,6 +4,7 @@
 
 #include "platform/format/Format.h"
 #include "platform/report/Formatting.h"
+#include "platform/report/Generator.h"
 #include "platform/report/ReportError.h"
 #include "platform/report/TextMetrics.h"
 #include "report/ReportFixture.h"
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QImage>
 
+#include <chrono>
 #include <map>
 
 using namespace orvex::report;
@@ -443,13 +445,22 @@ TEST_F(GenerationTest, MemoWrapsAtWordsKeepsEmptyLinesAndGrowsItsBand)
     EXPECT_EQ(rules, 1);
 }
 
-TEST_F(GenerationTest, SubReportInTheSummaryFlowsOntoTheNextPage)
-{
-    addRows(QStringLiteral("Norte"), QStringLiteral("Ana"), 1, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
-    exec(QStringLiteral("create table resumo (tabela integer, valor number)"));
-    for (int i = 1; i <= 8; ++i)
-        exec(QStringLiteral("insert into resumo values (%1, %2)").arg(i).arg(i * 100.25));
-    auto r = layout(QStringLiteral(R"({"name": "rel", %1, "pipeline": "dados", "bands": [%2,
+// Ten lines and a summary sub-report of eight table rows read from a
+// pipeline of its own.
+class SummaryReport : public GenerationTest {
+protected:
+    void SetUp() override
+    {
+        GenerationTest::SetUp();
+        addRows(QStringLiteral("Norte"), QStringLiteral("Ana"), 1, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+        exec(QStringLiteral("create table resumo (tabela integer, valor number)"));
+        for (int i = 1; i <= 8; ++i)
+            exec(QStringLiteral("insert into resumo values (%1, %2)").arg(i).arg(i * 100.25));
+    }
+    // The report with the summary read from `resumo`.
+    std::unique_ptr<Report> report(RowSource& resumo)
+    {
+        auto r = layout(QStringLiteral(R"({"name": "rel", %1, "pipeline": "dados", "bands": [%2,
       {"type": "detail", "name": "det", "height": 5, "components": [
         {"type": "dbText", "name": "v", "field": "valor", "format": "#,0.00", "left": 0, "width": 30, "height": 4}]},
       {"type": "summary", "name": "sumario", "height": 7.408, "stretch": true, "components": [
@@ -463,14 +474,33 @@ TEST_F(GenerationTest, SubReportInTheSummaryFlowsOntoTheNextPage)
             {"type": "label", "caption": "Total Geral:", "left": 0, "width": 30, "height": 4},
             {"type": "dbCalc", "name": "calcTotal", "field": "valor", "format": "#,0.00", "left": 40, "width": 30, "height": 4, "align": "right"},
             {"type": "variable", "name": "media", "left": 72, "width": 18, "height": 4, "align": "right"}]}]}}]}]})")
-                        .arg(QString::fromUtf8(PageSetup), QString::fromUtf8(PageBands)));
-    r->setPipeline(QStringLiteral("dados"), &open(QStringLiteral("select * from linhas order by seq")));
-    r->setPipeline(QStringLiteral("resumo"), &open(QStringLiteral("select * from resumo order by tabela")));
-    r->bindHandlers({{QStringLiteral("cabecalhoAntes"), [](ReportObject&) {}},
-                     {QStringLiteral("subTotalAntes"), [&r](ReportObject&) {
-                          r->variable(QStringLiteral("media")).Value = FormatNumber(
-                              QStringLiteral("#,##0.00"), r->calc(QStringLiteral("calcTotal")).Value() / 8);
-                      }}});
+                            .arg(QString::fromUtf8(PageSetup), QString::fromUtf8(PageBands)));
+        r->setPipeline(QStringLiteral("dados"), &open(QStringLiteral("select * from linhas order by seq")));
+        r->setPipeline(QStringLiteral("resumo"), &resumo);
+        Report* self = r.get();
+        r->bindHandlers({{QStringLiteral("cabecalhoAntes"), [](ReportObject&) {}},
+                         {QStringLiteral("subTotalAntes"), [self](ReportObject&) {
+                              self->variable(QStringLiteral("media")).Value = FormatNumber(
+                                  QStringLiteral("#,##0.00"), self->calc(QStringLiteral("calcTotal")).Value() / 8);
+                          }}});
+        return r;
+    }
+    // A query, closed, opening when the report asks for it.
+    QueryRowSource& onDemand(const QString& sql = QStringLiteral("select * from resumo order by tabela"))
+    {
+        auto q = std::make_unique<orvex::db::Query>(QStringLiteral("Report_Test"));
+        q->SQL().Add(sql);
+        m_sources.push_back(std::make_unique<QueryRowSource>(*q));
+        orvex::db::Query* query = q.get();
+        m_sources.back()->setOpener([query] { query->Open(); });
+        m_queries.push_back(std::move(q));
+        return *m_sources.back();
+    }
+};
+
+TEST_F(SummaryReport, SubReportInTheSummaryFlowsOntoTheNextPage)
+{
+    auto r = report(open(QStringLiteral("select * from resumo order by tabela")));
     const auto doc = r->generate();
 
     // Ten lines, the title and four summary lines on page 1; the rest after the page break.
@@ -487,6 +517,92 @@ TEST_F(GenerationTest, SubReportInTheSummaryFlowsOntoTheNextPage)
                            QStringLiteral("Rodapé")}));
     // Lines continue right under the page header.
     EXPECT_DOUBLE_EQ(TopOf(*doc, 1, QStringLiteral("401,00")), 15.0);
+}
+
+TEST_F(SummaryReport, ASummaryStatementRunsWhenTheSummaryIsReached)
+{
+    const auto whole = report(open(QStringLiteral("select * from resumo order by tabela")))->generate();
+    const auto far = std::chrono::steady_clock::time_point::max();
+
+    // In steps, the lines come first; then the run asks for the summary's
+    // source, still closed, and goes on once it is open.
+    QueryRowSource& resumo = onDemand();
+    auto r = report(resumo);
+    Generator g(*r);
+    EXPECT_EQ(g.proceed(far), Generator::Step::Open);
+    EXPECT_EQ(g.sourcesToOpen(), std::vector<RowSource*>{&resumo});
+    EXPECT_FALSE(resumo.query().Active());
+    EXPECT_EQ(g.rowsRead(), 10);
+    EXPECT_EQ(g.proceed(far), Generator::Step::Open);
+    resumo.open();
+    EXPECT_EQ(g.proceed(far), Generator::Step::Done);
+    EXPECT_EQ(AllLines(*g.result()), AllLines(*whole));
+
+    // A whole run opens it itself.
+    QueryRowSource& again = onDemand();
+    EXPECT_EQ(AllLines(*report(again)->generate()), AllLines(*whole));
+    EXPECT_TRUE(again.query().Active());
+
+    // Cancelled while the run waits for it: no statement runs, and the
+    // pages are those finished (page 1 was still being made).
+    QueryRowSource& never = onDemand();
+    auto c = report(never);
+    Generator stopped(*c);
+    EXPECT_EQ(stopped.proceed(far), Generator::Step::Open);
+    c->Cancel();
+    EXPECT_EQ(stopped.proceed(far), Generator::Step::Done);
+    EXPECT_FALSE(never.query().Active());
+    EXPECT_FALSE(stopped.result()->Complete);
+    EXPECT_EQ(stopped.result()->pageCount(), 0);
+
+    // A source that the pages read opens before anything is made.
+    QueryRowSource& linhas = onDemand(QStringLiteral("select * from linhas order by seq"));
+    auto d = report(again);
+    d->setPipeline(QStringLiteral("dados"), &linhas);
+    Generator first(*d);
+    EXPECT_EQ(first.proceed(far), Generator::Step::Open);
+    EXPECT_EQ(first.sourcesToOpen(), std::vector<RowSource*>{&linhas});
+    EXPECT_EQ(first.document()->pageCount(), 0);
+    linhas.open();
+    EXPECT_EQ(first.proceed(far), Generator::Step::Done);
+    EXPECT_EQ(AllLines(*first.result()), AllLines(*whole));
+}
+
+TEST_F(GenerationTest, ARunInStepsShowsItsPagesAsTheyComeAndEndsWithTheSamePages)
+{
+    // 50 lines of one agent: four pages.
+    for (int i = 1; i <= 50; ++i)
+        addRows(QStringLiteral("Norte"), QStringLiteral("Ana"), 50, {double(i)});
+    auto r = layout(groupedLayout());
+    bindStandard(*r);
+    const auto whole = r->generate();
+    ASSERT_EQ(whole->pageCount(), 4);
+
+    bindStandard(*r);
+    Generator g(*r);
+    Document copy;
+    Document::Had had;
+    int steps = 0;
+    // A deadline already passed: one row a step.
+    while (g.proceed(std::chrono::steady_clock::now()) != Generator::Step::Done) {
+        ASSERT_LT(++steps, 1000);
+        // Each page as soon as it is finished, as it prints but for the
+        // page count, not known yet.
+        for (int p = copy.pageCount(); p < g.finishedPages(); ++p) {
+            copy.append(g.document()->part(p, had));
+            g.numberCopy(copy, p, 0);
+            QStringList expected = Lines(*whole, p);
+            expected.first().replace(QStringLiteral(" de 4"), QStringLiteral(" de ?"));
+            EXPECT_EQ(Lines(copy, p), expected);
+        }
+    }
+    EXPECT_GE(steps, 50);
+    EXPECT_EQ(copy.pageCount(), 3); // all but the last came before the end
+    EXPECT_EQ(g.rowsRead(), 50);
+    EXPECT_EQ(g.rowsTotal(), 50);
+    ASSERT_NE(g.result(), nullptr);
+    EXPECT_EQ(AllLines(*g.result()), AllLines(*whole));
+    EXPECT_EQ(r->document(), g.result());
 }
 
 TEST_F(GenerationTest, HeaderEventsSetCaptionsAndPicturesOnEveryPage)

@@ -1063,6 +1063,16 @@ int Query::RecordCount()
     return m_recordCount;
 }
 
+int Query::KnownRecordCount() const
+{
+    if (!m_active)
+        return -1;
+    if (m_recordCount >= 0)
+        return m_recordCount;
+    // At the end the statement's row is the last one.
+    return m_readToEnd ? (m_onKept ? m_stmtRecNo : m_recNo) + 1 : -1;
+}
+
 Field& Query::Fields(int index) const
 {
     if (index < 0 || index >= FieldCount())

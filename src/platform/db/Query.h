@@ -215,6 +215,9 @@ public:
     void setRecNo(int recNo);
     // Counts the rows (once per opening; the position is kept).
     int RecordCount();
+    // The rows, when known without running anything: counted, or read to
+    // the end; -1 otherwise.
+    int KnownRecordCount() const;
     // Keeps a copy of the last `count` rows read (0, the default: none), so
     // that moving back over them does not run the statement again; a move
     // to a record further back still does. For views that show rows around

@@ -95,7 +95,7 @@ Generator::Generator(Report& root)
     : m_root(root)
 {
 }
-Generator::~Generator() = default;
+Generator::~Generator() { clearRecords(); }
 
 Pipeline* Generator::pipelineFor(Report& r, const QString& name, const QString& w)
 {
@@ -179,6 +179,13 @@ void Generator::bindBand(Band& b)
 void Generator::bindTree(Report& r)
 {
     checkEvent(r.BeforePrint, QStringLiteral("report %1").arg(r.Name));
+    bindGroups(r);
+    for (const auto& b : r.bands())
+        bindBand(*b);
+}
+
+void Generator::bindGroups(Report& r)
+{
     if (!r.DataPipeline.isEmpty()) {
         Pipeline& p = m_root.pipeline(r.DataPipeline);
         std::vector<int>& fields = m_groupFields[&r];
@@ -195,8 +202,6 @@ void Generator::bindTree(Report& r)
             titles.push_back(title);
         }
     }
-    for (const auto& b : r.bands())
-        bindBand(*b);
 }
 
 // ---- Pages ------------------------------------------------------------------
@@ -236,6 +241,7 @@ void Generator::finishPage()
         m_inPageBand = false;
     }
     m_builder->finish();
+    ++m_finished;
     if (m_root.OnPage)
         m_root.OnPage(*m_doc, m_doc->pageCount() - 1);
 }
@@ -699,59 +705,65 @@ void Generator::preventOrphans(Report& r, Pipeline& pipe, Cursor& c, std::size_t
     breakIfShort(groupHeight(r, pipe, c, g, 2));
 }
 
-void Generator::runRows(Report& r, Pipeline& pipe, double x0)
+void Generator::printRow(Report& r, Pipeline& pipe, Cursor& cursor, bool first, double x0)
 {
-    Cursor& cursor = cursorFor(r, pipe);
     const auto& groups = r.groups();
     const std::vector<int>& fields = m_groupFields[&r];
-    Band* detail = r.band(Band::Type::Detail);
-
-    bool first = true;
-    while (!cursor.eof()) {
-        std::size_t level = groups.size();
-        if (first) {
-            level = 0;
-        } else {
-            for (std::size_t g = 0; g < groups.size(); ++g)
-                if (!sameGroup(fields, g, cursor.previous, cursor.ahead.front())) {
-                    level = g;
-                    break;
-                }
-        }
-        if (!first && level < groups.size()) {
-            pipe.setRecord(&cursor.previous);
-            for (std::size_t g = groups.size(); g-- > level;)
-                printBand(*groups[g]->Footer, x0);
-        }
-        if (level < groups.size()) {
-            forgetRepeated(int(level));
-            for (std::size_t g = level; g < groups.size(); ++g) {
-                resetCalcs(r, groups[g]->Name);
-                if (groups[g]->KeepTogether)
-                    keepGroupTogether(r, pipe, cursor, g);
-                if (groups[g]->PreventOrphans)
-                    preventOrphans(r, pipe, cursor, g);
-                pipe.setRecord(&cursor.ahead.front());
-                startOutline(r, g, cursor.ahead.front());
-                printBand(*groups[g]->Header, x0);
+    std::size_t level = groups.size();
+    if (first) {
+        level = 0;
+    } else {
+        for (std::size_t g = 0; g < groups.size(); ++g)
+            if (!sameGroup(fields, g, cursor.previous, cursor.ahead.front())) {
+                level = g;
+                break;
             }
-        }
-        pipe.setRecord(&cursor.ahead.front());
-        accumulate(r);
-        if (detail)
-            printBand(*detail, x0);
-        cursor.advance();
-        pipe.setRecord(&cursor.previous);
-        first = false;
     }
+    if (!first && level < groups.size()) {
+        pipe.setRecord(&cursor.previous);
+        for (std::size_t g = groups.size(); g-- > level;)
+            printBand(*groups[g]->Footer, x0);
+    }
+    if (level < groups.size()) {
+        forgetRepeated(int(level));
+        for (std::size_t g = level; g < groups.size(); ++g) {
+            resetCalcs(r, groups[g]->Name);
+            if (groups[g]->KeepTogether)
+                keepGroupTogether(r, pipe, cursor, g);
+            if (groups[g]->PreventOrphans)
+                preventOrphans(r, pipe, cursor, g);
+            pipe.setRecord(&cursor.ahead.front());
+            startOutline(r, g, cursor.ahead.front());
+            printBand(*groups[g]->Header, x0);
+        }
+    }
+    pipe.setRecord(&cursor.ahead.front());
+    accumulate(r);
+    if (Band* detail = r.band(Band::Type::Detail))
+        printBand(*detail, x0);
+    cursor.advance();
+    pipe.setRecord(&cursor.previous);
+}
+
+void Generator::endRows(Report& r, Pipeline& pipe, Cursor& cursor, bool first, double x0)
+{
     if (!first) {
         pipe.setRecord(&cursor.previous);
-        for (std::size_t g = groups.size(); g-- > 0;)
-            printBand(*groups[g]->Footer, x0);
+        for (std::size_t g = r.groups().size(); g-- > 0;)
+            printBand(*r.groups()[g]->Footer, x0);
     }
     // The summary and later bands see the last row.
     pipe.setRecord(first ? nullptr : &cursor.previous);
     cursor.consumed = true;
+}
+
+void Generator::runRows(Report& r, Pipeline& pipe, double x0)
+{
+    Cursor& cursor = cursorFor(r, pipe);
+    bool first = true;
+    for (; !cursor.eof(); first = false)
+        printRow(r, pipe, cursor, first, x0);
+    endRows(r, pipe, cursor, first, x0);
 }
 
 Generator::Cursor& Generator::cursorFor(Report& r, Pipeline& pipe)
@@ -772,8 +784,7 @@ Generator::Cursor& Generator::cursorFor(Report& r, Pipeline& pipe)
 
 void Generator::runReport(Report& r, double x0)
 {
-    if (&r != &m_root) // the main report's runs before its first page
-        fire(r, r.BeforePrint);
+    fire(r, r.BeforePrint);
     for (auto& cp : m_calcs[&r])
         static_cast<DBCalc*>(cp.component)->m_value = 0;
     if (Band* title = r.band(Band::Type::Title))
@@ -784,13 +795,83 @@ void Generator::runReport(Report& r, double x0)
         printBand(*summary, x0);
 }
 
-std::shared_ptr<Document> Generator::run()
-{
-    // Sources and names are checked before anything is printed.
-    for (Pipeline* p : m_root.usedPipelines())
-        p->attach();
-    bindTree(m_root);
+// ---- The run ----------------------------------------------------------------
 
+// The pipelines a band's components read, its sub-reports' included.
+void Generator::bandPipelines(const Band& b, std::vector<QString>& out)
+{
+    auto add = [&out](const QString& n) {
+        for (const QString& o : out)
+            if (o.compare(n, Qt::CaseInsensitive) == 0)
+                return;
+        if (!n.isEmpty())
+            out.push_back(n);
+    };
+    for (const auto& c : b.components()) {
+        if (c->kind() == ComponentKind::DBText || c->kind() == ComponentKind::DBMemo) {
+            const QString& n = static_cast<const DBText*>(c.get())->DataPipeline;
+            add(n.isEmpty() ? b.report().DataPipeline : n);
+        } else if (c->kind() == ComponentKind::DBCalc) {
+            const auto* d = static_cast<const DBCalc*>(c.get());
+            if (d->CalcType == DBCalc::Calc::Sum)
+                add(d->DataPipeline.isEmpty() ? b.report().DataPipeline : d->DataPipeline);
+        } else if (c->kind() == ComponentKind::Chart) {
+            const QString& n = static_cast<const Chart*>(c.get())->DataPipeline;
+            add(n.isEmpty() ? b.report().DataPipeline : n);
+        } else if (c->kind() == ComponentKind::SubReport) {
+            std::vector<QString> inner;
+            static_cast<const SubReport*>(c.get())->report().collectPipelineNames(inner);
+            for (const QString& n : inner)
+                add(n);
+        }
+    }
+}
+
+namespace {
+
+bool named(const std::vector<QString>& names, const QString& name)
+{
+    return std::any_of(names.begin(), names.end(),
+                       [&name](const QString& n) { return n.compare(name, Qt::CaseInsensitive) == 0; });
+}
+
+} // namespace
+
+std::vector<RowSource*> Generator::closedSources(const std::vector<QString>& names) const
+{
+    std::vector<RowSource*> out;
+    for (const QString& n : names) {
+        RowSource* s = m_root.pipeline(n).source();
+        if (s && !s->isOpen() && s->opensOnDemand())
+            out.push_back(s);
+    }
+    return out;
+}
+
+bool Generator::needSources(const std::vector<QString>& names)
+{
+    m_toOpen = closedSources(names);
+    if (m_toOpen.empty())
+        return false;
+    if (!opensSources)
+        return true;
+    for (RowSource* s : m_toOpen)
+        s->open();
+    m_toOpen.clear();
+    return false;
+}
+
+int Generator::rowsTotal() const
+{
+    if (m_root.DataPipeline.isEmpty())
+        return -1;
+    const RowSource* s = m_root.pipeline(m_root.DataPipeline).source();
+    return s ? s->rowCount() : -1;
+}
+
+void Generator::begin()
+{
+    m_root.m_document.reset();
     m_doc = std::make_shared<Document>();
     m_doc->PageWidth = m_root.Page.PaperWidth;
     m_doc->PageHeight = m_root.Page.PaperHeight;
@@ -798,44 +879,173 @@ std::shared_ptr<Document> Generator::run()
     m_doc->Title = m_root.Page.DocumentName;
     m_printTime = m_root.PrintDateTime.isValid() ? m_root.PrintDateTime : QDateTime::currentDateTime();
 
-    // The printed records point into the cursors: cleared on every path.
-    struct Records {
-        std::vector<Pipeline*> pipelines;
-        ~Records()
-        {
-            for (Pipeline* p : pipelines)
-                p->setRecord(nullptr);
+    // Sources that open on demand and that only the summary band reads
+    // open when the summary is reached; the others before anything else.
+    std::vector<QString> all, summaryOnly, before;
+    m_root.collectPipelineNames(all);
+    if (const Band* s = m_root.band(Band::Type::Summary))
+        bandPipelines(*s, summaryOnly);
+    for (const auto& b : m_root.bands())
+        if (b->type() != Band::Type::Summary)
+            bandPipelines(*b, before);
+    if (!m_root.DataPipeline.isEmpty() && !named(before, m_root.DataPipeline))
+        before.push_back(m_root.DataPipeline);
+    m_summaryOnly.clear();
+    for (const QString& n : summaryOnly)
+        if (!named(before, n) && !closedSources({n}).empty())
+            m_summaryOnly.push_back(n);
+    std::vector<QString> now;
+    for (const QString& n : all)
+        if (!named(m_summaryOnly, n))
+            now.push_back(n);
+    if (m_root.CancelRequested())
+        throw Cancelled(); // asked for before the run: no statement is started for it
+    if (needSources(now))
+        return;
+
+    // Sources and names are checked before anything is printed.
+    for (const QString& n : now)
+        m_root.pipeline(n).attach();
+    m_summaryBound = m_summaryOnly.empty();
+    bindRoot();
+    m_records = m_root.usedPipelines();
+
+    // The first page header shows the first row.
+    if (!m_root.DataPipeline.isEmpty()) {
+        Pipeline& p = m_root.pipeline(m_root.DataPipeline);
+        m_rows = &cursorFor(m_root, p);
+        p.setRecord(m_rows->eof() ? nullptr : &m_rows->ahead.front());
+    }
+    // The report's own event comes before anything is printed: what it
+    // sets shows on the first page header already.
+    fire(m_root, m_root.BeforePrint);
+    startPage();
+    for (auto& cp : m_calcs[&m_root])
+        static_cast<DBCalc*>(cp.component)->m_value = 0;
+    if (Band* title = m_root.band(Band::Type::Title))
+        printBand(*title, m_root.Page.MarginLeft);
+    m_firstRow = true;
+    m_phase = m_rows ? Phase::Rows : Phase::Summary;
+}
+
+void Generator::bindRoot()
+{
+    checkEvent(m_root.BeforePrint, QStringLiteral("report %1").arg(m_root.Name));
+    bindGroups(m_root);
+    for (const auto& b : m_root.bands())
+        if (b->type() != Band::Type::Summary || m_summaryBound)
+            bindBand(*b);
+}
+
+void Generator::rowStep()
+{
+    Pipeline& p = m_root.pipeline(m_root.DataPipeline);
+    if (!m_rows->eof()) {
+        printRow(m_root, p, *m_rows, m_firstRow, m_root.Page.MarginLeft);
+        m_firstRow = false;
+        ++m_rowsRead;
+        return;
+    }
+    endRows(m_root, p, *m_rows, m_firstRow, m_root.Page.MarginLeft);
+    m_phase = Phase::Summary;
+}
+
+void Generator::summary()
+{
+    if (!m_summaryBound) {
+        if (needSources(m_summaryOnly))
+            return;
+        for (const QString& n : m_summaryOnly) {
+            Pipeline& p = m_root.pipeline(n);
+            p.attach();
+            if (std::find(m_records.begin(), m_records.end(), &p) == m_records.end())
+                m_records.push_back(&p);
         }
-    } records{m_root.usedPipelines()};
+        // The rows' record stays as the rows left it.
+        bindBand(*m_root.band(Band::Type::Summary));
+        m_summaryBound = true;
+    }
+    if (Band* s = m_root.band(Band::Type::Summary))
+        printBand(*s, m_root.Page.MarginLeft);
+    placeOutline(m_y); // groups that printed nothing start where the report ends
+    finishPage();
+    finishRun();
+}
+
+Document::FitPageText Generator::pageTextFit()
+{
+    return [this](const FontSpec& font, Align align, bool autoSize, double& left, double& width, QString& text) {
+        FitText(metrics(font), align, autoSize, m_root.Page.MarginLeft,
+                m_root.Page.PaperWidth - m_root.Page.MarginRight, left, width, text);
+    };
+}
+
+void Generator::finishRun()
+{
+    m_doc->numberPages(pageTextFit());
+    clearRecords();
+    m_phase = Phase::Done;
+    m_root.m_document = m_doc;
+}
+
+void Generator::clearRecords() noexcept
+{
+    // The printed records point into the cursors.
+    for (Pipeline* p : m_records)
+        p->setRecord(nullptr);
+    m_records.clear();
+}
+
+void Generator::numberCopy(Document& copy, int index, int count) { copy.numberPage(index, count, pageTextFit()); }
+
+Generator::Step Generator::proceed(std::chrono::steady_clock::time_point until)
+{
+    if (m_phase == Phase::Done)
+        return Step::Done;
+    m_toOpen.clear();
     try {
-        // The first page header shows the first row.
-        if (!m_root.DataPipeline.isEmpty()) {
-            Pipeline& p = m_root.pipeline(m_root.DataPipeline);
-            Cursor& c = cursorFor(m_root, p);
-            p.setRecord(c.eof() ? nullptr : &c.ahead.front());
+        // A cancel asked for while the caller opened sources, or between
+        // steps, ends the run here.
+        if (m_phase != Phase::Start && m_root.CancelRequested())
+            throw Cancelled();
+        if (m_phase == Phase::Start) {
+            begin();
+            if (!m_toOpen.empty())
+                return Step::Open;
         }
-        // The report's own event comes before anything is printed: what it
-        // sets shows on the first page header already.
-        fire(m_root, m_root.BeforePrint);
-        startPage();
-        runReport(m_root, m_root.Page.MarginLeft);
-        placeOutline(m_y); // groups that printed nothing start where the report ends
-        finishPage();
+        while (m_phase == Phase::Rows) {
+            rowStep();
+            if (m_phase == Phase::Rows && std::chrono::steady_clock::now() >= until)
+                return Step::Going;
+        }
+        if (m_phase == Phase::Summary) {
+            summary();
+            if (!m_toOpen.empty())
+                return Step::Open;
+        }
     } catch (...) {
         // A cancelled run keeps its finished pages: every page but the one
         // being made (a page is started as soon as the one before ends).
         // The statement stopped under it may have raised its own error.
-        if (!m_root.CancelRequested())
+        if (!m_root.CancelRequested() || !m_doc) {
+            clearRecords();
+            m_phase = Phase::Done;
+            m_doc.reset();
             throw;
-        if (m_doc->pageCount() > 0)
+        }
+        if (m_doc->pageCount() > m_finished)
             m_doc->removeLastPage();
         m_doc->Complete = false;
+        finishRun();
     }
-    m_doc->numberPages(
-        [this](const FontSpec& font, Align align, bool autoSize, double& left, double& width, QString& text) {
-            FitText(metrics(font), align, autoSize, m_root.Page.MarginLeft,
-                    m_root.Page.PaperWidth - m_root.Page.MarginRight, left, width, text);
-        });
+    return Step::Done;
+}
+
+std::shared_ptr<Document> Generator::run()
+{
+    opensSources = true;
+    while (proceed(std::chrono::steady_clock::time_point::max()) != Step::Done) {
+    }
     return m_doc;
 }
 

@@ -2,10 +2,21 @@
 // The page generator: walks a report's pipelines and bands and lays the
 // bands out on pages as display lists. Rows in, pages out; handlers are
 // called before each band instance prints.
+//
+// A run goes at once (run()) or in steps, so that a viewer shows the pages
+// as they come while its window goes on answering:
+//
+//   Generator g(report);
+//   while (g.proceed(now + 20ms) != Generator::Step::Done)
+//       ...; // show g.document()'s first g.finishedPages() pages
+//   std::shared_ptr<Document> doc = g.result();
+//
+// Both give the same pages.
 
 #include "platform/report/Report.h"
 #include "platform/report/TextMetrics.h"
 
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <unordered_map>
@@ -17,12 +28,54 @@ class Generator {
 public:
     explicit Generator(Report& root);
     ~Generator();
+    Generator(const Generator&) = delete;
+    Generator& operator=(const Generator&) = delete;
+
     // The pages; when the run is cancelled (Report::Cancel), the ones
     // finished until then in a document that is not Complete. Any other
     // failure raises.
     std::shared_ptr<Document> run();
 
+    // The run in steps. proceed() goes on until `until` (checked after each
+    // row of the report's own pipeline), the end of the run (Done), or a
+    // source that opens on demand (RowSource::opensOnDemand) is needed
+    // (Open): the caller then opens sourcesToOpen(), on any thread, and
+    // proceeds. With opensSources set the generator opens them itself and
+    // never says Open. A failure other than a cancel raises; the run is
+    // over then.
+    enum class Step { Going, Open, Done };
+    Step proceed(std::chrono::steady_clock::time_point until);
+    bool opensSources = false;
+    const std::vector<RowSource*>& sourcesToOpen() const { return m_toOpen; }
+    bool done() const { return m_phase == Phase::Done; }
+
+    // The document being made: its pages before finishedPages() are
+    // finished (their page variables not numbered yet), with the map's
+    // nodes and the regions on them. Empty before the first step.
+    const Document* document() const { return m_doc.get(); }
+    int finishedPages() const { return m_finished; }
+    // The document made, once Done; the report's document() then too.
+    std::shared_ptr<Document> result() const { return done() ? m_doc : nullptr; }
+    // Numbers page index of a copy of the pages as far as they are known
+    // ("Página 3 de ?"), fitted as the run fits them.
+    void numberCopy(Document& copy, int index, int count);
+
+    // Rows of the report's own pipeline read so far, and how many it has
+    // (-1 while its source does not know).
+    int rowsRead() const { return m_rowsRead; }
+    int rowsTotal() const;
+
 private:
+    enum class Phase { Start, Rows, Summary, Done };
+    void begin();
+    void rowStep();
+    void summary();
+    void finishRun();
+    // Sources that open on demand among the pipelines named, still closed.
+    std::vector<RowSource*> closedSources(const std::vector<QString>& names) const;
+    // Opens them, or leaves them to the caller (true: wait).
+    bool needSources(const std::vector<QString>& names);
+
     using Row = std::vector<QVariant>;
 
     // Rows of one pipeline with read-ahead (groups kept together need to
@@ -67,6 +120,16 @@ private:
 
     void runReport(Report& r, double x0);
     void runRows(Report& r, Pipeline& pipe, double x0);
+    // One row of r: the group footers and headers it closes and opens, its
+    // detail band.
+    void printRow(Report& r, Pipeline& pipe, Cursor& cursor, bool first, double x0);
+    // After the last row: the last group footers.
+    void endRows(Report& r, Pipeline& pipe, Cursor& cursor, bool first, double x0);
+    void bindRoot();
+    void bindGroups(Report& r);
+    Document::FitPageText pageTextFit();
+    void clearRecords() noexcept;
+    static void bandPipelines(const Band& b, std::vector<QString>& out);
     Cursor& cursorFor(Report& r, Pipeline& pipe);
     void printBand(Band& b, double x0);
     // Prints a chart at m_y, or at the top of the next page when it does
@@ -103,6 +166,18 @@ private:
     void forgetRepeated(int level);
 
     Report& m_root;
+    Phase m_phase = Phase::Start;
+    std::vector<RowSource*> m_toOpen;
+    // Pipelines that only the summary band reads and whose sources open on
+    // demand: the band is bound once they are open.
+    std::vector<QString> m_summaryOnly;
+    bool m_summaryBound = true;
+    // The root's rows between steps.
+    Cursor* m_rows = nullptr;
+    bool m_firstRow = true;
+    int m_finished = 0;
+    int m_rowsRead = 0;
+    std::vector<Pipeline*> m_records; // cleared when the run ends, on every path
     std::shared_ptr<Document> m_doc;
     std::unique_ptr<PageBuilder> m_builder;
     double m_y = 0;

@@ -15,6 +15,16 @@ void QueryRowSource::next() { m_query.Next(); }
 
 bool QueryRowSource::eof() const { return m_query.Eof(); }
 
+int QueryRowSource::rowCount() const { return m_query.KnownRecordCount(); }
+
+bool QueryRowSource::opensOnDemand() const { return m_opener && !m_query.Active(); }
+
+void QueryRowSource::open()
+{
+    if (opensOnDemand())
+        m_opener();
+}
+
 QVariant QueryRowSource::value(int field) const
 {
     using orvex::db::FieldType;

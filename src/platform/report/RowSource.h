@@ -25,6 +25,16 @@ public:
     virtual bool eof() const = 0;
     // The current row's value of field index (QVariant(): null).
     virtual QVariant value(int field) const = 0;
+    // How many rows there are, when the source knows without reading them
+    // again; -1 otherwise.
+    virtual int rowCount() const { return -1; }
+
+    // A source that is closed but opens when a report first reads it: a
+    // statement that need not run before the first pages (a summary's).
+    // The report opens it when its band is reached (a viewer on a thread
+    // of its own, while the window goes on).
+    virtual bool opensOnDemand() const { return false; }
+    virtual void open() { }
 };
 
 // Rows kept in memory (tests, benchmarks, computed tables).
@@ -47,6 +57,7 @@ public:
     }
     bool eof() const override { return m_pos >= m_rows.size(); }
     QVariant value(int field) const override;
+    int rowCount() const override { return int(m_rows.size()); }
 
 private:
     QStringList m_fields;
