@@ -2,6 +2,7 @@
 
 #include "controls/NumEditKind.h"
 #include "data/U_Datamodule_Library.h"
+#include "platform/forms/Dialogs.h"
 #include "platform/report/Report.h"
 #include "platform/report/ViewerKind.h"
 
@@ -34,6 +35,7 @@ void TF_Preview::Declare(TFormDeclaration& D)
     D.Handler(QStringLiteral("SpeedButton6Click"), &TF_Preview::SpeedButton6Click);
     D.Handler(QStringLiteral("B_ImprimeClick"), &TF_Preview::B_ImprimeClick);
     D.Handler(QStringLiteral("B_ExportarClick"), &TF_Preview::B_ExportarClick);
+    D.Handler(QStringLiteral("B_CancelarClick"), &TF_Preview::B_CancelarClick);
     D.Handler(QStringLiteral("Exportar1Click"), &TF_Preview::Exportar1Click);
     D.Handler(QStringLiteral("B_SairClick"), &TF_Preview::B_SairClick);
     D.Handler(QStringLiteral("Imprime1Click"), &TF_Preview::Imprime1Click);
@@ -58,6 +60,8 @@ void TF_Preview::Declare(TFormDeclaration& D)
     D.Member(QStringLiteral("B_Sair"), B_Sair);
     D.Member(QStringLiteral("B_Imprime"), B_Imprime);
     D.Member(QStringLiteral("B_Exportar"), B_Exportar);
+    D.Member(QStringLiteral("B_Cancelar"), B_Cancelar);
+    D.Member(QStringLiteral("PB_Geracao"), PB_Geracao);
     D.Member(QStringLiteral("Panel4"), Panel4);
     D.Member(QStringLiteral("Panel2"), Panel2);
     D.Member(QStringLiteral("Label2"), Label2);
@@ -97,6 +101,7 @@ void TF_Preview::FormCreate(QObject* Sender)
     TForm::FormCreate(Sender);
     ppViewer1->OnSearchChange = [this](QObject*) { MostraOcorrencias(); };
     ppViewer1->OnSelectionChange = [this](QObject*) { Copiar1->setEnabled(ppViewer1->HasSelection()); };
+    ppViewer1->OnProgress = [this](QObject*) { MostraProgresso(); };
     Copiar1->setEnabled(false);
     Traducoes();
     MostraOcorrencias();
@@ -114,6 +119,11 @@ void TF_Preview::Traducoes()
     t.AddHint(B_Exportar,
               {QStringLiteral("Exportar o relatório (Ctrl+E)"), QStringLiteral("Exportar el informe (Ctrl+E)"),
                QStringLiteral("Export the report (Ctrl+E)")});
+    t.AddCaption(B_Cancelar, {QStringLiteral("Cancelar"), QStringLiteral("Cancelar"), QStringLiteral("Cancel")});
+    t.AddHint(B_Cancelar,
+              {QStringLiteral("Parar a geração do relatório (Esc)"),
+               QStringLiteral("Detener la generación del informe (Esc)"),
+               QStringLiteral("Stop generating the report (Esc)")});
     t.AddCaption(B_Mapa, {QStringLiteral("Mapa"), QStringLiteral("Mapa"), QStringLiteral("Map")});
     t.AddHint(B_Mapa,
               {QStringLiteral("Mapa do Relatório"), QStringLiteral("Mapa del informe"), QStringLiteral("Report map")});
@@ -150,8 +160,48 @@ void TF_Preview::Traducoes()
         TMenuItem* item = i.item;
         t.Add([item](const QString& s) { item->SetCaption(s); }, i.texts);
     }
-    t.Add([this](const QString&) { MostraOcorrencias(); }, {QString(), QString(), QString()});
+    t.Add(
+        [this](const QString&) {
+            MostraOcorrencias();
+            MostraProgresso();
+        },
+        {QString(), QString(), QString()});
     t.SetDispatcher(DataModule_Library ? &DataModule_Library->siLangDispatcher_Main : nullptr);
+}
+
+std::size_t TF_Preview::Idioma() { return std::size_t(std::clamp(siLang_F_Preview.Language(), 1, 3) - 1); }
+
+void TF_Preview::MostraProgresso()
+{
+    const bool gerando = ppViewer1->Generating();
+    B_Cancelar->setVisible(gerando);
+    PB_Geracao->setVisible(gerando);
+    // Printing and exporting want the whole report.
+    for (QWidget* w : {static_cast<QWidget*>(B_Imprime), static_cast<QWidget*>(B_Exportar)})
+        w->setEnabled(!gerando);
+    Imprime1->setEnabled(!gerando);
+    Exportar1->setEnabled(!gerando);
+    if (gerando) {
+        static const TLangTexts linhas{QStringLiteral("%v de %m linhas"), QStringLiteral("%v de %m filas"),
+                                       QStringLiteral("%v of %m rows")};
+        const orvex::report::Viewer::Progress p = ppViewer1->GenerationProgress();
+        if (p.RowsTotal > 0 && !p.Statement) {
+            PB_Geracao->setRange(0, p.RowsTotal);
+            PB_Geracao->setValue(std::min(p.Rows, p.RowsTotal));
+            PB_Geracao->setFormat(linhas[Idioma()]);
+        } else {
+            PB_Geracao->setRange(0, 0); // a statement runs, or the rows are not counted
+        }
+    }
+    ppViewer1StatusChange(ppViewer1);
+}
+
+bool TF_Preview::ConfirmaIncompleto(const TLangTexts& Texto)
+{
+    const orvex::report::Document* doc = ppViewer1->document();
+    if (!doc || doc->Complete)
+        return true;
+    return AskYesNo(Texto[Idioma()].arg(doc->pageCount()));
 }
 
 void TF_Preview::MostraOcorrencias()
@@ -272,7 +322,28 @@ void TF_Preview::NumEdit1KeyDown(QObject* Sender, int& Key, Qt::KeyboardModifier
 
 void TF_Preview::ppViewer1PageChange(QObject*) { NumEdit1->SetValue(ppViewer1->AbsolutePageNo()); }
 
-void TF_Preview::ppViewer1StatusChange(QObject*) { L_Status->SetCaption(ppViewer1->Status()); }
+void TF_Preview::ppViewer1StatusChange(QObject*)
+{
+    // The viewer's "Página N de M", and how the run goes or went.
+    static const TLangTexts paginas{QStringLiteral("%1 páginas geradas"), QStringLiteral("%1 páginas generadas"),
+                                    QStringLiteral("%1 pages generated")};
+    static const TLangTexts consulta{QStringLiteral("executando consulta..."), QStringLiteral("ejecutando consulta..."),
+                                     QStringLiteral("running a query...")};
+    static const TLangTexts incompleto{QStringLiteral("relatório incompleto (geração interrompida)"),
+                                       QStringLiteral("informe incompleto (generación interrumpida)"),
+                                       QStringLiteral("report incomplete (generation stopped)")};
+    QStringList partes;
+    if (!ppViewer1->Status().isEmpty())
+        partes << ppViewer1->Status();
+    const orvex::report::Document* doc = ppViewer1->document();
+    if (ppViewer1->Generating()) {
+        const orvex::report::Viewer::Progress p = ppViewer1->GenerationProgress();
+        partes << (p.Statement ? consulta[Idioma()] : paginas[Idioma()].arg(p.Pages));
+    } else if (doc && !doc->Complete) {
+        partes << incompleto[Idioma()];
+    }
+    L_Status->SetCaption(partes.isEmpty() ? QStringLiteral("...") : partes.join(QStringLiteral(" - ")));
+}
 
 void TF_Preview::AdrockComboBox1Change(QObject*)
 {
@@ -292,19 +363,49 @@ void TF_Preview::SpeedButton3Click(QObject*) { ppViewer1->FirstPage(); }
 void TF_Preview::SpeedButton4Click(QObject*) { ppViewer1->PriorPage(); }
 void TF_Preview::SpeedButton5Click(QObject*) { ppViewer1->NextPage(); }
 void TF_Preview::SpeedButton6Click(QObject*) { ppViewer1->LastPage(); }
-void TF_Preview::B_ImprimeClick(QObject*) { ppViewer1->Print(); }
+void TF_Preview::B_ImprimeClick(QObject*)
+{
+    static const TLangTexts pergunta{
+        QStringLiteral("O relatório está incompleto: a geração foi interrompida com %1 páginas. "
+                       "Imprimir essas páginas?"),
+        QStringLiteral("El informe está incompleto: la generación se interrumpió con %1 páginas. "
+                       "¿Imprimir esas páginas?"),
+        QStringLiteral("The report is incomplete: generation stopped at %1 pages. Print those pages?")};
+    if (ConfirmaIncompleto(pergunta))
+        ppViewer1->Print();
+}
+
+void TF_Preview::B_CancelarClick(QObject*) { ppViewer1->CancelGeneration(); }
 void TF_Preview::B_SairClick(QObject*) { Close(); }
 void TF_Preview::Exportar1Click(QObject*) { B_Exportar->Click(); }
 
 void TF_Preview::B_ExportarClick(QObject*)
 {
-    if (OnExportar)
-        OnExportar();
+    static const TLangTexts pergunta{
+        QStringLiteral("O relatório está incompleto: a geração foi interrompida com %1 páginas. "
+                       "A exportação gera o relatório inteiro de novo. Continuar?"),
+        QStringLiteral("El informe está incompleto: la generación se interrumpió con %1 páginas. "
+                       "La exportación genera todo el informe de nuevo. ¿Continuar?"),
+        QStringLiteral("The report is incomplete: generation stopped at %1 pages. "
+                       "The export makes the whole report again. Go on?")};
+    if (!OnExportar || ppViewer1->Generating() || !ConfirmaIncompleto(pergunta))
+        return;
+    // The run that stopped asked the report to cancel; the export runs anew.
+    if (orvex::report::Report* relatorio = ppViewer1->GetReport())
+        relatorio->ResetCancel();
+    OnExportar();
 }
 void TF_Preview::Imprime1Click(QObject*) { B_Imprime->Click(); }
 void TF_Preview::Irparapgina1Click(QObject*) { SetActiveControl(NumEdit1); }
 void TF_Preview::Zoom1Click(QObject*) { SetActiveControl(AdrockComboBox1); }
-void TF_Preview::Sair1Click(QObject*) { B_Sair->Click(); }
+void TF_Preview::Sair1Click(QObject*)
+{
+    // Esc stops a run first; once the pages are there it closes.
+    if (ppViewer1->Generating())
+        B_Cancelar->Click();
+    else
+        B_Sair->Click();
+}
 
 void TF_Preview::B_LocalizaClick(QObject*)
 {

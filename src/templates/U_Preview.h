@@ -6,6 +6,9 @@
 // F3 and Shift+F3, Esc closes it), the report map shows the report's
 // groups beside the pages, and Ctrl+C copies the texts of a rectangle
 // dragged on a page. Given OnExportar, "Exportar" (Ctrl+E) calls it.
+// The pages show as they are generated, with a progress bar; "Cancelar"
+// (or Esc) stops the run and keeps the pages made, and printing or
+// exporting a report that was not made whole asks first.
 
 #include "platform/forms/Controls.h"
 #include "platform/forms/Form.h"
@@ -42,6 +45,8 @@ public:
     orvex::forms::TSpeedButton* B_Sair = nullptr;
     orvex::forms::TSpeedButton* B_Imprime = nullptr;
     orvex::forms::TSpeedButton* B_Exportar = nullptr;
+    orvex::forms::TSpeedButton* B_Cancelar = nullptr;
+    orvex::forms::TProgressBar* PB_Geracao = nullptr;
     orvex::forms::TPanel* Panel4 = nullptr;
     orvex::forms::TPanel* Panel2 = nullptr;
     orvex::forms::TLabel* Label2 = nullptr;
@@ -93,6 +98,7 @@ protected:
     void SpeedButton6Click(QObject* Sender);
     void B_ImprimeClick(QObject* Sender);
     void B_ExportarClick(QObject* Sender);
+    void B_CancelarClick(QObject* Sender);
     void Exportar1Click(QObject* Sender);
     void B_SairClick(QObject* Sender);
     void Imprime1Click(QObject* Sender);
@@ -115,6 +121,12 @@ private:
     void Traducoes();
     // The search's count in the bar, and what the menu offers.
     void MostraOcorrencias();
+    // The run's progress, what may be done meanwhile, and the status line.
+    void MostraProgresso();
+    // Printing or exporting pages that are not the whole report: asked
+    // first (Texto has "%1" for the pages made).
+    bool ConfirmaIncompleto(const orvex::lang::TLangTexts& Texto);
+    std::size_t Idioma();
     bool Executed = false;
 };
 

@@ -5,6 +5,7 @@
 #include "controls/NumEdit.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Clipboard.h"
+#include "platform/forms/Dialogs.h"
 #include "platform/forms/PopupMenu.h"
 #include "platform/report/Devices.h"
 #include "platform/report/Report.h"
@@ -23,8 +24,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <ostream>
+#include <stdexcept>
+#include <utility>
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
@@ -62,11 +68,15 @@ protected:
     void Run(const std::function<void()>& steps)
     {
         bool ran = false;
-        QTimer::singleShot(0, [&] {
+        QObject waiting; // its timer goes with it
+        QTimer::singleShot(0, &waiting, [&] {
             // The window opens with the focus in the page field.
             EXPECT_TRUE(QTest::qWaitForWindowActive(preview));
             for (int i = 0; i < 200 && QApplication::focusWidget() != preview->NumEdit1; ++i)
                 QTest::qWait(10);
+            if (waitForPages) {
+                EXPECT_TRUE(QTest::qWaitFor([&] { return !viewer().Generating(); }, 10000));
+            }
             steps();
             ran = true;
             if (preview->ModalResult() == orvex::forms::mrNone)
@@ -106,6 +116,7 @@ protected:
     std::unique_ptr<Report> report;
     TF_Preview* preview = nullptr;
     int generations = 0;
+    bool waitForPages = true; // the steps begin once the pages are all there
 };
 
 TEST_F(PreviewTest, GeneratesOnceAndPagesWithTheButtonsAndThePageField)
@@ -530,6 +541,262 @@ TEST_F(PreviewTest, CtrlWheelZoomsAndTheWheelAloneScrolls)
     });
 }
 
+// The summary's rows, as a statement run on another thread brings them:
+// closed until open() returns, which waits until the test lets it, or
+// raises as a stopped statement does once the report's cancel stops it.
+class GatedSource : public MemoryRowSource {
+public:
+    using MemoryRowSource::MemoryRowSource;
+    bool isOpen() const override { return m_open; }
+    bool opensOnDemand() const override { return !m_open; }
+    void open() override
+    {
+        std::unique_lock lock(m_mutex);
+        m_running = true;
+        m_changed.wait(lock, [this] { return m_release || m_stop; });
+        m_running = false;
+        if (std::exchange(m_stop, false))
+            throw std::runtime_error("ORA-01013: user requested cancel of current operation");
+        m_open = true;
+    }
+    void release()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_release = true;
+        }
+        m_changed.notify_all();
+    }
+    // As an interrupt: nothing happens when the statement is not running.
+    void stop()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stop = m_running;
+        }
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_release = false, m_stop = false, m_running = false;
+    std::atomic<bool> m_open{false};
+};
+
+// 120 lines (pages of 53) and a summary read from its own statement: the
+// third page waits for that statement.
+const char* const SummaryLayout = R"({"name": "rel", "page": {"paper": "A4", "margins": 10}, "pipeline": "dados",
+  "output": {"thumbnails": true},
+  "bands": [
+    {"type": "pageHeader", "name": "cab", "height": 10, "components": [
+      {"type": "systemVariable", "name": "pag", "variable": "pageNofM", "width": 60, "height": 4}]},
+    {"type": "detail", "name": "det", "height": 5, "beforePrint": "detalheAntes", "components": [
+      {"type": "dbText", "name": "n", "field": "n", "width": 30, "height": 4}]},
+    {"type": "summary", "name": "sum", "height": 5, "components": [
+      {"type": "subReport", "name": "sub", "report": {"pipeline": "resumo", "bands": [
+        {"type": "detail", "name": "subDet", "height": 5, "components": [
+          {"type": "dbText", "name": "t", "field": "t", "width": 30, "height": 4}]}]}}]}]})";
+
+class LivePreviewTest : public PreviewTest {
+protected:
+    void SetUp() override
+    {
+        PreviewTest::SetUp();
+        waitForPages = false;
+        makeReport();
+    }
+    void makeReport()
+    {
+        summary = std::make_unique<GatedSource>(QStringList{QStringLiteral("T")},
+                                                std::vector<std::vector<QVariant>>{{QStringLiteral("Resumo")}});
+        report = Report::fromJson(QByteArray(SummaryLayout), QStringLiteral("preview"));
+        report->setPipeline(QStringLiteral("dados"), rows.get());
+        report->setPipeline(QStringLiteral("resumo"), summary.get());
+        report->Interrupt = [this] { summary->stop(); };
+        const Pipeline& dados = report->pipeline(QStringLiteral("dados"));
+        report->bindHandlers({{QStringLiteral("detalheAntes"), [this, &dados](ReportObject&) {
+                                   if (onRow && dados.asFloat(QStringLiteral("N")) == onRow)
+                                       atRow();
+                               }}});
+    }
+    bool waitForStatement()
+    {
+        return QTest::qWaitFor([&] { return viewer().GenerationProgress().Statement; }, 10000);
+    }
+    bool waitForTheEnd()
+    {
+        return QTest::qWaitFor([&] { return !viewer().Generating(); }, 10000);
+    }
+    // The first text of each page shown: its "Página N de M".
+    QStringList pageNumbers()
+    {
+        QStringList out;
+        for (int p = 0; p < viewer().PageCount(); ++p)
+            out << viewer().document()->texts(p).front().Text;
+        return out;
+    }
+    QListView& thumbnails()
+    {
+        for (QListView* l : viewer().findChildren<QListView*>())
+            if (l->viewMode() == QListView::IconMode)
+                return *l;
+        throw std::logic_error("no thumbnails");
+    }
+
+    std::unique_ptr<GatedSource> summary;
+    int onRow = 0; // the row whose band calls atRow
+    std::function<void()> atRow;
+};
+
+TEST_F(LivePreviewTest, PagesShowAsTheyComeAndThePreviewAnswersMeanwhile)
+{
+    Run([&] {
+        ASSERT_TRUE(waitForStatement());
+        // Two pages are there; the third waits for the summary's statement.
+        EXPECT_TRUE(viewer().Generating());
+        EXPECT_EQ(pageNumbers(), (QStringList{QStringLiteral("Página 1 de ?"), QStringLiteral("Página 2 de ?")}));
+        EXPECT_EQ(preview->L_Status->Caption(), QStringLiteral("Página 1 de ? - executando consulta..."));
+        EXPECT_TRUE(preview->B_Cancelar->isVisible());
+        EXPECT_TRUE(preview->PB_Geracao->isVisible());
+        EXPECT_FALSE(preview->B_Imprime->isEnabled());
+
+        // Meanwhile it pages, zooms, shows its thumbnails and searches.
+        QTest::mouseClick(preview->SpeedButton6, Qt::LeftButton);
+        EXPECT_EQ(viewer().AbsolutePageNo(), 2);
+        EXPECT_EQ(double(preview->NumEdit1->Value()), 2.0);
+        pickZoom(QStringLiteral("50%"));
+        EXPECT_EQ(viewer().ZoomPercentage(), 50);
+        EXPECT_EQ(thumbnails().model()->rowCount(), 2);
+        viewer().Search(QStringLiteral("60"), false);
+        EXPECT_EQ(viewer().SearchHitCount(), 1);
+        viewer().Search(QStringLiteral("Resumo"), false);
+        EXPECT_EQ(viewer().SearchHitCount(), 0);
+
+        // The statement ends: the last page comes, and every page says of
+        // how many; the page shown stays, the search finds the new page.
+        summary->release();
+        ASSERT_TRUE(waitForTheEnd());
+        EXPECT_EQ(pageNumbers(),
+                  (QStringList{QStringLiteral("Página 1 de 3"), QStringLiteral("Página 2 de 3"),
+                               QStringLiteral("Página 3 de 3")}));
+        EXPECT_EQ(viewer().AbsolutePageNo(), 2);
+        EXPECT_EQ(preview->L_Status->Caption(), QStringLiteral("Página 2 de 3"));
+        EXPECT_EQ(thumbnails().model()->rowCount(), 3);
+        EXPECT_EQ(viewer().SearchHitCount(), 1);
+        EXPECT_FALSE(preview->B_Cancelar->isVisible());
+        EXPECT_TRUE(preview->B_Imprime->isEnabled());
+        EXPECT_TRUE(viewer().document()->Complete);
+        // The pages of a run at once.
+        const auto whole = report->generate();
+        ASSERT_EQ(whole->pageCount(), 3);
+        for (int p = 0; p < 3; ++p) {
+            QStringList shown, made;
+            for (const TextRun& t : viewer().document()->texts(p))
+                shown << t.Text;
+            for (const TextRun& t : whole->texts(p))
+                made << t.Text;
+            EXPECT_EQ(shown, made);
+        }
+    });
+}
+
+TEST_F(LivePreviewTest, ACancelKeepsThePagesMadeSaysSoAndPrintingThemAsksFirst)
+{
+    if (orvex::report::PrinterDevice::available())
+        GTEST_SKIP() << "this machine has a printer";
+    const struct {
+        const char* when;
+        int row; // Esc while this row prints; 0: while the statement runs
+        QStringList pages;
+    } cases[] = {
+        {"while the summary's statement runs", 0, {QStringLiteral("Página 1 de 2"), QStringLiteral("Página 2 de 2")}},
+        {"while the second page is made", 80, {QStringLiteral("Página 1 de 1")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        preview->Free();
+        F_Preview = Application().CreateForm<TF_Preview>(nullptr);
+        preview = F_Preview;
+        makeReport();
+        report->AllowPrintToFile = true;
+        viewer().SliceMs = 0; // a row a slice
+        int asked = 0;
+        viewer().AskPrintFileName = [&](const QString&) {
+            ++asked;
+            return QString();
+        };
+        onRow = c.row;
+        atRow = [&] { key(Qt::Key_Escape); };
+        Run([&] {
+            if (c.row == 0) {
+                ASSERT_TRUE(waitForStatement());
+                key(Qt::Key_Escape);
+            }
+            ASSERT_TRUE(waitForTheEnd());
+            // Esc stopped the run, not the window.
+            EXPECT_TRUE(preview->isVisible());
+            EXPECT_EQ(preview->ModalResult(), orvex::forms::mrNone);
+            EXPECT_EQ(pageNumbers(), c.pages);
+            EXPECT_FALSE(viewer().document()->Complete);
+            EXPECT_EQ(
+                preview->L_Status->Caption(),
+                QStringLiteral("Página 1 de %1 - relatório incompleto (geração interrompida)").arg(c.pages.size()));
+            EXPECT_FALSE(summary->isOpen());
+
+            // Printing them asks first; "No" prints nothing.
+            orvex::forms::TMessageBoxLog log;
+            key(Qt::Key_P, Qt::ControlModifier);
+            ASSERT_EQ(log.Shown().size(), 1u);
+            EXPECT_TRUE(log.Shown()[0].Text.startsWith(QStringLiteral("O relatório está incompleto")));
+            EXPECT_EQ(asked, 0);
+            log.Answer(orvex::forms::mrYes);
+            key(Qt::Key_P, Qt::ControlModifier);
+            EXPECT_EQ(asked, 1);
+            // A second Esc closes.
+            key(Qt::Key_Escape);
+            EXPECT_EQ(preview->ModalResult(), orvex::forms::mrCancel);
+        });
+        onRow = 0;
+    }
+}
+
+// Closed at any moment of a run (the sanitizer build checks what is left):
+// the run stops, a statement it waits for is stopped, nothing stays
+// pointing into the closed window, and the report runs again whole.
+TEST_F(LivePreviewTest, ClosingWhileThePagesAreMadeLeavesNothingBehind)
+{
+    const int rowsAt[] = {1, 30, 53, 54, 100, 120, 0}; // 0: while the statement runs
+    for (const int row : rowsAt) {
+        SCOPED_TRACE(row);
+        preview->Free();
+        F_Preview = Application().CreateForm<TF_Preview>(nullptr);
+        preview = F_Preview;
+        makeReport();
+        viewer().SliceMs = 0;
+        onRow = row;
+        atRow = [&] { QTest::mouseClick(preview->B_Sair, Qt::LeftButton); };
+        QObject waiting; // its timer goes with it
+        if (row == 0)
+            QTimer::singleShot(0, &waiting, [&] {
+                ASSERT_TRUE(waitForStatement());
+                QTest::mouseClick(preview->B_Sair, Qt::LeftButton);
+            });
+        preview->Execute(report.get());
+        EXPECT_FALSE(preview->isVisible());
+        preview->Free();
+        preview = F_Preview = Application().CreateForm<TF_Preview>(nullptr);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        EXPECT_FALSE(summary->isOpen());
+        onRow = 0;
+        report->ResetCancel();
+        summary->release();
+        const auto whole = report->generate();
+        EXPECT_TRUE(whole->Complete);
+        EXPECT_EQ(whole->pageCount(), 3);
+    }
+}
+
 TEST_F(PreviewTest, WhatTheSearchAndTheMapAddFollowTheWindowsLanguage)
 {
     struct Case {
@@ -538,10 +805,11 @@ TEST_F(PreviewTest, WhatTheSearchAndTheMapAddFollowTheWindowsLanguage)
         const char* map;
         const char* copy;
         const char* none;
+        const char* cancel;
     } cases[] = {
-        {orvex::lang::Spanish, "Buscar", "Mapa del informe", "Copiar", "Ninguna coincidencia"},
-        {orvex::lang::English, "Find", "Report map", "Copy", "No matches"},
-        {orvex::lang::Portuguese, "Localizar", "Mapa do Relatório", "Copiar", "Nenhuma ocorrência"},
+        {orvex::lang::Spanish, "Buscar", "Mapa del informe", "Copiar", "Ninguna coincidencia", "Cancelar"},
+        {orvex::lang::English, "Find", "Report map", "Copy", "No matches", "Cancel"},
+        {orvex::lang::Portuguese, "Localizar", "Mapa do Relatório", "Copiar", "Nenhuma ocorrência", "Cancelar"},
     };
     Run([&] {
         viewer().Search(QStringLiteral("não há"), false);
@@ -552,6 +820,7 @@ TEST_F(PreviewTest, WhatTheSearchAndTheMapAddFollowTheWindowsLanguage)
             EXPECT_EQ(viewer().MapCaption(), QString::fromUtf8(c.map));
             EXPECT_EQ(preview->Copiar1->Caption(), QString::fromUtf8(c.copy));
             EXPECT_EQ(preview->L_Ocorrencias->Caption(), QString::fromUtf8(c.none));
+            EXPECT_EQ(preview->B_Cancelar->text(), QString::fromUtf8(c.cancel));
         }
     });
 }

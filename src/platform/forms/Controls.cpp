@@ -88,6 +88,11 @@ TPanel::TPanel(QWidget* Parent)
 {
 }
 
+TProgressBar::TProgressBar(QWidget* Parent)
+    : TControlOf(Parent)
+{
+}
+
 TCheckBox::TCheckBox(const QString& Caption, QWidget* Parent)
     : TControlOf(Caption, Parent)
 {

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
@@ -112,6 +113,13 @@ public:
 class TPanel : public TControlOf<QFrame> {
 public:
     explicit TPanel(QWidget* Parent = nullptr);
+};
+
+// Progress bar from Min to Max at Position; Min = Max = 0 shows work going
+// on without a measure of how far.
+class TProgressBar : public TControlOf<QProgressBar> {
+public:
+    explicit TProgressBar(QWidget* Parent = nullptr);
 };
 
 // Check box: OnClick whenever Checked changes (also from code).

@@ -281,6 +281,16 @@ void RegisterBuiltInKinds()
               },
               {}});
     k.insert(QStringLiteral("divider"), {Make<TToolDivider>(), {}, {}, {}});
+    k.insert(QStringLiteral("progressBar"),
+             {Make<TProgressBar>(),
+              [](QObject* c, TProps& p) {
+                  auto* b = static_cast<TProgressBar*>(c);
+                  b->setRange(p.Int("min"), p.Int("max", 100));
+                  b->setValue(p.Int("position"));
+                  b->setTextVisible(p.Bool("showText", true));
+              },
+              {},
+              {}});
     k.insert(QStringLiteral("checkBox"),
              {Make<TCheckBox>(),
               [](QObject* c, TProps& p) {

@@ -1024,19 +1024,23 @@ Generator::Step Generator::proceed(std::chrono::steady_clock::time_point until)
                 return Step::Open;
         }
     } catch (...) {
-        // A cancelled run keeps its finished pages: every page but the one
-        // being made (a page is started as soon as the one before ends).
-        // The statement stopped under it may have raised its own error.
-        if (!m_root.CancelRequested() || !m_doc) {
-            clearRecords();
-            m_phase = Phase::Done;
-            m_doc.reset();
-            throw;
+        // A run that stops keeps its finished pages: every page but the one
+        // being made (a page is started as soon as the one before ends),
+        // numbered among themselves. A cancel ends it so (the statement
+        // stopped under it may have raised its own error); any other
+        // failure goes on to the caller, who may show those pages.
+        const bool cancelled = m_root.CancelRequested() && m_doc;
+        if (m_doc) {
+            if (m_doc->pageCount() > m_finished)
+                m_doc->removeLastPage();
+            m_doc->Complete = false;
+            m_doc->numberPages(pageTextFit());
         }
-        if (m_doc->pageCount() > m_finished)
-            m_doc->removeLastPage();
-        m_doc->Complete = false;
-        finishRun();
+        clearRecords();
+        m_phase = Phase::Done;
+        if (!cancelled)
+            throw;
+        m_root.m_document = m_doc;
     }
     return Step::Done;
 }

@@ -42,7 +42,7 @@ public:
     // (Open): the caller then opens sourcesToOpen(), on any thread, and
     // proceeds. With opensSources set the generator opens them itself and
     // never says Open. A failure other than a cancel raises; the run is
-    // over then.
+    // over then, its finished pages in result(), not Complete.
     enum class Step { Going, Open, Done };
     Step proceed(std::chrono::steady_clock::time_point until);
     bool opensSources = false;
@@ -54,7 +54,8 @@ public:
     // nodes and the regions on them. Empty before the first step.
     const Document* document() const { return m_doc.get(); }
     int finishedPages() const { return m_finished; }
-    // The document made, once Done; the report's document() then too.
+    // The document made, once Done; the report's document() then too
+    // (unless the run failed).
     std::shared_ptr<Document> result() const { return done() ? m_doc : nullptr; }
     // Numbers page index of a copy of the pages as far as they are known
     // ("Página 3 de ?"), fitted as the run fits them.

@@ -1,7 +1,10 @@
 #include "platform/report/Viewer.h"
 
+#include "platform/forms/Aside.h"
 #include "platform/forms/Clipboard.h"
+#include "platform/forms/Dispatch.h"
 #include "platform/report/Devices.h"
+#include "platform/report/Generator.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportError.h"
 
@@ -185,6 +188,16 @@ public:
         m_shown = m_viewer->SearchHitCount();
         endResetModel();
     }
+    // Hits found on pages that came later.
+    void grow()
+    {
+        const int now = m_viewer->SearchHitCount();
+        if (now <= m_shown)
+            return;
+        beginInsertRows(QModelIndex(), m_shown, now - 1);
+        m_shown = now;
+        endInsertRows();
+    }
     int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : m_shown; }
     QVariant data(const QModelIndex& index, int role) const override
     {
@@ -210,9 +223,25 @@ public:
     {
         beginResetModel();
         m_cache.clear();
+        m_rows = m_viewer->PageCount();
         endResetModel();
     }
-    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : m_viewer->PageCount(); }
+    // Pages that came; with redraw, the pages there were are drawn again
+    // (numbered now).
+    void grow(bool redraw)
+    {
+        const int before = m_rows, now = m_viewer->PageCount();
+        if (redraw && before > 0) {
+            m_cache.clear();
+            emit dataChanged(index(0), index(before - 1), {Qt::DecorationRole});
+        }
+        if (now <= before)
+            return;
+        beginInsertRows(QModelIndex(), before, now - 1);
+        m_rows = now;
+        endInsertRows();
+    }
+    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : m_rows; }
     QVariant data(const QModelIndex& index, int role) const override
     {
         if (role == Qt::DisplayRole)
@@ -237,6 +266,7 @@ private:
     }
 
     Viewer* m_viewer;
+    int m_rows = 0;
     mutable QHash<int, QPixmap> m_cache;
 };
 
@@ -285,6 +315,12 @@ Viewer::Viewer(QWidget* parent)
         if (!m_doc || m_search.prepare(*m_doc, 100))
             m_prepareSearch->stop();
     });
+    // A run goes on a slice at a time between events.
+    m_slices = new QTimer(this);
+    m_slices->setSingleShot(true);
+    m_slices->setInterval(0);
+    connect(m_slices, &QTimer::timeout, this, [this] { orvex::forms::Dispatch(this, [this] { slice(); }); });
+    m_aside = new orvex::forms::Aside(this);
     m_hitModel = new HitModel(this);
     m_hitList = new QListView(this);
     m_hitList->setModel(m_hitModel);
@@ -302,10 +338,11 @@ Viewer::Viewer(QWidget* parent)
             [this](const QModelIndex& i) { ShowMapNode(m_mapModel->itemFromIndex(i)->data(Qt::UserRole).toInt()); });
 }
 
-Viewer::~Viewer() = default;
+Viewer::~Viewer() { stopRun(); }
 
 void Viewer::SetReport(Report* report)
 {
+    stopRun();
     m_report = report;
     m_doc.reset();
     m_page = 0;
@@ -325,7 +362,7 @@ void Viewer::setStatus(const QString& s)
         OnStatusChange(this);
 }
 
-void Viewer::GenerateReport()
+void Viewer::generateWhole()
 {
     if (!m_report)
         throw ReportError(QStringLiteral("O visualizador não tem relatório"));
@@ -345,6 +382,193 @@ void Viewer::GenerateReport()
     showPage(m_doc->pageCount() > 0 ? 1 : 0);
 }
 
+void Viewer::GenerateReport()
+{
+    if (!m_report)
+        throw ReportError(QStringLiteral("O visualizador não tem relatório"));
+    stopRun();
+    m_run = std::make_unique<Generator>(*m_report);
+    m_doc = std::make_shared<Document>();
+    m_copied = {};
+    m_outlineCopied = m_regionsCopied = 0;
+    m_page = 0;
+    m_thumbModel->reset();
+    documentChanged();
+    layoutPage();
+    slice();
+}
+
+void Viewer::CancelGeneration()
+{
+    if (!m_run || !m_report)
+        return;
+    m_report->Cancel();
+    // A slice ends the run; a statement stopped tells when it has ended.
+    if (!m_aside->running())
+        m_slices->start();
+}
+
+Viewer::Progress Viewer::GenerationProgress() const
+{
+    Progress p;
+    p.Pages = PageCount();
+    if (m_run) {
+        p.Rows = m_run->rowsRead();
+        p.RowsTotal = m_run->rowsTotal();
+        p.Statement = m_aside->running();
+    }
+    return p;
+}
+
+void Viewer::slice()
+{
+    if (!m_run || m_inSlice || m_aside->running())
+        return;
+    m_inSlice = true;
+    struct Leave {
+        bool& in;
+        ~Leave() { in = false; }
+    } leave{m_inSlice};
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, SliceMs));
+    Generator::Step step = Generator::Step::Going;
+    try {
+        step = m_run->proceed(until);
+    } catch (...) {
+        // The pages finished stay, not complete; the error goes on.
+        endRun();
+        throw;
+    }
+    if (step == Generator::Step::Done) {
+        endRun();
+        return;
+    }
+    takePages();
+    if (step == Generator::Step::Open)
+        openAside(m_run->sourcesToOpen());
+    else
+        m_slices->start();
+    if (OnProgress)
+        OnProgress(this);
+}
+
+void Viewer::openAside(const std::vector<RowSource*>& sources)
+{
+    m_aside->start(
+        [sources] {
+            for (RowSource* s : sources)
+                s->open();
+        },
+        [this](std::exception_ptr error) {
+            orvex::forms::Dispatch(this, [this, error] {
+                // A statement stopped by a cancel ends the run in the next
+                // slice; one that failed ends it the same way, and says why.
+                const bool failed = error && m_report && !m_report->CancelRequested();
+                if (failed)
+                    m_report->Cancel();
+                slice();
+                if (failed)
+                    std::rethrow_exception(error);
+            });
+        });
+}
+
+void Viewer::takePages()
+{
+    const Document& made = *m_run->document();
+    const int from = PageCount();
+    for (int p = from; p < m_run->finishedPages(); ++p) {
+        m_doc->append(made.part(p, m_copied));
+        m_run->numberCopy(*m_doc, p, 0);
+    }
+    const auto& nodes = made.outline();
+    for (; m_outlineCopied < nodes.size() && nodes[m_outlineCopied].Page < PageCount(); ++m_outlineCopied)
+        m_doc->addOutline(nodes[m_outlineCopied]);
+    const auto& regions = made.regions();
+    for (; m_regionsCopied < regions.size() && regions[m_regionsCopied].Page < PageCount(); ++m_regionsCopied)
+        m_doc->addRegion(regions[m_regionsCopied]);
+    if (PageCount() > from)
+        pagesAdded();
+}
+
+// The shown copy grew.
+void Viewer::pagesAdded()
+{
+    m_thumbModel->grow(false);
+    if (m_search.update(*m_doc)) {
+        m_hitModel->grow();
+        m_hitList->setVisible(true);
+        m_area->viewport()->update();
+    }
+    if (!m_prepareSearch->isActive())
+        m_prepareSearch->start();
+    appendMap();
+    if (OnSearchChange)
+        OnSearchChange(this);
+    if (m_page == 0)
+        showPage(1); // the first page, as soon as it is there
+    else
+        setStatus(pageStatus()); // the page shown stays
+}
+
+void Viewer::endRun()
+{
+    if (!m_run)
+        return;
+    std::unique_ptr<Generator> run = std::move(m_run);
+    m_slices->stop();
+    std::shared_ptr<Document> made = run->result();
+    if (!made) { // failed without a page to keep: the copy stays
+        if (OnProgress)
+            OnProgress(this);
+        setStatus(pageStatus());
+        return;
+    }
+    // The run's own document, numbered: the same pages as the copy, now
+    // with their count, and the pages of the last slice.
+    const SearchHit current = m_currentHit >= 0 ? m_search.hits()[std::size_t(m_currentHit)] : SearchHit{-1, -1, 0, 0};
+    m_doc = made;
+    run.reset();
+    // Texts of the copy changed (the page numbers): searched again.
+    m_search.reset();
+    m_search.setQuery(m_search.query(), m_search.matchCase());
+    m_search.update(*m_doc);
+    m_currentHit = -1;
+    const auto& hits = m_search.hits();
+    for (std::size_t i = 0; i < hits.size(); ++i)
+        if (hits[i].Page == current.Page && hits[i].Item == current.Item && hits[i].Start == current.Start)
+            m_currentHit = int(i);
+    m_hitModel->reset();
+    if (m_currentHit >= 0)
+        m_hitList->setCurrentIndex(m_hitModel->index(m_currentHit));
+    m_prepareSearch->start();
+    m_thumbModel->grow(true);
+    appendMap();
+    if (!m_selection.isEmpty())
+        SetSelection(m_selection);
+    m_area->viewport()->update();
+    showPage(m_page > 0 ? m_page : 1);
+    setStatus(pageStatus());
+    if (OnSearchChange)
+        OnSearchChange(this);
+    if (OnProgress)
+        OnProgress(this);
+}
+
+void Viewer::stopRun() noexcept
+{
+    if (!m_run)
+        return;
+    // A statement the run waits for is stopped and waited for: it runs on
+    // the report's connection, which outlives the viewer.
+    if (m_aside->running()) {
+        if (m_report)
+            m_report->Cancel();
+        m_aside->wait();
+    }
+    m_slices->stop();
+    m_run.reset();
+}
+
 int Viewer::PageCount() const { return m_doc ? m_doc->pageCount() : 0; }
 
 void Viewer::showPage(int page)
@@ -357,12 +581,21 @@ void Viewer::showPage(int page)
     layoutPage();
     followMap();
     if (m_page > 0) {
-        setStatus(QStringLiteral("Página %1 de %2").arg(m_page).arg(PageCount()));
+        setStatus(pageStatus());
         if (m_thumbs->isVisible())
             m_thumbs->setCurrentIndex(m_thumbModel->index(m_page - 1));
     }
     if (changed && OnPageChange)
         OnPageChange(this);
+}
+
+QString Viewer::pageStatus() const
+{
+    if (m_page < 1)
+        return m_status;
+    return QStringLiteral("Página %1 de %2")
+        .arg(m_page)
+        .arg(m_run ? QStringLiteral("?") : QString::number(PageCount()));
 }
 
 void Viewer::FirstPage() { showPage(1); }
@@ -413,8 +646,10 @@ void Viewer::Print()
 {
     if (!m_report)
         throw ReportError(QStringLiteral("O visualizador não tem relatório"));
+    if (m_run)
+        throw ReportError(QStringLiteral("O relatório ainda está sendo gerado"));
     if (!m_doc)
-        GenerateReport();
+        generateWhole();
     if (PrinterDevice::available() || !m_report->AllowPrintToFile) {
         PrinterDevice printer; // says clearly when there is no printer
         if (m_report->ShowPrintDialog && !printer.setup(*m_doc, this))
@@ -553,11 +788,17 @@ void Viewer::rebuildMap()
     m_mapModel->clear();
     m_mapItems.clear();
     m_currentNode = -1;
+    appendMap();
+}
+
+// The nodes that came since: the document's map starts with those shown.
+void Viewer::appendMap()
+{
     if (!m_doc)
         return;
     const auto& nodes = m_doc->outline();
     m_mapItems.reserve(nodes.size());
-    for (std::size_t i = 0; i < nodes.size(); ++i) {
+    for (std::size_t i = m_mapItems.size(); i < nodes.size(); ++i) {
         auto* item = new QStandardItem(nodes[i].Title);
         item->setData(int(i), Qt::UserRole);
         item->setToolTip(nodes[i].Title);
@@ -647,7 +888,7 @@ void Viewer::CopySelection()
 
 bool Viewer::ActivateRegionAt(const QPointF& mm)
 {
-    if (!m_doc || m_page < 1 || !m_report || !m_report->OnRegionActivate)
+    if (!m_doc || m_page < 1 || !m_report || !m_report->OnRegionActivate || m_aside->running())
         return false;
     const QString key = m_doc->regionAt(m_page - 1, mm.y());
     if (key.isEmpty() || mm.x() < 0 || mm.x() > m_doc->PageWidth)

@@ -3,6 +3,9 @@
 // zoom, with a strip of page thumbnails beside it when the report enables
 // them; pages, zoom, scrolling, printing and generation are driven from
 // outside (the preview window), with page-change and status-change events.
+// The pages show as they are generated: a slice of the run between events,
+// so that the viewer answers all the while, and a statement the run waits
+// for on a thread of its own (Generator, RowSource::opensOnDemand).
 // Ctrl + wheel zooms. Beside the pages it can show the report map (a tree
 // of the report's groups) and the hits of a search over the pages' texts;
 // a rectangle dragged on a page selects the texts in it for copying.
@@ -26,9 +29,15 @@ class QStandardItemModel;
 class QTimer;
 class QTreeView;
 
+namespace orvex::forms {
+class Aside;
+}
+
 namespace orvex::report {
 
+class Generator;
 class Report;
+class RowSource;
 
 enum class ZoomSetting { PageWidth, WholePage, Percentage };
 
@@ -38,12 +47,39 @@ public:
     explicit Viewer(QWidget* parent = nullptr);
     ~Viewer() override;
 
-    // The report shown (not owned). Setting it clears the pages.
+    // The report shown (not owned). Setting it clears the pages (and stops
+    // a run going on).
     void SetReport(Report* report);
     Report* GetReport() const { return m_report; }
-    // Generates the report's pages into the viewer ("Screen" output); the
-    // status tells the progress. Errors go to the caller.
+    // Generates the report's pages into the viewer ("Screen" output): the
+    // first slice now, the rest between events; each page shows as soon as
+    // it is finished, its page count "?" until the run ends, and the status
+    // says "Página N de ?". Errors of the first slice go to the caller,
+    // later ones to the application's exception event (the pages made
+    // stay, not complete).
     void GenerateReport();
+    bool Generating() const { return m_run != nullptr; }
+    // Stops the run (Report::Cancel, which also stops a statement it waits
+    // for): the pages finished stay, numbered among themselves, and the
+    // document is not Complete.
+    void CancelGeneration();
+    // How far a run is: rows of the report's pipeline read and how many
+    // there are (-1 while not known), pages finished, and whether it waits
+    // for a statement.
+    struct Progress {
+        int Rows = 0;
+        int RowsTotal = -1;
+        int Pages = 0;
+        bool Statement = false;
+    };
+    Progress GenerationProgress() const;
+    // After each slice of a run, and once more when it has ended.
+    std::function<void(QObject* sender)> OnProgress;
+    // How long a slice of the run goes on before the events of the window
+    // are handled again; 0: one row a slice.
+    int SliceMs = 25;
+    // The pages shown: those of the finished run, or a copy of the pages
+    // finished so far while the run goes on.
     const Document* document() const { return m_doc.get(); }
 
     int PageCount() const;
@@ -69,6 +105,7 @@ public:
     // and the report allows printing to file, into the PDF file that
     // AskPrintFileName returns (by default a file dialog offering
     // "Report.pdf" in the user's documents folder; empty: cancelled).
+    // Refused while the pages are being generated.
     void Print();
     std::function<QString(const QString& proposed)> AskPrintFileName;
 
@@ -143,7 +180,8 @@ public:
     // The named band (Report::RegionKey) at a point of the shown page (mm
     // from the paper's top-left corner) goes to the report's
     // OnRegionActivate, as a double click or Enter with the mouse there
-    // does; false when there is none there.
+    // does; false when there is none there, or while a statement runs for
+    // the report (the database is busy on another thread).
     bool ActivateRegionAt(const QPointF& mm);
 
     // Where the page area shows the point (mm) of the shown page, in the
@@ -154,6 +192,18 @@ private:
     class PageArea;
     class ThumbModel;
     void setStatus(const QString& s);
+    void generateWhole();
+    // One slice of the run (re-entry refused).
+    void slice();
+    // The statements the run waits for, on a thread of their own.
+    void openAside(const std::vector<RowSource*>& sources);
+    // Pages finished since the last slice: copied, shown, searched, mapped.
+    void takePages();
+    // The run's document in place of the copy.
+    void endRun();
+    void stopRun() noexcept;
+    void pagesAdded();
+    QString pageStatus() const;
     void showPage(int page);
     void layoutPage();
     double pxPerMm() const;
@@ -161,12 +211,22 @@ private:
     QPoint pageOrigin() const;
     void documentChanged();
     void rebuildMap();
+    void appendMap();
     void followMap();
     void selectMapNode(int node);
     void scrollToMm(double topMm);
 
     Report* m_report = nullptr;
     std::shared_ptr<Document> m_doc;
+    // While a run goes on: the generator, the slices' timer and what of its
+    // document the shown copy holds.
+    std::unique_ptr<Generator> m_run;
+    QTimer* m_slices;
+    bool m_inSlice = false;
+    Document::Had m_copied;
+    std::size_t m_outlineCopied = 0;
+    std::size_t m_regionsCopied = 0;
+    orvex::forms::Aside* m_aside;
     int m_page = 0;
     QString m_status;
     ZoomSetting m_zoomSetting = ZoomSetting::PageWidth;
