@@ -112,7 +112,10 @@ TEST_F(PgDriverTest, ARunAgainTakesNewValuesAndNewTypes)
     PgStatement s(link, QStringLiteral("SELECT $1 || '|' || pg_typeof($1)::text"));
     s.bindInt64(1, 5);
     s.execute();
-    EXPECT_EQ(column0(s), QStringList{QStringLiteral("5|bigint")});
+    EXPECT_EQ(column0(s), QStringList{QStringLiteral("5|integer")});
+    s.bindInt64(1, 2147483648);
+    s.execute();
+    EXPECT_EQ(column0(s), QStringList{QStringLiteral("2147483648|bigint")});
     s.bindText(1, QStringLiteral("cinco"));
     s.execute();
     EXPECT_EQ(column0(s), QStringList{QStringLiteral("cinco|text")});

@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -253,7 +254,13 @@ void PgStatement::bindNull(int slot) { param(slot) = Param{}; }
 
 void PgStatement::bindInt64(int slot, std::int64_t v)
 {
-    param(slot) = Param{Int8Oid, false, QByteArray::number(qlonglong(v))};
+    // The host's keys and codes are integer columns: a whole number that
+    // fits goes as an integer too, so that "col = decode(:p, 0, col, :p)"
+    // stays a comparison of the column with itself (the planner reads it
+    // as "col is not null" and keeps its estimates) instead of one with
+    // the column widened to bigint, which it guesses at 1 row in 200.
+    const bool fits = v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max();
+    param(slot) = Param{fits ? Int4Oid : Int8Oid, false, QByteArray::number(qlonglong(v))};
 }
 
 void PgStatement::bindDouble(int slot, double v)
