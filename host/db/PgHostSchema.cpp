@@ -456,10 +456,9 @@ void setRolePassword(PGconn* conn, const QString& password)
 void prepareSession(PGconn* conn)
 {
     checkResult(conn, PQexec(conn, "SELECT orvex.iniciar_sessao()"), "preparing the session");
-    // No parallel workers: with them the rows reach the reports' sums in
-    // another order on each run, and a total of floating-point amounts
-    // differs in its last digits from one run of a report to the next.
-    checkResult(conn, PQexec(conn, "SET max_parallel_workers_per_gather = 0"), "preparing the session");
+    // The server's parallel workers are allowed: the amounts are numeric,
+    // and their sums come out the same in whatever order the workers hand
+    // the rows over.
 }
 
 void createLoginRole(PGconn* conn, const QString& user)
