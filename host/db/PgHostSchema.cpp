@@ -398,6 +398,29 @@ long long copyHostData(sqlite3* from, PGconn* to)
         while (sqlite3_step(raw) == SQLITE_ROW)
             tables << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(raw, 0)));
     }
+    // The foreign keys are checked once per key after the load, not once
+    // per row with a lock on the parent row as COPY would: each is taken
+    // off and put back as it was, validated in one pass over the table.
+    QStringList keysBack;
+    {
+        const Result keys(PQexec(to,
+                                 "SELECT format('ALTER TABLE %s DROP CONSTRAINT %I', conrelid::regclass, conname),"
+                                 " format('ALTER TABLE %s ADD CONSTRAINT %I %s', conrelid::regclass, conname,"
+                                 " pg_get_constraintdef(oid))"
+                                 " FROM pg_constraint WHERE contype = 'f' AND connamespace::regnamespace::text"
+                                 " IN ('orvex', 'orvex_fis', 'orvex_ven', 'orvex_fin', 'orvex_mat', 'orvex_rh')"
+                                 " ORDER BY oid"),
+                          &PQclear);
+        if (PQresultStatus(keys.get()) != PGRES_TUPLES_OK)
+            throw HostDatabaseError(std::string("reading the foreign keys: ") + PQresultErrorMessage(keys.get()));
+        QStringList drops;
+        for (int i = 0; i < PQntuples(keys.get()); ++i) {
+            drops << QString::fromUtf8(PQgetvalue(keys.get(), i, 0));
+            keysBack << QString::fromUtf8(PQgetvalue(keys.get(), i, 1));
+        }
+        if (!drops.isEmpty())
+            runScript(to, drops.join(QStringLiteral(";\n")));
+    }
     long long rows = 0;
     for (const QString& table : tables) {
         sqlite3_stmt* raw = nullptr;
@@ -438,6 +461,8 @@ long long copyHostData(sqlite3* from, PGconn* to)
             PQclear(rest);
         check(from, rc, "reading a host table");
     }
+    if (!keysBack.isEmpty())
+        runScript(to, keysBack.join(QStringLiteral(";\n")));
     createLoginRoles(to);
     runScript(to, QStringLiteral("ANALYZE"));
     return rows;

@@ -716,7 +716,8 @@ DemoDataSummary fillDemoDatabase(sqlite3* db, const DemoDataOptions& options)
     // statements from the small tables (companies, regions, price tables,
     // products) and crosses them before it reaches the orders; a database
     // analysed later is trimmed when opened (trimPlannerStatistics).
-    createSchemaPart(db, SchemaPart::Indexes);
+    if (options.indexes)
+        createSchemaPart(db, SchemaPart::Indexes);
     return summary;
 }
 

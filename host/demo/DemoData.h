@@ -16,6 +16,9 @@ struct DemoDataOptions {
     // Fractions give a few rows (0.005: about 20 items).
     double scale = 1.0;
     std::uint64_t seed = 1;
+    // false: the rows without the indexes, for a database that is only read
+    // through once (copied into another engine).
+    bool indexes = true;
 };
 
 // Items per unit of scale.
@@ -38,7 +41,7 @@ struct DemoDataSummary {
 };
 
 // Fills an empty database: creates the host schema, loads the data in one
-// transaction, then adds the indexes.
+// transaction, then adds the indexes (unless options.indexes is false).
 // Throws HostDatabaseError.
 DemoDataSummary fillDemoDatabase(sqlite3* db, const DemoDataOptions& options);
 

@@ -64,7 +64,9 @@ orvex::host::DemoDataSummary writePostgresql(const QString& uri, const orvex::ho
     if (!folder.isValid())
         throw std::runtime_error("no temporary folder for the generated rows");
     const QString file = folder.filePath(QStringLiteral("demo.db"));
-    const auto summary = orvex::host::writeDemoDatabase(file, options, false);
+    orvex::host::DemoDataOptions rowsOnly = options; // read through once by COPY
+    rowsOnly.indexes = false;
+    const auto summary = orvex::host::writeDemoDatabase(file, rowsOnly, false);
     sqlite3* from = nullptr;
     if (sqlite3_open_v2(file.toUtf8().constData(), &from, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
         sqlite3_close(from);

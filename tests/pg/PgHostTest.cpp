@@ -438,9 +438,24 @@ TEST(PgCopyTest, ADemoDatabaseCopiedIntoPostgresqlGivesTheSameRows)
     PgTestDatabase pgDb;
     PgConnection conn = pgDb.connect();
     pg::createHostSchema(conn.get(), false);
+    const QString foreignKeys =
+        QStringLiteral("SELECT conrelid::regclass::text || ' ' || conname || ' ' || pg_get_constraintdef(oid)"
+                       " FROM pg_constraint WHERE contype = 'f' ORDER BY 1");
+    const QStringList keysOfTheSchema = pgRows(conn.get(), foreignKeys);
     const long long copied = pg::copyHostData(orvex::db::sqlite::Handle(*sqlite.connection), conn.get());
     pg::createIndexes(conn.get());
     EXPECT_GT(copied, 100);
+    // The load checks the foreign keys after the rows: every one is back,
+    // and holds.
+    EXPECT_GT(keysOfTheSchema.size(), 20);
+    EXPECT_EQ(pgRows(conn.get(), foreignKeys), keysOfTheSchema);
+    EXPECT_THROW(pgRows(conn.get(),
+                        QStringLiteral("INSERT INTO orvex_ven.item_saida_produto"
+                                       " SELECT sequencial_item_saida + 1000000, -1, sequencial_produto,"
+                                       " tipo_unidade_medida, quantidade, peso, valor_unitario"
+                                       " FROM orvex_ven.item_saida_produto LIMIT 1")),
+                 std::runtime_error)
+        << "an item of an invoice that does not exist";
 
     const char* const checks[] = {
         "SELECT codigo_empresa, razao_social, length(logotipo), uf FROM orvex_fis__empresa ORDER BY 1",
