@@ -100,20 +100,32 @@ struct Fixture {
     }
     ~Fixture() { database->SetHandle(nullptr); }
 
-    // The server process's CPU time so far (PostgreSQL on this machine), 0
-    // elsewhere.
+    // The server's CPU time so far for this connection (PostgreSQL on this
+    // machine), 0 elsewhere: its backend's, plus what the server's parallel
+    // workers used (children of the postmaster, counted there once they end;
+    // so is any other session that ends meanwhile).
     double serverCpuSeconds() const
     {
         if (!postgres)
             return 0;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(PQbackendPID(opened.postgres.get())));
-        if (!stat.open(QIODevice::ReadOnly))
+        // The fields after the command's closing parenthesis: the parent's
+        // pid is the 4th of /proc/PID/stat, utime and stime the 14th and
+        // 15th, cutime and cstime the 16th and 17th.
+        auto fields = [](qint64 pid) {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+            if (!stat.open(QIODevice::ReadOnly))
+                return QList<QByteArray>();
+            const QByteArray text = stat.readAll();
+            return text.mid(text.lastIndexOf(')') + 2).split(' ');
+        };
+        const QList<QByteArray> backend = fields(PQbackendPID(opened.postgres.get()));
+        if (backend.size() < 13)
             return 0;
-        // Fields after the command's closing parenthesis: utime and stime
-        // are the 12th and 13th.
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> f = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        return f.size() > 12 ? (f[11].toDouble() + f[12].toDouble()) / double(sysconf(_SC_CLK_TCK)) : 0;
+        const QList<QByteArray> postmaster = fields(backend[1].toLongLong());
+        double ticks = backend[11].toDouble() + backend[12].toDouble();
+        if (postmaster.size() > 14)
+            ticks += postmaster[13].toDouble() + postmaster[14].toDouble();
+        return ticks / double(sysconf(_SC_CLK_TCK));
     }
 
     bool postgres = false;
@@ -147,17 +159,27 @@ void run(benchmark::State& state, const QStringList& lines, bool wholeYear, bool
         orvex::db::Query q(alias);
         for (const QString& line : lines)
             q.SQL().Add(line);
-        q.ParamByName(QStringLiteral("codigo_empresa")).setAsFloat(1);
-        q.ParamByName(QStringLiteral("codigo_representante")).setAsFloat(0);
-        q.ParamByName(QStringLiteral("data_inicial")).setAsDate(wholeYear ? day(2024, 1, 1) : day(2024, 5, 1));
-        q.ParamByName(QStringLiteral("data_final")).setAsDate(wholeYear ? day(2024, 12, 31) : day(2024, 5, 31));
-        q.ParamByName(QStringLiteral("filtrar_equipe")).setAsInteger(0);
+        // A statement of the benchmark's file may lack some of them.
+        auto param = [&](const char* name) -> orvex::db::Param* {
+            return q.Params().FindParam(QString::fromLatin1(name));
+        };
+        if (auto* p = param("codigo_empresa"))
+            p->setAsFloat(1);
+        if (auto* p = param("codigo_representante"))
+            p->setAsFloat(0);
+        if (auto* p = param("data_inicial"))
+            p->setAsDate(wholeYear ? day(2024, 1, 1) : day(2024, 5, 1));
+        if (auto* p = param("data_final"))
+            p->setAsDate(wholeYear ? day(2024, 12, 31) : day(2024, 5, 31));
+        if (auto* p = param("filtrar_equipe"))
+            p->setAsInteger(0);
         rows = 0;
         double sum = 0;
         for (q.Open(); !q.Eof(); q.Next()) {
             for (int c = 0; c < q.FieldCount(); ++c)
                 benchmark::DoNotOptimize(q.Fields(c).AsString());
-            sum += q.FieldByName(QStringLiteral("valor_faturado")).AsFloat();
+            if (const orvex::db::Field* value = q.FindField(QStringLiteral("valor_faturado")))
+                sum += value->AsFloat();
             ++rows;
         }
         benchmark::DoNotOptimize(sum);
@@ -180,6 +202,19 @@ void BM_Ven111Summary_Month_Analysed(benchmark::State& s) { run(s, orvex::report
 void BM_Ven111Detail_Year_Analysed(benchmark::State& s) { run(s, orvex::reports::ComissoesRelatorioSql(), true, true); }
 void BM_Ven111Summary_Year_Analysed(benchmark::State& s) { run(s, orvex::reports::ComissoesResumoSql(), true, true); }
 
+// The statement of the file $ORVEX_BENCH_VEN111_SQL (server dialect, any of
+// the five parameters), read as the report's are: parts of the report's
+// statements and the engine's own scans of their tables, for comparison.
+QStringList fileStatement()
+{
+    QFile file(QString::fromLocal8Bit(qgetenv("ORVEX_BENCH_VEN111_SQL")));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(u'\n');
+}
+void BM_Ven111File_Month(benchmark::State& s) { run(s, fileStatement(), false); }
+void BM_Ven111File_Year(benchmark::State& s) { run(s, fileStatement(), true); }
+
 } // namespace
 
 BENCHMARK(BM_Ven111Detail_Month)->Unit(benchmark::kMillisecond)->Iterations(5)->MeasureProcessCPUTime();
@@ -191,15 +226,16 @@ BENCHMARK(BM_Ven111Summary_Month_Analysed)->Unit(benchmark::kMillisecond)->Itera
 BENCHMARK(BM_Ven111Detail_Year_Analysed)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime();
 BENCHMARK(BM_Ven111Summary_Year_Analysed)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime();
 
-// ORVEX_BENCH_VEN111_PRINT=detail|summary prints the statement as the
+// ORVEX_BENCH_VEN111_PRINT=detail|summary|file prints the statement as the
 // engine runs it on the benchmark's database, each parameter slot named in a
 // comment first (bench/ven111_pg.sh runs it through psql), and runs nothing;
 // with ORVEX_BENCH_VEN111_PLAN also set, SQLite's plan of it instead.
 int main(int argc, char** argv)
 {
     if (const QByteArray which = qgetenv("ORVEX_BENCH_VEN111_PRINT"); !which.isEmpty()) {
-        const QStringList lines =
-            which == "summary" ? orvex::reports::ComissoesResumoSql() : orvex::reports::ComissoesRelatorioSql();
+        const QStringList lines = which == "summary" ? orvex::reports::ComissoesResumoSql()
+            : which == "file"                        ? fileStatement()
+                                                     : orvex::reports::ComissoesRelatorioSql();
         const auto tr = fixture(false).opened.connection->translate(lines.join(u'\n'));
         const orvex::db::TranslatedStatement& ts = tr->statements.front();
         if (qEnvironmentVariableIsSet("ORVEX_BENCH_VEN111_PLAN")) {
@@ -221,6 +257,10 @@ int main(int argc, char** argv)
             std::printf("-- $%zu %s\n", slot + 1, qPrintable(tr->parameters[ts.parameterOfSlot[slot]]));
         std::printf("%s\n", qPrintable(ts.sql));
         return 0;
+    }
+    if (qEnvironmentVariableIsSet("ORVEX_BENCH_VEN111_SQL")) {
+        BENCHMARK(BM_Ven111File_Month)->Unit(benchmark::kMillisecond)->Iterations(5)->MeasureProcessCPUTime();
+        BENCHMARK(BM_Ven111File_Year)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime();
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
