@@ -10,7 +10,7 @@
 // takes the rest of its rows in, so that both go on as on SQLite.
 
 #include "platform/db/Driver.h"
-#include "platform/db/Query.h"
+#include "platform/db/Field.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "platform/db/sqlite/SqliteDriver.h"
 
 #include "platform/db/DateTime.h"
-#include "platform/db/Query.h"
+#include "platform/db/Field.h"
 #include "platform/db/sqlite/OracleFunctions.h"
 #include "platform/db/sqlite/SqliteEngine.h"
 #include "platform/db/sqlite/SqliteErrors.h"
