@@ -478,7 +478,7 @@ int run(const Options& o)
         const orvex::host::Waiting waiting(QStringLiteral("the database to hand over the report's rows"),
                                            o.timeouts.statement, stop);
         if (!o.pdf.isEmpty()) {
-            relatorio.DeviceType = QStringLiteral("PDFFile");
+            relatorio.DeviceType = orvex::report::OutputDevice::PDFFile;
             relatorio.TextFileName = o.pdf;
             relatorio.Print();
         } else {

@@ -78,7 +78,7 @@ void TF_ProcessarContabilizacaoInconsistencia::FormShow(QObject* Sender) { TF_Si
 
 void TF_ProcessarContabilizacaoInconsistencia::B_ImprimeClick(QObject*)
 {
-    Relatorio->DeviceType = QStringLiteral("Printer");
+    Relatorio->DeviceType = orvex::report::OutputDevice::Printer;
     Relatorio->Print();
 }
 

@@ -386,11 +386,11 @@ void TF_RComissoesFaturamentoLiquidacao::B_VisualizaClick(QObject* Sender)
     TF_Print_Form5::B_VisualizaClick(Sender);
     AbrirRelatorio();
     if (Sender == B_Visualiza) {
-        ppRelatorio->DeviceType = QStringLiteral("Screen");
+        ppRelatorio->DeviceType = orvex::report::OutputDevice::Screen;
         ppRelatorio->AllowPrintToFile = true;
         Preview(Sender, ppRelatorio);
     } else {
-        ppRelatorio->DeviceType = QStringLiteral("Printer");
+        ppRelatorio->DeviceType = orvex::report::OutputDevice::Printer;
         ppRelatorio->Print();
     }
 }

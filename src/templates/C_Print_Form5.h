@@ -7,16 +7,13 @@
 // binds the buttons to handlers of its own in its resource; the handler
 // gets the clicked button as sender.
 
-#include "platform/automation/ExternalApplication.h"
 #include "platform/forms/Controls.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/Resource.h"
 #include "platform/lang/LangDispatcher.h"
 #include "platform/report/PrintDialog.h"
-#include "platform/xls/Workbook.h"
+#include "templates/ReportExporter.h"
 #include "templates/ToolBarStrip.h"
-
-#include <optional>
 
 namespace orvex::db {
 class Query;
@@ -55,9 +52,11 @@ public:
     // set, the preview offers "Exportar": the export dialog for both.
     void Preview(QObject* Sender, orvex::report::Report* Report);
 
-    // The spreadsheet writer of exportar_excel2; its workbook lives as long
-    // as the window.
-    orvex::xls::Workbook XLS;
+    // The exports, and the programs that opened a workbook for the user,
+    // which stay open as long as the window lives.
+    ReportExporter Exportacao;
+    // The spreadsheet writer of exportar_excel2 (the exporter's).
+    orvex::xls::Workbook& XLS = Exportacao.workbook();
 
     // The rows of Q_Registro (from its first record; it is left at its end)
     // to the workbook caminho with a sheet "Relatório", cells typed by the
@@ -103,12 +102,6 @@ private:
     void abrir_planilha(const QString& Arquivo);
     void abrir_excel(const QString& Arquivo);
     void abrir_openoffice(const QString& Arquivo);
-
-    // The programs that opened a workbook for the user, and the address
-    // the desktop's opener was given; empty until then.
-    std::optional<orvex::automation::ExternalApplication> ExcelApp;
-    std::optional<orvex::automation::ExternalApplication> OpenOffice;
-    QString DocOpenOffice;
 
     bool BotaoClicado = false;
     orvex::forms::TNotifyEvent EventoVisualizaFilho;

@@ -207,7 +207,7 @@ TEST_F(GenerationTest, ACancelledRunKeepsItsFinishedPagesNumberedAmongThemselves
             EXPECT_EQ(Lines(*doc, p), expected);
         }
         // A cancelled run prints nothing.
-        r->DeviceType = QStringLiteral("PDFFile");
+        r->DeviceType = orvex::report::OutputDevice::PDFFile;
         r->TextFileName = QDir::temp().filePath(QStringLiteral("orvex_cancelado_%1.pdf").arg(c.line));
         EXPECT_THROW(r->Print(), Cancelled);
         EXPECT_FALSE(QFile::exists(r->TextFileName));

@@ -154,7 +154,7 @@ TEST_F(LayoutErrorTest, PrintingWithoutAPrinterSaysSo)
         GTEST_SKIP() << "this machine has a printer";
     auto r = layout(base(okText));
     bindAll(*r);
-    r->DeviceType = QStringLiteral("Printer");
+    r->DeviceType = orvex::report::OutputDevice::Printer;
     EXPECT_THAT(errorOf([&] { r->Print(); }), HasSubstr("Nenhuma impressora está instalada"));
     // Nothing was generated for a job that could not be printed.
     EXPECT_EQ(r->document(), nullptr);

@@ -77,7 +77,7 @@ TEST_F(PdfOutputTest, TextIsExtractableWithAccentsOnA4InBothOrientations)
         auto r = Report::fromJson(layoutFor(c.orientation).toUtf8(), QStringLiteral("pdf"));
         r->setPipeline(QStringLiteral("dados"), &open(QStringLiteral("select * from clientes")));
         const QString file = m_dir.filePath(QStringLiteral("relatório %1.pdf").arg(QLatin1String(c.orientation)));
-        r->DeviceType = QStringLiteral("PDFFile");
+        r->DeviceType = orvex::report::OutputDevice::PDFFile;
         r->TextFileName = file;
         r->Print();
 
@@ -214,7 +214,7 @@ TEST_F(PdfOutputTest, AChartIsDrawnInVectorsAsOnScreen)
     r->setPipeline(QStringLiteral("dados"),
                    &open(QStringLiteral("select nome, valor, valor * 2 as dobro from clientes order by nome")));
     const QString file = m_dir.filePath(QStringLiteral("gráfico.pdf"));
-    r->DeviceType = QStringLiteral("PDFFile");
+    r->DeviceType = orvex::report::OutputDevice::PDFFile;
     r->TextFileName = file;
     r->Print();
 
@@ -239,7 +239,7 @@ TEST_F(PdfOutputTest, AFileThatCannotBeWrittenIsReportedAndNothingIsLeftBehind)
 {
     auto r = Report::fromJson(layoutFor("portrait").toUtf8(), QStringLiteral("pdf"));
     r->setPipeline(QStringLiteral("dados"), &open(QStringLiteral("select * from clientes")));
-    r->DeviceType = QStringLiteral("PDFFile");
+    r->DeviceType = orvex::report::OutputDevice::PDFFile;
     r->TextFileName = m_dir.filePath(QStringLiteral("sem pasta/Report.pdf"));
     try {
         r->Print();
@@ -343,7 +343,7 @@ TEST_F(PrintingTest, ThePrintDialogChoosesPagesAndCopiesWhenTheReportShowsIt)
             viewer.SetReport(r.get());
             viewer.Print();
         } else {
-            r->DeviceType = QStringLiteral("Printer");
+            r->DeviceType = orvex::report::OutputDevice::Printer;
             r->Print();
         }
         EXPECT_EQ(dialogs, c.dialogs);

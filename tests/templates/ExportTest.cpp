@@ -279,7 +279,7 @@ TEST_F(ExportTest, PdfPrintsTheReportToTheFile)
     const QString file = path(QStringLiteral("relatório itens.pdf"));
     form->exportar_pdf(&r, file);
     EXPECT_EQ(m_boxes.Texts(), QStringList{Sucesso});
-    EXPECT_EQ(r.DeviceType, QStringLiteral("PDFFile"));
+    EXPECT_EQ(r.DeviceType, orvex::report::OutputDevice::PDFFile);
     EXPECT_FALSE(r.ShowPrintDialog);
     const QString text = pdfText(file);
     EXPECT_THAT(text.toStdString(), HasSubstr("Frigorífico Ávila & Irmãos Comércio de Carnes"));

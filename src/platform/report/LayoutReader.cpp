@@ -396,10 +396,10 @@ void LayoutReader::readReport(Report& r, const QJsonObject& o, bool main)
             const QJsonObject oo = out.toObject();
             const QString w = QStringLiteral("output");
             checkKeys(oo, w, {"device", "allowPrintToFile", "fileName", "showPrintDialog", "thumbnails", "outline"});
-            r.DeviceType = string(oo, "device", w, r.DeviceType);
-            if (r.DeviceType != QLatin1String("Screen") && r.DeviceType != QLatin1String("Printer")
-                && r.DeviceType != QLatin1String("PDFFile"))
+            const auto device = OutputDeviceNamed(string(oo, "device", w, OutputDeviceName(r.DeviceType)));
+            if (!device)
                 fail(w, QStringLiteral("device must be Screen, Printer or PDFFile"));
+            r.DeviceType = *device;
             r.AllowPrintToFile = boolean(oo, "allowPrintToFile", w, r.AllowPrintToFile);
             r.DefaultFileName = string(oo, "fileName", w, r.DefaultFileName);
             r.ShowPrintDialog = boolean(oo, "showPrintDialog", w, r.ShowPrintDialog);

@@ -231,14 +231,14 @@ std::shared_ptr<Document> Report::generate()
 void Report::Print()
 {
     Report& top = root();
-    if (top.DeviceType == QLatin1String("PDFFile")) {
+    if (top.DeviceType == OutputDevice::PDFFile) {
         if (top.TextFileName.isEmpty())
             throw ReportError(QStringLiteral("Relatório %1: nenhum arquivo informado para o PDF").arg(top.Name));
         const auto doc = top.generate();
         if (!doc->Complete)
             throw Cancelled();
         PdfDevice::write(*doc, top.TextFileName);
-    } else if (top.DeviceType == QLatin1String("Printer")) {
+    } else if (top.DeviceType == OutputDevice::Printer) {
         PrinterDevice printer; // refuses before generating when there is no printer
         const auto doc = top.generate();
         if (!doc->Complete)
@@ -248,7 +248,7 @@ void Report::Print()
         printer.print(*doc);
     } else {
         throw ReportError(QStringLiteral("Relatório %1: a saída \"%2\" precisa de uma janela de visualização")
-                              .arg(top.Name, top.DeviceType));
+                              .arg(top.Name, OutputDeviceName(top.DeviceType)));
     }
 }
 

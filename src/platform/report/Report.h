@@ -7,10 +7,11 @@
 //   auto r = Report::load(":/reports/ven111.json");
 //   r->bindHandlers({{"ppDetailBand1BeforePrint", [this](ReportObject& s) { ... }}});
 //   r->setPipeline("ppBDERelatorio", &querySource);
-//   r->DeviceType = "PDFFile"; r->TextFileName = path; r->Print();
+//   r->DeviceType = OutputDevice::PDFFile; r->TextFileName = path; r->Print();
 
 #include "platform/report/Components.h"
 #include "platform/report/DisplayList.h"
+#include "platform/report/OutputDevice.h"
 #include "platform/report/RowSource.h"
 
 #include <QByteArray>
@@ -106,8 +107,8 @@ public:
     QString BeforePrint; // handler name, once per generation
 
     // Output settings, as the preview and export windows use them.
-    QString DeviceType = QStringLiteral("Screen"); // "Screen", "Printer", "PDFFile"
-    QString TextFileName; // the "PDFFile" device's file
+    OutputDevice DeviceType = OutputDevice::Screen;
+    QString TextFileName; // the PDFFile device's file
     bool AllowPrintToFile = false;
     bool ShowPrintDialog = true;
     QString DefaultFileName = QStringLiteral("Report.pdf");
@@ -173,8 +174,8 @@ public:
     // Generates the pages (a pure run over the pipelines: rows in, display
     // lists out, handlers called on the way).
     std::shared_ptr<Document> generate();
-    // Generates and sends the pages to DeviceType ("Printer", "PDFFile").
-    // "Screen" needs a viewer: Print() then raises a ReportError.
+    // Generates and sends the pages to DeviceType (Printer, PDFFile).
+    // Screen needs a viewer: Print() then raises a ReportError.
     void Print();
     // The last generated document.
     std::shared_ptr<Document> document() const { return m_document; }
