@@ -321,6 +321,14 @@ Viewer::Viewer(QWidget* parent)
     m_slices->setInterval(0);
     connect(m_slices, &QTimer::timeout, this, [this] { orvex::forms::Dispatch(this, [this] { slice(); }); });
     m_aside = new orvex::forms::Aside(this);
+    m_interrupts = new QTimer(this);
+    m_interrupts->setInterval(50);
+    connect(m_interrupts, &QTimer::timeout, this, [this] {
+        if (m_report && m_aside->running())
+            m_report->Cancel();
+        else
+            m_interrupts->stop();
+    });
     m_hitModel = new HitModel(this);
     m_hitList = new QListView(this);
     m_hitList->setModel(m_hitModel);
@@ -406,6 +414,8 @@ void Viewer::CancelGeneration()
     // A slice ends the run; a statement stopped tells when it has ended.
     if (!m_aside->running())
         m_slices->start();
+    else
+        m_interrupts->start();
 }
 
 Viewer::Progress Viewer::GenerationProgress() const
@@ -454,9 +464,12 @@ void Viewer::slice()
 void Viewer::openAside(const std::vector<RowSource*>& sources)
 {
     m_aside->start(
-        [sources] {
+        [sources, report = m_report] {
+            // A statement not yet started when the run was cancelled is
+            // not started: the next slice ends the run.
             for (RowSource* s : sources)
-                s->open();
+                if (!report->CancelRequested())
+                    s->open();
         },
         [this](std::exception_ptr error) {
             orvex::forms::Dispatch(this, [this, error] {
