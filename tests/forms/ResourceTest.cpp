@@ -12,6 +12,7 @@
 #include <QCursor>
 #include <QLayout>
 #include <QScreen>
+#include <QToolTip>
 
 using namespace orvex::forms;
 using orvex::forms::test::ShowActive;
@@ -142,7 +143,11 @@ protected:
         RegisterFormResource(QStringLiteral("TF_Botao"), R"({
           "form": {"clientWidth": 200, "clientHeight": 100},
           "components": [{"kind": "speedButton", "name": "B_Plano", "left": 10, "top": 10, "width": 65,
-                          "height": 26, "caption": "&Localizar", "font": {"bold": true, "color": "navy"}}]})");
+                          "height": 26, "caption": "&Localizar", "font": {"bold": true, "color": "navy"}},
+                         {"kind": "speedButton", "name": "B_ComDica", "left": 80, "top": 10, "width": 26,
+                          "height": 26, "hint": "Dica"},
+                         {"kind": "speedButton", "name": "B_SemDica", "left": 110, "top": 10, "width": 26,
+                          "height": 26, "hint": "Dica", "showHint": false}]})");
     }
 };
 
@@ -335,6 +340,25 @@ TEST_F(ResourceTest, AFlatButtonLooksDisabledWhenDisabledAndHasNoHotFrameWhenSho
     ShowActive(form);
     EXPECT_FALSE(b->underMouse());
     EXPECT_EQ(b->grab().toImage(), calmo);
+    form->Free();
+}
+
+// The hint of a control that does not show it never pops up; the others'
+// do.
+TEST_F(ResourceTest, AHintPopsUpUnlessTheControlDoesNotShowIt)
+{
+    auto* form = Application().CreateForm<TF_Botao>(nullptr);
+    ShowActive(form);
+    // The one that does not show it first: a hint shown stays a moment.
+    for (const auto& [name, shown] : {std::pair{"B_SemDica", false}, std::pair{"B_ComDica", true}}) {
+        auto* b = qobject_cast<QWidget*>(form->FindComponent(QString::fromLatin1(name)));
+        ASSERT_NE(b, nullptr) << name;
+        const QPoint at = b->rect().center();
+        QHelpEvent e(QEvent::ToolTip, at, b->mapToGlobal(at));
+        QApplication::sendEvent(b, &e);
+        EXPECT_EQ(QToolTip::isVisible() && QToolTip::text() == QStringLiteral("Dica"), shown) << name;
+    }
+    QToolTip::hideText();
     form->Free();
 }
 

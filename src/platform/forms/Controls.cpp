@@ -32,27 +32,6 @@ TButton::TButton(const QString& Caption, QWidget* Parent)
     connect(this, &QAbstractButton::clicked, this, [this] { Run(&TControl::Click); });
 }
 
-namespace {
-
-// A hidden button is under no mouse: a flat one shown again (its window
-// opened again) has no hot frame until the mouse comes.
-QObject* HiddenIsUnderNoMouse()
-{
-    class Filter : public QObject {
-    protected:
-        bool eventFilter(QObject* watched, QEvent* e) override
-        {
-            if (e->type() == QEvent::Hide)
-                static_cast<QWidget*>(watched)->setAttribute(Qt::WA_UnderMouse, false);
-            return false;
-        }
-    };
-    static Filter* filter = new Filter; // lives with the process
-    return filter;
-}
-
-} // namespace
-
 TSpeedButton::TSpeedButton(const QString& Caption, QWidget* Parent)
     : TControlOf(Parent)
 {
@@ -61,7 +40,12 @@ TSpeedButton::TSpeedButton(const QString& Caption, QWidget* Parent)
     setFocusPolicy(Qt::NoFocus);
     setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     connect(this, &QAbstractButton::clicked, this, [this] { Run(&TControl::Click); });
-    installEventFilter(HiddenIsUnderNoMouse());
+}
+
+void TSpeedButton::hideEvent(QHideEvent* Event)
+{
+    setAttribute(Qt::WA_UnderMouse, false);
+    TControlOf::hideEvent(Event);
 }
 
 TEdit::TEdit(QWidget* Parent)

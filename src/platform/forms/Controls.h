@@ -85,6 +85,11 @@ public:
     void SetCaption(const QString& Caption) { setText(Caption); }
     QString Hint() const { return toolTip(); }
     void SetHint(const QString& Hint) { setToolTip(Hint); }
+
+protected:
+    // A hidden button is under no mouse: shown again (its window opened
+    // again), it has no hot frame until the mouse comes.
+    void hideEvent(QHideEvent* Event) override;
 };
 
 // Single-line edit: OnChange whenever the text changes (also from code).

@@ -681,15 +681,18 @@ void SetColors(QWidget* w, const QColor& background, const QColor& text)
     w->setPalette(pal);
 }
 
-// Keeps the hint of a control that does not show it from popping up.
-QObject* HintSuppressor()
+// Keeps the hint of a control that does not show it from popping up; the
+// filter goes with the control.
+void SuppressHint(QWidget* w)
 {
     class Suppressor : public QObject {
+    public:
+        using QObject::QObject;
+
     protected:
         bool eventFilter(QObject*, QEvent* e) override { return e->type() == QEvent::ToolTip; }
     };
-    static Suppressor* suppressor = new Suppressor; // lives with the process
-    return suppressor;
+    w->installEventFilter(new Suppressor(w));
 }
 
 // Font, colours, hint: what every widget and the window take.
@@ -877,7 +880,7 @@ private:
         if (p.Has("hint"))
             w->setToolTip(p.String("hint"));
         if (!p.Bool("showHint", true))
-            w->installEventFilter(HintSuppressor());
+            SuppressHint(w);
         if (p.Has("tabStop") && !p.Bool("tabStop"))
             w->setFocusPolicy(Qt::ClickFocus);
         ApplyLook(w, p);
