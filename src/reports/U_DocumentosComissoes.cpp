@@ -77,10 +77,6 @@ void TF_DocumentosComissoes::FormCreate(QObject* Sender)
     TF_Consult_Form5::FormCreate(Sender);
     for (orvex::grid::TDBGrid* lista : {grdFaturados, grdLiquidados}) {
         lista->horizontalHeader()->setStretchLastSection(true);
-        QObject::connect(lista, &QObject::destroyed, this, [this, lista] {
-            if (m_ultimaLista == lista)
-                m_ultimaLista = nullptr;
-        });
         lista->installEventFilter(this);
     }
     grdFaturados->SetDataSource(&DS_Faturados);
@@ -110,7 +106,7 @@ void TF_DocumentosComissoes::Abrir(const ParametrosComissoes& Parametros, const 
 
 void TF_DocumentosComissoes::b_imprimeClick(QObject*)
 {
-    orvex::grid::TDBGrid* lista = m_ultimaLista ? m_ultimaLista : grdFaturados;
+    orvex::grid::TDBGrid* lista = m_ultimaLista ? m_ultimaLista.data() : grdFaturados;
     SaveDialog1->FileName =
         lista == grdLiquidados ? QStringLiteral("Liquidacoes.xlsx") : QStringLiteral("Faturados.xlsx");
     if (!SaveDialog1->Execute())

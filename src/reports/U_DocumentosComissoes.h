@@ -10,6 +10,8 @@
 #include "reports/DocumentosComissoes.h"
 #include "templates/C_Consult_Form5.h"
 
+#include <QPointer>
+
 namespace orvex::grid {
 class TDBGrid;
 }
@@ -49,5 +51,6 @@ protected:
     void b_imprimeClick(QObject* Sender);
 
 private:
-    orvex::grid::TDBGrid* m_ultimaLista = nullptr;
+    // Cleared when the list goes, also while the window's widgets are freed.
+    QPointer<orvex::grid::TDBGrid> m_ultimaLista;
 };
