@@ -70,6 +70,8 @@ RelatorioComissoes::RelatorioComissoes()
     QResumo.SetKeptRows(orvex::db::Query::AllRows);
     ppRelatorio->setPipeline(QStringLiteral("ppBDERelatorio"), &m_relatorio);
     ppRelatorio->setPipeline(QStringLiteral("ppBDEPipelineResumo"), &m_resumo);
+    // The summary's statement runs when the pages reach it.
+    m_resumo.setOpener([this] { AbrirResumo(); });
     m_rodapeAgente = &ppRelatorio->bandNamed(QStringLiteral("ppGroupFooterBand2"));
     m_rodapeEquipe = &ppRelatorio->bandNamed(QStringLiteral("ppGroupFooterBand1"));
     m_detalhe = &ppRelatorio->bandNamed(QStringLiteral("ppDetailBand1"));
@@ -91,7 +93,9 @@ void RelatorioComissoes::Abrir(const ParametrosComissoes& Parametros)
     CarregarParametros(Q_Relatorio, ComissoesRelatorioSql(), Parametros);
     CarregarParametros(QResumo, ComissoesResumoSql(), Parametros);
     Q_Relatorio.Open();
-    QResumo.Open();
+    // All its rows now, kept: the pages read them without the database.
+    Q_Relatorio.Last();
+    Q_Relatorio.First();
     RotularColunas();
 
     // The page footer names the session's database user.
@@ -99,6 +103,12 @@ void RelatorioComissoes::Abrir(const ParametrosComissoes& Parametros)
     usuario.SQL().Add(QStringLiteral("select user from dual"));
     usuario.Open();
     ppRelatorio->label(QStringLiteral("ppUsuario")).Caption = usuario.Eof() ? QString() : usuario.Fields(0).AsString();
+}
+
+void RelatorioComissoes::AbrirResumo()
+{
+    if (!QResumo.Active())
+        QResumo.Open();
 }
 
 void RelatorioComissoes::RotularColunas()

@@ -63,9 +63,14 @@ public:
     RelatorioComissoes(const RelatorioComissoes&) = delete;
     RelatorioComissoes& operator=(const RelatorioComissoes&) = delete;
 
-    // Closes both queries, binds the parameters to both and opens
-    // Q_Relatorio, then QResumo; reads the session user for the page footer.
+    // Closes both queries, binds the parameters to both, opens Q_Relatorio
+    // and reads it to its end (the pages read its rows kept, and a viewer
+    // knows how many there are); reads the session user for the page
+    // footer. QResumo opens when the report reaches its summary (so the
+    // first pages do not wait for it), or through AbrirResumo.
     void Abrir(const ParametrosComissoes& Parametros);
+    // Opens QResumo unless it is open.
+    void AbrirResumo();
     // Whether the open detail query has rows.
     bool TemDados() const;
     // The parameters of the last opening.

@@ -373,8 +373,10 @@ void TF_RComissoesFaturamentoLiquidacao::AbrirRelatorio()
     Relatorio.Cabecalho.Empresa = cmbEmpresa->Text();
     Relatorio.Cabecalho.Agente = edtRep->text() + u' ' + lblRep->Caption();
     Relatorio.Cabecalho.Periodo = edtDataFatIni->Text() + QStringLiteral(" a ") + edtDataFatFim->Text();
-    Relatorio.Abrir({CodigoEmpresa(), double(edtRep->Value()), DiaDe(edtDataFatIni->Date()),
-                     DiaDe(edtDataFatFim->Date()), EquipesInformadas() ? 1 : 0});
+    const orvex::reports::ParametrosComissoes parametros{CodigoEmpresa(), double(edtRep->Value()),
+                                                         DiaDe(edtDataFatIni->Date()), DiaDe(edtDataFatFim->Date()),
+                                                         EquipesInformadas() ? 1 : 0};
+    ExecutarConsultas(ppRelatorio, [this, parametros] { Relatorio.Abrir(parametros); });
     if (!Relatorio.TemDados()) {
         ShowInformation(QStringLiteral("Não Existe Dados para Exibição"));
         Abort();

@@ -32,9 +32,12 @@ public:
 
     // What "&Visualiza" and "&Imprime" do before the output: checks the
     // filters (a message and the silent abort when one fails), writes the
-    // teams to the scratch table, binds the parameters and opens both
-    // queries (a message and the silent abort when there is no row). A run
-    // without a window calls it too.
+    // teams to the scratch table, binds the parameters and opens the detail
+    // query, its statements run aside while the window shows that it works
+    // ("Cancelar" and Esc stop them and end the action silently), then a
+    // message and the silent abort when there is no row. The summary's
+    // statement runs when the pages reach it. A run without a window calls
+    // it too.
     void AbrirRelatorio();
 
     // The company chosen in cmbEmpresa; 0 when none is shown.

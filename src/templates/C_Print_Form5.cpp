@@ -1,13 +1,23 @@
 #include "templates/C_Print_Form5.h"
 
 #include "data/U_Datamodule_Library.h"
+#include "platform/db/Connection.h"
 #include "platform/forms/Abort.h"
 #include "platform/forms/Application.h"
+#include "platform/forms/Aside.h"
+#include "platform/forms/Cursor.h"
 #include "platform/forms/Dialogs.h"
+#include "platform/report/Report.h"
 #include "templates/EnterKey.h"
 #include "templates/U_Preview.h"
 
+#include <QCloseEvent>
 #include <QPointer>
+#include <QShortcut>
+#include <QTimer>
+
+#include <utility>
+#include <vector>
 
 using namespace orvex::forms;
 
@@ -23,6 +33,7 @@ void TF_Print_Form5::Declare(TFormDeclaration& D)
     D.Handler(QStringLiteral("B_SairClick"), &TF_Print_Form5::B_SairClick);
     D.Handler(QStringLiteral("B_ConfiguraClick"), &TF_Print_Form5::B_ConfiguraClick);
     D.Handler(QStringLiteral("ToolButton6Click"), &TF_Print_Form5::ToolButton6Click);
+    D.Handler(QStringLiteral("B_CancelarClick"), &TF_Print_Form5::B_CancelarClick);
     DeclareStrip(D);
     D.Member(QStringLiteral("B_Visualiza"), B_Visualiza);
     D.Member(QStringLiteral("B_Imprime"), B_Imprime);
@@ -30,6 +41,8 @@ void TF_Print_Form5::Declare(TFormDeclaration& D)
     D.Member(QStringLiteral("B_Envia"), B_Envia);
     D.Member(QStringLiteral("B_Sair"), B_Sair);
     D.Member(QStringLiteral("ToolButton1"), ToolButton1);
+    D.Member(QStringLiteral("B_Cancelar"), B_Cancelar);
+    D.Member(QStringLiteral("PB_Consultas"), PB_Consultas);
     D.Member(QStringLiteral("PrintDialog1"), PrintDialog1);
 }
 
@@ -69,6 +82,11 @@ void TF_Print_Form5::Traducoes()
           {QStringLiteral("Enviar E-mail"), QStringLiteral("Enviar correo"), QStringLiteral("Send E-mail")});
     texto(B_Sair, "toolTip",
           {QStringLiteral("Fechar a janela"), QStringLiteral("Cierre la ventana"), QStringLiteral("Close the window")});
+    texto(B_Cancelar, "text", {QStringLiteral("Cancelar"), QStringLiteral("Cancelar"), QStringLiteral("Cancel")});
+    texto(B_Cancelar, "toolTip",
+          {QStringLiteral("Parar as consultas do relatório (Esc)"),
+           QStringLiteral("Detener las consultas del informe (Esc)"),
+           QStringLiteral("Stop the report's queries (Esc)")});
 
     // The standard message dialogs: Spanish texts, English ones otherwise.
     struct Dialogo {
@@ -109,11 +127,108 @@ void TF_Print_Form5::B_VisualizaClick(QObject*) { }
 
 void TF_Print_Form5::B_ImprimeClick(QObject*) { }
 
-void TF_Print_Form5::B_SairClick(QObject*) { Close(); }
+void TF_Print_Form5::B_SairClick(QObject*) { Fechar(); }
 
 void TF_Print_Form5::B_ConfiguraClick(QObject*) { PrintDialog1->Execute(); }
 
-void TF_Print_Form5::ToolButton6Click(QObject*) { Close(); }
+void TF_Print_Form5::ToolButton6Click(QObject*) { Fechar(); }
+
+void TF_Print_Form5::B_CancelarClick(QObject*)
+{
+    if (RelatorioEmExecucao)
+        RelatorioEmExecucao->Cancel();
+}
+
+void TF_Print_Form5::Fechar()
+{
+    if (!RelatorioEmExecucao) {
+        Close();
+        return;
+    }
+    FecharAoTerminar = true;
+    RelatorioEmExecucao->Cancel();
+}
+
+void TF_Print_Form5::closeEvent(QCloseEvent* event)
+{
+    if (!RelatorioEmExecucao) {
+        TForm::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    Fechar();
+}
+
+void TF_Print_Form5::ExecutarConsultas(orvex::report::Report* Relatorio, const std::function<void()>& Consultas)
+{
+    Relatorio->ResetCancel();
+    // The statements run on the library's connection: a cancel stops them there.
+    if (DataModule_Library)
+        if (orvex::db::Connection* conexao = DataModule_Library->Database1.Handle())
+            Relatorio->Interrupt = conexao->interrupter();
+
+    // Meanwhile the window answers "Cancelar" and "&Sair" only.
+    struct Espera {
+        TF_Print_Form5* janela;
+        QPointer<TF_Print_Form5> viva;
+        std::vector<QPointer<QWidget>> desligados;
+        orvex::forms::TWaitCursor ocupado{Qt::BusyCursor};
+        QPointer<QShortcut> esc; // Esc: "Cancelar"
+        explicit Espera(TF_Print_Form5* j)
+            : janela(j)
+            , viva(j)
+            , esc(new QShortcut(QKeySequence(Qt::Key_Escape), j))
+        {
+            QObject::connect(esc, &QShortcut::activated, j, [j] { j->B_Cancelar->Click(); });
+            for (QWidget* w : j->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+                if (!w->isWindow() && w->isEnabled() && w != j->Panel_ToolBar)
+                    desligar(w);
+            for (QWidget* w : {static_cast<QWidget*>(j->B_Visualiza), static_cast<QWidget*>(j->B_Imprime),
+                               static_cast<QWidget*>(j->B_Exportar), static_cast<QWidget*>(j->B_Envia)})
+                if (w && w->isEnabled())
+                    desligar(w);
+            j->B_Cancelar->setVisible(true);
+            j->PB_Consultas->setRange(0, 0);
+            j->PB_Consultas->setVisible(true);
+        }
+        void desligar(QWidget* w)
+        {
+            w->setEnabled(false);
+            desligados.emplace_back(w);
+        }
+        ~Espera()
+        {
+            delete esc;
+            if (!viva)
+                return;
+            for (const QPointer<QWidget>& w : desligados)
+                if (w)
+                    w->setEnabled(true);
+            janela->B_Cancelar->setVisible(false);
+            janela->PB_Consultas->setVisible(false);
+            janela->RelatorioEmExecucao = nullptr;
+            if (std::exchange(janela->FecharAoTerminar, false))
+                QTimer::singleShot(0, janela, [j = janela] { j->Fechar(); });
+        }
+    } espera(this);
+    RelatorioEmExecucao = Relatorio;
+    FecharAoTerminar = false;
+    try {
+        orvex::forms::RunAside(
+            Consultas, [Relatorio] { return Relatorio->CancelRequested(); },
+            [Relatorio] {
+                if (Relatorio->Interrupt)
+                    Relatorio->Interrupt();
+            });
+    } catch (...) {
+        // A statement stopped by a cancel raised its own error: nothing to say.
+        if (Relatorio->CancelRequested())
+            Abort();
+        throw;
+    }
+    if (Relatorio->CancelRequested())
+        Abort();
+}
 
 void TF_Print_Form5::VisualizaProtegido(QObject* Sender) { Protegido(EventoVisualizaFilho, Sender); }
 

@@ -3,6 +3,8 @@
 // with "&Visualiza", "&Imprime" and "&Sair", Enter moving to the next
 // field, and the guard on both report buttons: the field being edited is
 // committed first and a second click while an action runs is refused.
+// A report's statements run aside (ExecutarConsultas): the window shows
+// that it works and offers "Cancelar" (Esc) meanwhile.
 // A report window overrides B_VisualizaClick (calling this one first) or
 // binds the buttons to handlers of its own in its resource; the handler
 // gets the clicked button as sender.
@@ -14,6 +16,8 @@
 #include "platform/report/PrintDialog.h"
 #include "templates/ReportExporter.h"
 #include "templates/ToolBarStrip.h"
+
+#include <functional>
 
 namespace orvex::db {
 class Query;
@@ -33,6 +37,8 @@ public:
     orvex::forms::TSpeedButton* B_Envia = nullptr;
     orvex::forms::TSpeedButton* B_Sair = nullptr;
     orvex::forms::TToolDivider* ToolButton1 = nullptr;
+    orvex::forms::TSpeedButton* B_Cancelar = nullptr;
+    orvex::forms::TProgressBar* PB_Consultas = nullptr;
     orvex::report::TPrintDialog* PrintDialog1 = nullptr;
     // Portuguese, Spanish and English texts of the window and the captions
     // of the standard message dialogs; follows the data module's language
@@ -71,6 +77,16 @@ public:
     // Prints ppRelatorio to the PDF file caminho. Asks before replacing a
     // file; errors reach the caller.
     void exportar_pdf(orvex::report::Report* ppRelatorio, const QString& caminho);
+    // Runs Consultas (a report's statements) on a thread of its own while
+    // the window shows a busy bar and "Cancelar" (Esc), and nothing else of
+    // it answers but "&Sair"; returns when they have run. A cancel stops
+    // the statement running (Relatorio's Cancel, through the database's
+    // interrupt) and ends the action silently; closing the window cancels
+    // and closes it once the statements have stopped. Relatorio's cancel
+    // request is cleared first: a run begins here. Consultas may touch no
+    // widget; their errors reach the caller.
+    void ExecutarConsultas(orvex::report::Report* Relatorio, const std::function<void()>& Consultas);
+
     // Opens the export dialog modally for the query and the report.
     void exportar_relatorio(orvex::db::Query* Q_Registro, orvex::report::Report* ppRelatorio,
                             qint32 NumeroTotalColunas);
@@ -90,6 +106,9 @@ protected:
     virtual void B_ConfiguraClick(QObject* Sender);
     // Closes the window; bound by no control here.
     virtual void ToolButton6Click(QObject* Sender);
+    // Stops the statements running (ExecutarConsultas).
+    virtual void B_CancelarClick(QObject* Sender);
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void Traducoes();
@@ -103,7 +122,15 @@ private:
     void abrir_excel(const QString& Arquivo);
     void abrir_openoffice(const QString& Arquivo);
 
+    // Closes the window, or while statements run, cancels them and closes
+    // it once they have stopped.
+    void Fechar();
+
     bool BotaoClicado = false;
+    // The report whose statements run (ExecutarConsultas), and whether the
+    // window closes when they have stopped.
+    orvex::report::Report* RelatorioEmExecucao = nullptr;
+    bool FecharAoTerminar = false;
     orvex::forms::TNotifyEvent EventoVisualizaFilho;
     orvex::forms::TNotifyEvent EventoImprimeFilho;
 };

@@ -7,6 +7,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
+#include "support/LongStatement.h"
 
 #include <gtest/gtest.h>
 
@@ -18,19 +19,6 @@ using namespace orvex::db;
 using namespace orvex::db::test;
 
 namespace {
-
-// A cross join of nine ten-row tables (10^9 rows): runs far longer than
-// any test waits, whether counted or read row by row.
-QString CrossJoin(const QString& columns)
-{
-    QString ten;
-    for (int i = 0; i < 10; ++i)
-        ten += (i ? QStringLiteral(" union all ") : QString()) + QStringLiteral("select %1 n from dual").arg(i);
-    QString from;
-    for (int i = 0; i < 9; ++i)
-        from += (i ? QStringLiteral(", ") : QString()) + QStringLiteral("(%1) t%2").arg(ten).arg(i);
-    return QStringLiteral("select %1 from %2").arg(columns, from);
-}
 
 int CountCompanies()
 {
@@ -70,7 +58,7 @@ TEST_P(Cancel, ARunningStatementStopsWithTheCancelErrorAndTheConnectionGoesOn)
             }
         });
         Query q(QStringLiteral("Data_Base"));
-        q.SQL().Add(CrossJoin(counted ? QStringLiteral("count(*)") : QStringLiteral("t0.n, t8.n")));
+        q.SQL().Add(orvex::test::LongStatement(counted ? QStringLiteral("count(*)") : QStringLiteral("t0.n, t8.n")));
         try {
             q.Open();
             while (!q.Eof())

@@ -7,6 +7,7 @@
 #include "library/LoadedLibrary.h"
 #include "library/ModalWatcher.h"
 #include "platform/db/DateTime.h"
+#include "support/WhenReady.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -480,23 +481,27 @@ TEST(LibraryReportTest, FiltersTypedVisualizaPreviewPagedAndClosed)
     }
 
     QStringList paginas;
-    QTimer::singleShot(0, [&] {
-        const QList<QWidget*> previews = windowsOf("TF_Preview");
-        ASSERT_EQ(previews.size(), 1);
-        QWidget* preview = previews.first();
-        auto* status = preview->findChild<QLabel*>(QStringLiteral("L_Status"));
-        auto* proxima = preview->findChild<QAbstractButton*>(QStringLiteral("SpeedButton5"));
-        ASSERT_TRUE(status && proxima);
-        // The preview reports the page once the pages are ready.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return status->text().startsWith(QStringLiteral("Página")); }, 10000));
-        paginas << status->text();
-        QTest::mouseClick(proxima, Qt::LeftButton);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return status->text() != paginas.first(); }, 5000));
-        paginas << status->text();
-        auto* sair = preview->findChild<QAbstractButton*>(QStringLiteral("B_Sair"));
-        ASSERT_NE(sair, nullptr);
-        QTest::mouseClick(sair, Qt::LeftButton);
-    });
+    // The preview opens once the report's statements have run aside.
+    const orvex::test::WhenReady shown(
+        [] { return windowsOf("TF_Preview").size() == 1; },
+        [&] {
+            const QList<QWidget*> previews = windowsOf("TF_Preview");
+            QWidget* preview = previews.first();
+            auto* status = preview->findChild<QLabel*>(QStringLiteral("L_Status"));
+            auto* proxima = preview->findChild<QAbstractButton*>(QStringLiteral("SpeedButton5"));
+            ASSERT_TRUE(status && proxima);
+            // The preview reports the page and the count once the pages are ready.
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return status->text().startsWith(QStringLiteral("Página")) && !status->text().contains(u'?'); },
+                10000));
+            paginas << status->text();
+            QTest::mouseClick(proxima, Qt::LeftButton);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return status->text() != paginas.first(); }, 5000));
+            paginas << status->text();
+            auto* sair = preview->findChild<QAbstractButton*>(QStringLiteral("B_Sair"));
+            ASSERT_NE(sair, nullptr);
+            QTest::mouseClick(sair, Qt::LeftButton);
+        });
     auto* visualiza = janela->findChild<QAbstractButton*>(QStringLiteral("B_Visualiza"));
     ASSERT_NE(visualiza, nullptr);
     QTest::mouseClick(visualiza, Qt::LeftButton);

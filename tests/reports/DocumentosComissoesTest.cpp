@@ -141,6 +141,7 @@ TEST_F(DocumentosComissoesTest, ADoubleClickOnAPreviewLineOpensItsDocuments)
     viewer.SetReport(janela->Relatorio.ppRelatorio.get());
     viewer.GenerateReport();
     viewer.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !viewer.Generating(); }, 10000));
     const orvex::report::Document* doc = viewer.document();
     ASSERT_NE(doc, nullptr);
     const orvex::report::Region* p1 = nullptr;

@@ -10,11 +10,15 @@
 #include "platform/db/Query.h"
 #include "platform/db/sqlite/SqliteEngine.h"
 #include "platform/format/Format.h"
+#include "platform/forms/Abort.h"
 #include "platform/forms/Application.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/grid/DateEdit.h"
+#include "platform/report/Viewer.h"
 #include "report/ReportFixture.h"
 #include "reports/U_RComissoesFaturamentoLiquidacao.h"
+#include "support/LongStatement.h"
+#include "support/WhenReady.h"
 #include "support/Xlsx.h"
 #include "templates/U_Preview.h"
 #include "templates/U_RelatorioExportar.h"
@@ -27,6 +31,13 @@
 using orvex::forms::TMessageBoxLog;
 
 namespace {
+
+// The preview is shown and its pages are all there.
+bool PreviewPronto()
+{
+    return F_Preview && F_Preview->isVisible() && F_Preview->ppViewer1->document()
+        && !F_Preview->ppViewer1->Generating();
+}
 
 class JanelaComissoesTest : public ::testing::Test {
 protected:
@@ -173,8 +184,7 @@ TEST_F(JanelaComissoesTest, ACompanyCodeAboveTwoDigitsShowsHashesAndStillRuns)
 
     Maio();
     bool visto = false;
-    QTimer::singleShot(0, [&] {
-        ASSERT_TRUE(F_Preview);
+    const orvex::test::WhenReady preview(PreviewPronto, [&] {
         visto = F_Preview->isVisible();
         QTest::mouseClick(F_Preview->B_Sair, Qt::LeftButton);
     });
@@ -386,15 +396,72 @@ TEST_F(JanelaComissoesTest, VisualizaShowsThePreviewAndPagesThroughIt)
     Abrir();
     Maio();
     bool visto = false;
-    QTimer::singleShot(0, [&] {
-        ASSERT_TRUE(F_Preview);
+    const orvex::test::WhenReady preview(PreviewPronto, [&] {
         visto = F_Preview->isVisible();
-        QTest::keyClick(F_Preview, Qt::Key_Escape);
+        QTest::keyClick(F_Preview->NumEdit1, Qt::Key_Escape);
     });
     QTest::mouseClick(janela->B_Visualiza, Qt::LeftButton);
     EXPECT_TRUE(visto);
     EXPECT_EQ(F_Preview, nullptr);
     EXPECT_TRUE(janela->Relatorio.Q_Relatorio.Active());
+}
+
+// While the report's statements run the window shows that it works and
+// answers "Cancelar", Esc and "&Sair" only: each stops the statement at
+// once, the action ends without a word and the window comes back as it
+// was ("&Sair" then closes it).
+TEST_F(JanelaComissoesTest, TheReportsStatementsStopOnCancelarEscOrSair)
+{
+    Abrir();
+    Maio();
+    const struct {
+        const char* como;
+        std::function<void()> parar;
+    } casos[] = {
+        {"Cancelar", [this] { QTest::mouseClick(janela->B_Cancelar, Qt::LeftButton); }},
+        {"Esc", [this] { QTest::keyClick(janela, Qt::Key_Escape); }},
+        {"Sair", [this] { QTest::mouseClick(janela->B_Sair, Qt::LeftButton); }},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.como);
+        bool ocupada = false;
+        const orvex::test::WhenReady consultando([this] { return janela->B_Cancelar->isVisible(); },
+                                                 [&] {
+                                                     const QCursor* cursor = QApplication::overrideCursor();
+                                                     ocupada = janela->PB_Consultas->isVisible()
+                                                         && !janela->B_Visualiza->isEnabled()
+                                                         && !janela->cmbEmpresa->isEnabled()
+                                                         && janela->B_Sair->isEnabled() && cursor
+                                                         && cursor->shape() == Qt::BusyCursor;
+                                                     c.parar();
+                                                 });
+        bool calada = false;
+        try {
+            janela->ExecutarConsultas(janela->ppRelatorio, [] {
+                orvex::db::Query q(QStringLiteral("Data_Base"));
+                q.SQL().Add(orvex::test::LongStatement(QStringLiteral("count(*)")));
+                q.Open();
+            });
+        } catch (const orvex::forms::EAbort&) {
+            calada = true;
+        }
+        EXPECT_TRUE(consultando.Ran());
+        EXPECT_TRUE(ocupada);
+        EXPECT_TRUE(calada);
+        EXPECT_FALSE(janela->B_Cancelar->isVisible());
+        EXPECT_FALSE(janela->PB_Consultas->isVisible());
+        EXPECT_TRUE(janela->B_Visualiza->isEnabled());
+        EXPECT_TRUE(janela->cmbEmpresa->isEnabled());
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        if (QString::fromLatin1(c.como) == QLatin1String("Sair")) {
+            EXPECT_TRUE(QTest::qWaitFor([this] { return !janela->isVisible(); }, 5000));
+        } else {
+            // The connection goes on: the report's own statements run.
+            EXPECT_TRUE(janela->isVisible());
+            janela->AbrirRelatorio();
+            EXPECT_TRUE(janela->Relatorio.TemDados());
+        }
+    }
 }
 
 // The report on screen exports from its preview: Ctrl+E opens the export
@@ -423,13 +490,12 @@ TEST_F(JanelaComissoesTest, ThePreviewExportsTheReportShown)
         QTest::mouseClick(d->B_Localiza, Qt::LeftButton);
         QTest::keyClick(d->caminho, Qt::Key_Escape);
     });
-    QTimer::singleShot(0, [&] {
-        ASSERT_TRUE(F_Preview);
+    const orvex::test::WhenReady preview(PreviewPronto, [&] {
         EXPECT_TRUE(F_Preview->B_Exportar->isVisible());
         espera.start();
-        QTest::keyClick(F_Preview, Qt::Key_E, Qt::ControlModifier);
+        QTest::keyClick(F_Preview->NumEdit1, Qt::Key_E, Qt::ControlModifier);
         espera.stop();
-        QTest::keyClick(F_Preview, Qt::Key_Escape);
+        QTest::mouseClick(F_Preview->B_Sair, Qt::LeftButton);
     });
     QTest::mouseClick(janela->B_Visualiza, Qt::LeftButton);
     ASSERT_TRUE(exportou);

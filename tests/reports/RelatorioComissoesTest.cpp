@@ -303,8 +303,11 @@ TEST_F(RelatorioComissoesTest, PagesPrintingAndExportsRunEachStatementOnce)
     EXPECT_EQ(Lines(*impresso, 0), Lines(*visualizado, 0));
     r.Abrir(Maio);
     EXPECT_EQ(execucoes.detalhe, 2);
-    EXPECT_EQ(execucoes.resumo, 2);
+    // The summary's statement waits until something reads it.
+    EXPECT_EQ(execucoes.resumo, 1);
     EXPECT_EQ(linhas(r.Q_Relatorio), detalhe);
+    r.AbrirResumo();
+    EXPECT_EQ(execucoes.resumo, 2);
     EXPECT_EQ(linhas(r.QResumo), resumo);
     EXPECT_EQ(detalhe.size(), 6);
     EXPECT_EQ(resumo.size(), 3);
@@ -317,7 +320,8 @@ TEST_F(RelatorioComissoesTest, NoRowsForAnotherPeriod)
     RelatorioComissoes r;
     r.Abrir(ParametrosComissoes{1, 0, dia(2023, 1, 1), dia(2023, 1, 31), 0});
     EXPECT_FALSE(r.TemDados());
-    EXPECT_TRUE(r.QResumo.Active());
+    // The summary's statement runs when pages reach it: here never.
+    EXPECT_FALSE(r.QResumo.Active());
 }
 
 struct AliquotaCase {

@@ -779,7 +779,7 @@ TEST_F(LivePreviewTest, ClosingWhileThePagesAreMadeLeavesNothingBehind)
         QObject waiting; // its timer goes with it
         if (row == 0)
             QTimer::singleShot(0, &waiting, [&] {
-                ASSERT_TRUE(waitForStatement());
+                EXPECT_TRUE(waitForStatement());
                 QTest::mouseClick(preview->B_Sair, Qt::LeftButton);
             });
         preview->Execute(report.get());

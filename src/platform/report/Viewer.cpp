@@ -321,14 +321,12 @@ Viewer::Viewer(QWidget* parent)
     m_slices->setInterval(0);
     connect(m_slices, &QTimer::timeout, this, [this] { orvex::forms::Dispatch(this, [this] { slice(); }); });
     m_aside = new orvex::forms::Aside(this);
-    m_interrupts = new QTimer(this);
-    m_interrupts->setInterval(50);
-    connect(m_interrupts, &QTimer::timeout, this, [this] {
-        if (m_report && m_aside->running())
-            m_report->Cancel();
-        else
-            m_interrupts->stop();
-    });
+    // A cancel that came before the statement started reaches it once it has.
+    m_aside->setStop([this] { return m_report && m_report->CancelRequested(); },
+                     [this] {
+                         if (m_report && m_report->Interrupt)
+                             m_report->Interrupt();
+                     });
     m_hitModel = new HitModel(this);
     m_hitList = new QListView(this);
     m_hitList->setModel(m_hitModel);
@@ -411,11 +409,10 @@ void Viewer::CancelGeneration()
     if (!m_run || !m_report)
         return;
     m_report->Cancel();
-    // A slice ends the run; a statement stopped tells when it has ended.
+    // A slice ends the run; a statement stopped tells when it has ended
+    // (the aside interrupts it until it has, see its setStop).
     if (!m_aside->running())
         m_slices->start();
-    else
-        m_interrupts->start();
 }
 
 Viewer::Progress Viewer::GenerationProgress() const

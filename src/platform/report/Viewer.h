@@ -227,10 +227,6 @@ private:
     std::size_t m_outlineCopied = 0;
     std::size_t m_regionsCopied = 0;
     orvex::forms::Aside* m_aside;
-    // A cancel asked for while a statement starts can reach the engine
-    // before the statement runs, where an interrupt does nothing: it is
-    // asked again until the statement has ended.
-    QTimer* m_interrupts;
     int m_page = 0;
     QString m_status;
     ZoomSetting m_zoomSetting = ZoomSetting::PageWidth;
