@@ -3,13 +3,9 @@
 #include "host/app/HostConnection.h"
 #include "host/db/PgHostSchema.h"
 #include "platform/db/Connection.h"
-#include "platform/db/sqlite/SqliteEngine.h"
 #include "platform/files/OutputFile.h"
 
 #include <QByteArray>
-
-#include <libpq-fe.h>
-#include <sqlite3.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -70,19 +66,10 @@ int secondsOption(const QString& text)
 
 std::function<void()> interrupter(const OpenedHostDatabase& db)
 {
-    if (db.postgres) {
-        std::shared_ptr<PGcancel> cancel(PQgetCancel(db.postgres.get()), &PQfreeCancel);
-        return [cancel] {
-            char error[256];
-            if (cancel)
-                PQcancel(cancel.get(), error, sizeof error);
-        };
-    }
-    sqlite3* native = db.connection ? orvex::db::sqlite::Handle(*db.connection) : nullptr;
-    return [native] {
-        if (native)
-            sqlite3_interrupt(native);
-    };
+    // The engine's own interrupt, through its driver.
+    if (!db.connection)
+        return [] {};
+    return db.connection->interrupter();
 }
 
 struct Waiting::State {

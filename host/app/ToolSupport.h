@@ -30,8 +30,10 @@ QString shownArgument(const QString& argument);
 // -1 when the text is not one.
 int secondsOption(const QString& text);
 
-// Stops the statement that db is running, from any thread (the engine's
-// own interrupt: sqlite3_interrupt, or a cancel request on PostgreSQL).
+// Stops the statement that db is running, from any thread: the engine's
+// own interrupt through its driver (Connection::interrupter:
+// sqlite3_interrupt, or a cancel request on PostgreSQL). Taken while no
+// other thread opens or closes the connection.
 std::function<void()> interrupter(const OpenedHostDatabase& db);
 
 // While it lives the tool waits for something (what: "the database server

@@ -460,11 +460,10 @@ int run(const Options& o)
 
     orvex::report::Report& relatorio = *janela->ppRelatorio;
     if (progress.on()) {
-        // Rows read out of the rows there are (counted once, by the
-        // database), page by page.
+        // Rows read out of the rows there are (the window read them all),
+        // page by page.
         orvex::db::Query& linhas = janela->Relatorio.Q_Relatorio;
-        progress.show(QStringLiteral("VEN111: contando as linhas"), true);
-        const int total = std::max(1, linhas.RecordCount());
+        const int total = std::max(1, linhas.KnownRecordCount());
         relatorio.OnStatus = [&progress, &linhas, total](const QString& status) {
             const int lidas = std::min(linhas.RecNo(), total);
             progress.show(QStringLiteral("VEN111: %1, %2 de %3 linhas (%4%)")
