@@ -2,14 +2,18 @@
 // the filters typed, a click on "&Visualiza", the preview. The clock starts
 // at the click and stops when the preview has painted page 1 (at the first
 // turn of the event loop after that paint: the painted page is on its way
-// to the screen); then the preview's print button writes the whole report
-// as a PDF (no printer: printing to file), and the clock stops again.
+// to the screen), again when the last page is there (the run has ended),
+// and once more when the preview's print button has written the whole
+// report as a PDF (no printer: printing to file).
 // bench/ven111_window.sh runs it on demo data of 1M invoice items for a
 // month and a year and prints the figures.
 //
-//   bench_ven111_window window  DB COMPANY FROM TO PDF   click to first page, click to whole PDF
-//   bench_ven111_window queries DB COMPANY FROM TO       the floor: the window's own checks and
-//                                                        both queries opened and read to their end
+//   bench_ven111_window window  DB COMPANY FROM TO PDF   click to first page, to last page, to whole PDF
+//   bench_ven111_window queries DB COMPANY FROM TO       the floor: the window's own checks and the
+//                                                        detail statement (AbrirRelatorio), then the
+//                                                        summary's, both read to their end
+//   bench_ven111_window cancel  DB COMPANY FROM TO MS    "Cancelar" clicked MS ms after "&Visualiza":
+//                                                        click to the window answering again
 //
 // The session is user ORVEX (every team), the company the session's, all
 // teams and agents. Prints one line of name=value: wall and CPU (process)
@@ -94,8 +98,9 @@ void type(QWidget* w, const QString& text)
 // "01/05/2024" as typed into the date editor's mask.
 QString digits(const QString& date) { return QString(date).remove(u'/'); }
 
-// Watches the preview: shown (the queries are open), page 1 set (the pages
-// are generated), page 1 painted; then prints to file and closes it.
+// Watches the preview: shown (the detail statement has run), page 1
+// painted, the run ended (the last page there); then prints to file and
+// closes it.
 class PreviewWatch : public QObject {
 public:
     PreviewWatch(const Clock& clock, QString pdf)
@@ -103,8 +108,9 @@ public:
         , m_pdf(std::move(pdf))
     {
     }
-    Clock::Reading shown, generated, firstPage, wholePdf;
+    Clock::Reading shown, firstPage, lastPage, wholePdf;
     int pages = 0;
+    bool complete = false;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -112,17 +118,24 @@ protected:
         if (event->type() == QEvent::Show && watched == F_Preview && shown.wallMs < 0) {
             shown = m_clock.read();
             orvex::report::Viewer* viewer = F_Preview->ppViewer1;
-            auto previous = viewer->OnPageChange;
-            viewer->OnPageChange = [this, previous](QObject* sender) {
-                if (generated.wallMs < 0)
-                    generated = m_clock.read();
+            auto previous = viewer->OnProgress;
+            viewer->OnProgress = [this, previous, viewer](QObject* sender) {
                 if (previous)
                     previous(sender);
+                if (lastPage.wallMs < 0 && viewer->document() && !viewer->Generating()) {
+                    lastPage = m_clock.read();
+                    pages = viewer->PageCount();
+                    complete = viewer->document()->Complete;
+                    QTimer::singleShot(0, this, [this] { finish(); });
+                }
             };
         } else if (event->type() == QEvent::Paint && F_Preview && firstPage.wallMs < 0 && !m_painted
                    && isPageArea(watched) && F_Preview->ppViewer1->AbsolutePageNo() == 1) {
             m_painted = true;
-            QTimer::singleShot(0, this, [this] { afterFirstPaint(); });
+            QTimer::singleShot(0, this, [this] {
+                firstPage = m_clock.read();
+                finish();
+            });
         }
         return false;
     }
@@ -136,11 +149,13 @@ private:
             && area->viewport() == o;
     }
 
-    void afterFirstPaint()
+    // Once page 1 was painted and the run has ended.
+    void finish()
     {
-        firstPage = m_clock.read();
+        if (firstPage.wallMs < 0 || lastPage.wallMs < 0 || m_finished)
+            return;
+        m_finished = true;
         orvex::report::Viewer* viewer = F_Preview->ppViewer1;
-        pages = viewer->PageCount();
         if (!m_pdf.isEmpty()) {
             viewer->AskPrintFileName = [this](const QString&) { return m_pdf; };
             QTest::mouseClick(F_Preview->B_Imprime, Qt::LeftButton);
@@ -152,11 +167,13 @@ private:
     const Clock& m_clock;
     QString m_pdf;
     bool m_painted = false;
+    bool m_finished = false;
 };
 
 int run(const QString& mode, const QString& db, const QString& company, const QString& from, const QString& to,
-        const QString& pdf)
+        const QString& extra) // window: the PDF file; cancel: the delay in ms
 {
+    const QString pdf = mode == QLatin1String("window") ? extra : QString();
     orvex::forms::SetMessageBoxHandler([](const orvex::forms::TMessageBoxRequest& r) {
         std::fprintf(stderr, "message: %s\n", qPrintable(r.Text));
         return orvex::forms::mrOk;
@@ -188,6 +205,8 @@ int run(const QString& mode, const QString& db, const QString& company, const QS
     if (mode == QLatin1String("queries")) {
         clock.start();
         janela->AbrirRelatorio();
+        const Clock::Reading detail = clock.read();
+        janela->Relatorio.AbrirResumo(); // the report runs it when the pages reach the summary
         const Clock::Reading opened = clock.read();
         // Every field of every row, as the report's pipelines read them.
         qint64 rows = 0;
@@ -198,9 +217,26 @@ int run(const QString& mode, const QString& db, const QString& company, const QS
                 for (int i = 0; i < fields; ++i)
                     (void)source.value(i);
         }
+        print("detail", detail);
         print("open", opened);
         print("queries", clock.read());
         std::printf(" rows=%lld", rows);
+    } else if (mode == QLatin1String("cancel")) {
+        // The statements running aside: "Cancelar" after the delay given,
+        // then how long until the window answers again.
+        Clock::Reading clicked, back;
+        QTimer::singleShot(extra.toInt(), janela, [&] {
+            clicked = clock.read();
+            QTest::mouseClick(janela->B_Cancelar, Qt::LeftButton);
+        });
+        clock.start();
+        QTest::mouseClick(janela->B_Visualiza, Qt::LeftButton);
+        back = clock.read();
+        print("cancel_clicked", clicked);
+        print("window_back", back);
+        std::printf(" cancel_to_back_ms=%.0f preview=%d", back.wallMs - clicked.wallMs, F_Preview ? 1 : 0);
+        if (clicked.wallMs < 0 || !janela->B_Visualiza->isEnabled())
+            status = 1;
     } else {
         PreviewWatch watch(clock, pdf);
         qApp->installEventFilter(&watch);
@@ -208,12 +244,12 @@ int run(const QString& mode, const QString& db, const QString& company, const QS
         QTest::mouseClick(janela->B_Visualiza, Qt::LeftButton);
         qApp->removeEventFilter(&watch);
         print("shown", watch.shown);
-        print("generated", watch.generated);
         print("first_page", watch.firstPage);
+        print("last_page", watch.lastPage);
         if (!pdf.isEmpty())
             print("whole_pdf", watch.wholePdf);
-        std::printf(" pages=%d", watch.pages);
-        if (watch.firstPage.wallMs < 0)
+        std::printf(" pages=%d complete=%d", watch.pages, int(watch.complete));
+        if (watch.firstPage.wallMs < 0 || watch.lastPage.wallMs < 0)
             status = 1;
     }
     std::printf(" peak_rss_mb=%.1f\n", peakRssMb());
@@ -231,15 +267,17 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     const bool window = args.size() == 7 && args[1] == QLatin1String("window");
+    const bool cancel = args.size() == 7 && args[1] == QLatin1String("cancel");
     const bool queries = args.size() == 6 && args[1] == QLatin1String("queries");
-    if (!window && !queries) {
+    if (!window && !queries && !cancel) {
         std::fprintf(stderr,
                      "usage: bench_ven111_window window DB COMPANY FROM TO PDF\n"
-                     "       bench_ven111_window queries DB COMPANY FROM TO\n");
+                     "       bench_ven111_window queries DB COMPANY FROM TO\n"
+                     "       bench_ven111_window cancel DB COMPANY FROM TO MS\n");
         return 2;
     }
     try {
-        return run(args[1], args[2], args[3], args[4], args[5], window ? args[6] : QString());
+        return run(args[1], args[2], args[3], args[4], args[5], queries ? QString() : args[6]);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_ven111_window: %s\n", e.what());
         return 1;

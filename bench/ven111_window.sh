@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
 # VEN111 as the user runs it, on demo data of 1M invoice items: the time from
-# the click on "&Visualiza" to the preview's first painted page and to the
-# whole PDF (the preview's print button, printing to file), for a month and
-# for the year of the largest company (company 1, 45% of the orders),
-# against the floor: the window's checks and its two queries opened and read
-# to their end. Each figure runs in its own process (its peak memory is the
-# process's VmHWM); floor and window runs alternate; medians of RUNS runs.
-# The report's share is given two ways: within the window runs, from the
-# preview's showing (both queries are open then: the sorts are done and the
-# rest of their rows cost a few milliseconds) to the painted page and to the
-# PDF; and against the floor runs, which on a shared machine differ from
-# the window runs by more than the report's own work.
+# the click on "&Visualiza" to the preview's first painted page, to its last
+# page (the run ended) and to the whole PDF (the preview's print button,
+# printing to file), for a month and for the year of the largest company
+# (company 1, 45% of the orders), against the floor: the window's checks and
+# the detail statement (what the first page needs), then the summary's
+# statement, read to their end. The first page is there once the detail
+# statement has run and the first page is laid out (the goal: no later than
+# the detail statement's own time + 100 ms); the summary's statement runs
+# while the pages before it show. Each figure runs in its own process (its
+# peak memory is the process's VmHWM); floor and window runs alternate;
+# medians of RUNS runs. Last, "Cancelar" clicked while the year's statements
+# run: how long until the window answers again.
 #
 #   bench/ven111_window.sh [BUILD DIR] [RUNS]       (defaults: build/release, 3)
 #
@@ -46,25 +47,32 @@ for period in "month 01/05/2024 31/05/2024" "year 01/01/2024 31/12/2024"; do
   col() { while read -r line; do value "$line" "$2"; done <"$out/$1" | median; }
   awk -v name="$name" -v rows="$(col floor rows)" -v pages="$(col window pages)" -v pdfpages="${pdf_pages:-?}" \
     -v pdfbytes="$(stat -c %s "$out/report.pdf")" \
+    -v dw="$(col floor detail_wall_ms)" -v dc="$(col floor detail_cpu_ms)" \
+    -v ow="$(col floor open_wall_ms)" -v oc="$(col floor open_cpu_ms)" \
     -v qw="$(col floor queries_wall_ms)" -v qc="$(col floor queries_cpu_ms)" \
     -v sw="$(col window shown_wall_ms)" -v sc="$(col window shown_cpu_ms)" \
-    -v gw="$(col window generated_wall_ms)" -v gc="$(col window generated_cpu_ms)" \
     -v fw="$(col window first_page_wall_ms)" -v fc="$(col window first_page_cpu_ms)" \
+    -v lw="$(col window last_page_wall_ms)" -v lc="$(col window last_page_cpu_ms)" \
     -v pw="$(col window whole_pdf_wall_ms)" -v pc="$(col window whole_pdf_cpu_ms)" \
     -v qm="$(col floor peak_rss_mb)" -v wm="$(col window peak_rss_mb)" 'BEGIN {
       printf "%s (median of runs): %d rows, %d pages (PDF %s pages, %.0f KB)\n", name, rows, pages, pdfpages, pdfbytes / 1024
-      printf "  floor, both queries opened and read    wall %6.0f ms  cpu %6.0f ms\n", qw, qc
-      printf "  click -> preview shown (queries open)  wall %6.0f ms  cpu %6.0f ms\n", sw, sc
-      printf "  click -> pages generated               wall %6.0f ms  cpu %6.0f ms\n", gw, gc
+      printf "  floor: checks + detail statement       wall %6.0f ms  cpu %6.0f ms\n", dw, dc
+      printf "  floor: + summary statement             wall %6.0f ms  cpu %6.0f ms\n", ow, oc
+      printf "  floor: both read to their end          wall %6.0f ms  cpu %6.0f ms\n", qw, qc
+      printf "  click -> preview shown (detail run)    wall %6.0f ms  cpu %6.0f ms\n", sw, sc
       printf "  click -> first page painted            wall %6.0f ms  cpu %6.0f ms\n", fw, fc
+      printf "  click -> last page (run ended)         wall %6.0f ms  cpu %6.0f ms\n", lw, lc
       printf "  click -> whole PDF written             wall %6.0f ms  cpu %6.0f ms\n", pw, pc
-      printf "  report work on top of the queries, within the window runs ((t - shown) / shown):\n"
-      printf "    first page %+.0f%% (cpu %+.0f%%), whole PDF %+.0f%% (cpu %+.0f%%)\n",
-        (fw - sw) / sw * 100, (fc - sc) / sc * 100, (pw - sw) / sw * 100, (pc - sc) / sc * 100
-      printf "  the same against the floor of the other runs ((t - floor) / floor):\n"
-      printf "    first page %+.0f%% (cpu %+.0f%%), whole PDF %+.0f%% (cpu %+.0f%%)\n",
-        (fw - qw) / qw * 100, (fc - qc) / qc * 100, (pw - qw) / qw * 100, (pc - qc) / qc * 100
+      printf "  first page after the detail statement: %+.0f ms wall against the floor (goal: at most +100), %+.0f ms after the preview showed\n",
+        fw - dw, fw - sw
       printf "  peak memory (VmHWM): floor %.1f MB, window + preview + PDF %.1f MB\n", qm, wm
     }'
 done
+# "Cancelar" while the year's statements run (clicked 1 s after the click
+# on "&Visualiza"): until the window answers again.
+: >"$out/cancel"
+for _ in $(seq "$runs"); do
+  "$bin" cancel "$db" 1 01/01/2024 31/12/2024 1000 2>/dev/null | tee -a "$out/cancel"
+done
+echo "Cancelar -> window answers (median): $(while read -r line; do value "$line" cancel_to_back_ms; done <"$out/cancel" | median) ms wall"
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
