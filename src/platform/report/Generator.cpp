@@ -206,10 +206,17 @@ void Generator::bindGroups(Report& r)
 
 // ---- Pages ------------------------------------------------------------------
 
-double Generator::contentTop() const
+double Generator::headerHeight() const
 {
     const Band* header = m_root.band(Band::Type::PageHeader);
-    return m_root.Page.MarginTop + (header && header->Visible ? header->Height : 0.0);
+    return header && header->Visible ? header->Height : 0.0;
+}
+
+PageFrame Generator::pageFrame() const
+{
+    const Band* footer = m_root.band(Band::Type::PageFooter);
+    return PageFrame{m_root.Page.PaperHeight, m_root.Page.MarginTop, m_root.Page.MarginBottom,
+                     footer ? footer->Height : 0.0};
 }
 
 void Generator::startPage()
@@ -218,9 +225,7 @@ void Generator::startPage()
     if (m_root.CancelRequested())
         throw Cancelled(); // the page just begun is dropped
     m_builder = std::make_unique<PageBuilder>(*m_doc, page);
-    m_y = m_root.Page.MarginTop;
-    const Band* footer = m_root.band(Band::Type::PageFooter);
-    m_bottom = m_root.Page.PaperHeight - m_root.Page.MarginBottom - (footer ? footer->Height : 0.0);
+    m_pages.startPage(pageFrame());
     forgetRepeated(-1);
     if (m_root.OnStatus)
         m_root.OnStatus(QStringLiteral("Gerando página %1").arg(m_doc->pageCount()));
@@ -229,14 +234,13 @@ void Generator::startPage()
         printBand(*header, m_root.Page.MarginLeft);
         m_inPageBand = false;
     }
-    m_pageEmpty = true;
 }
 
 void Generator::finishPage()
 {
     if (Band* footer = m_root.band(Band::Type::PageFooter)) {
         m_inPageBand = true;
-        m_y = m_root.Page.PaperHeight - m_root.Page.MarginBottom - footer->Height;
+        m_pages.moveTo(m_pages.bottom());
         printBand(*footer, m_root.Page.MarginLeft);
         m_inPageBand = false;
     }
@@ -254,7 +258,7 @@ void Generator::newPage()
 
 void Generator::breakIfShort(double needed)
 {
-    if (!m_pageEmpty && m_y + needed > m_bottom + 1e-9)
+    if (m_pages.breaksBefore(needed))
         newPage();
 }
 
@@ -306,7 +310,7 @@ void Generator::printBand(Band& b, double x0)
     const double h = measureBand(b, &prepared);
     if (!m_inPageBand)
         breakIfShort(h);
-    const double top = m_y;
+    const double top = m_inPageBand ? m_pages.putPageBand(h) : m_pages.put(h);
     const int startPages = m_doc->pageCount();
     if (!m_inPageBand && h > 0)
         placeOutline(top);
@@ -324,9 +328,7 @@ void Generator::printBand(Band& b, double x0)
                 prep = &p;
         place(bd, prep, x0, top, h);
     }
-    m_y = top + h;
     if (!m_inPageBand && h > 0) {
-        m_pageEmpty = false;
         if (m_root.RegionKey)
             if (QString key = m_root.RegionKey(b); !key.isEmpty())
                 m_doc->addRegion(Region{m_doc->pageCount() - 1, top, h, std::move(key)});
@@ -338,15 +340,15 @@ void Generator::printBand(Band& b, double x0)
                      [](const Bound* a, const Bound* b) { return a->component->Top < b->component->Top; });
     double flowEnd = top;
     for (const Bound* bd : flowing) {
-        const double bandEnd = m_y;
-        m_y = m_doc->pageCount() == startPages ? std::max(top + bd->component->Top, flowEnd) : flowEnd;
+        const double bandEnd = m_pages.y();
+        m_pages.moveTo(m_doc->pageCount() == startPages ? std::max(top + bd->component->Top, flowEnd) : flowEnd);
         if (bd->component->kind() == ComponentKind::SubReport)
             runReport(static_cast<SubReport*>(bd->component)->report(), x0 + bd->component->Left);
         else if (!printChart(*bd, x0))
-            m_y = flowEnd; // a chart of no rows takes no room
-        flowEnd = m_y;
+            m_pages.moveTo(flowEnd); // a chart of no rows takes no room
+        flowEnd = m_pages.y();
         if (m_doc->pageCount() == startPages)
-            m_y = std::max(m_y, bandEnd);
+            m_pages.moveTo(std::max(m_pages.y(), bandEnd));
     }
 }
 
@@ -378,15 +380,14 @@ bool Generator::printChart(const Bound& bd, double x0)
 {
     auto* chart = static_cast<Chart*>(bd.component);
     chart->m_data = readChart(bd);
-    const double h = std::min(chart->Height, m_bottom - contentTop());
+    const double h = std::min(chart->Height, m_pages.freshRoom(headerHeight()));
     if (chart->m_data.Categories.isEmpty() || h <= 0)
         return false;
     if (!m_inPageBand)
         breakIfShort(h);
-    DrawChart(*m_builder, *chart, chart->m_data, x0 + chart->Left, m_y, chart->Width, h,
+    const double top = m_inPageBand ? m_pages.putPageBand(h) : m_pages.put(h);
+    DrawChart(*m_builder, *chart, chart->m_data, x0 + chart->Left, top, chart->Width, h,
               [this](const FontSpec& f) -> const TextMetrics& { return metrics(f); });
-    m_y += h;
-    m_pageEmpty = m_pageEmpty && m_inPageBand;
     return true;
 }
 
@@ -693,9 +694,8 @@ double Generator::groupHeight(Report& r, Pipeline& pipe, Cursor& c, std::size_t 
 void Generator::keepGroupTogether(Report& r, Pipeline& pipe, Cursor& c, std::size_t g)
 {
     const double total = groupHeight(r, pipe, c, g, std::numeric_limits<std::size_t>::max());
-    // Only when the group fits a fresh page: a longer group starts where it is.
-    if (total <= m_bottom - contentTop() + 1e-9)
-        breakIfShort(total);
+    if (m_pages.keepsTogetherBefore(total, headerHeight()))
+        newPage();
 }
 
 void Generator::preventOrphans(Report& r, Pipeline& pipe, Cursor& c, std::size_t g)
@@ -967,7 +967,7 @@ void Generator::summary()
     }
     if (Band* s = m_root.band(Band::Type::Summary))
         printBand(*s, m_root.Page.MarginLeft);
-    placeOutline(m_y); // groups that printed nothing start where the report ends
+    placeOutline(m_pages.y()); // groups that printed nothing start where the report ends
     finishPage();
     finishRun();
 }

@@ -13,6 +13,7 @@
 //
 // Both give the same pages.
 
+#include "platform/report/Paginator.h"
 #include "platform/report/Report.h"
 #include "platform/report/TextMetrics.h"
 
@@ -117,7 +118,9 @@ private:
     void startPage();
     void finishPage();
     void newPage();
-    double contentTop() const;
+    // The page header's height as it prints now (0 when hidden).
+    double headerHeight() const;
+    PageFrame pageFrame() const;
 
     void runReport(Report& r, double x0);
     void runRows(Report& r, Pipeline& pipe, double x0);
@@ -133,9 +136,9 @@ private:
     static void bandPipelines(const Band& b, std::vector<QString>& out);
     Cursor& cursorFor(Report& r, Pipeline& pipe);
     void printBand(Band& b, double x0);
-    // Prints a chart at m_y, or at the top of the next page when it does
-    // not fit the rest of this one; m_y ends below it. False when it has no
-    // rows to show (nothing printed).
+    // Prints a chart where the bands have come to, or at the top of the
+    // next page when it does not fit this one; the bands go on below it.
+    // False when it has no rows to show (nothing printed).
     bool printChart(const Bound& bd, double x0);
     // The rows of a chart's pipeline, read from the first.
     ChartData readChart(const Bound& bd);
@@ -181,9 +184,7 @@ private:
     std::vector<Pipeline*> m_records; // cleared when the run ends, on every path
     std::shared_ptr<Document> m_doc;
     std::unique_ptr<PageBuilder> m_builder;
-    double m_y = 0;
-    double m_bottom = 0;
-    bool m_pageEmpty = true;
+    Paginator m_pages;
     bool m_inPageBand = false;
     QDateTime m_printTime;
 
