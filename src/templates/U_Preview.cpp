@@ -214,16 +214,22 @@ void TF_Preview::MostraOcorrencias()
                                     QStringLiteral("No matches")};
     static const TLangTexts contagem{QStringLiteral("%1 de %2 ocorrências"), QStringLiteral("%1 de %2 coincidencias"),
                                      QStringLiteral("%1 of %2 matches")};
-    const std::size_t idioma = std::size_t(siLang_F_Preview.Language() - 1);
+    // Hits that came with later pages are counted; none is shown yet.
+    static const TLangTexts uma{QStringLiteral("1 ocorrência"), QStringLiteral("1 coincidencia"),
+                                QStringLiteral("1 match")};
+    static const TLangTexts varias{QStringLiteral("%1 ocorrências"), QStringLiteral("%1 coincidencias"),
+                                   QStringLiteral("%1 matches")};
+    const std::size_t idioma = Idioma();
+    const QString quantas =
+        QString::number(total) + (ppViewer1->SearchResult().limited() ? QStringLiteral("+") : QString());
     if (!buscando)
         L_Ocorrencias->SetCaption(QString());
     else if (total == 0)
         L_Ocorrencias->SetCaption(nenhuma[idioma]);
+    else if (ppViewer1->CurrentSearchHit() < 0)
+        L_Ocorrencias->SetCaption(total == 1 ? uma[idioma] : varias[idioma].arg(quantas));
     else
-        L_Ocorrencias->SetCaption(
-            contagem[idioma]
-                .arg(ppViewer1->CurrentSearchHit() + 1)
-                .arg(QString::number(total) + (ppViewer1->SearchResult().limited() ? QStringLiteral("+") : QString())));
+        L_Ocorrencias->SetCaption(contagem[idioma].arg(ppViewer1->CurrentSearchHit() + 1).arg(quantas));
 }
 
 TF_Preview::~TF_Preview()

@@ -701,6 +701,33 @@ TEST_F(LivePreviewTest, PagesShowAsTheyComeAndThePreviewAnswersMeanwhile)
     });
 }
 
+// A search typed while the pages are still coming goes on over the pages
+// that come after it: their hits show in the bar and in the hit list.
+TEST_F(LivePreviewTest, ASearchFindsWhatThePagesThatComeLaterHold)
+{
+    Run([&] {
+        ASSERT_TRUE(waitForStatement());
+        key(Qt::Key_F, Qt::ControlModifier);
+        ASSERT_EQ(QApplication::focusWidget(), preview->E_Localiza);
+        QTest::keyClicks(preview->E_Localiza, QStringLiteral("resumo"));
+        EXPECT_EQ(viewer().SearchHitCount(), 0);
+        EXPECT_EQ(preview->L_Ocorrencias->Caption(), QStringLiteral("Nenhuma ocorrência"));
+        EXPECT_FALSE(viewer().SearchListVisible());
+
+        summary->release(); // the summary, on the last page
+        ASSERT_TRUE(waitForTheEnd());
+        ASSERT_EQ(viewer().SearchHitCount(), 1);
+        EXPECT_EQ(preview->L_Ocorrencias->Caption(), QStringLiteral("1 ocorrência"));
+        ASSERT_TRUE(viewer().SearchListVisible());
+        EXPECT_EQ(viewer().SearchList()->model()->index(0, 0).data().toString(), QStringLiteral("3: Resumo"));
+        EXPECT_EQ(viewer().AbsolutePageNo(), 1); // the page read stays
+
+        key(Qt::Key_F3);
+        EXPECT_EQ(viewer().AbsolutePageNo(), 3);
+        EXPECT_EQ(preview->L_Ocorrencias->Caption(), QStringLiteral("1 de 1 ocorrências"));
+    });
+}
+
 TEST_F(LivePreviewTest, ACancelKeepsThePagesMadeSaysSoAndPrintingThemAsksFirst)
 {
     if (orvex::report::PrinterDevice::available())
@@ -726,6 +753,12 @@ TEST_F(LivePreviewTest, ACancelKeepsThePagesMadeSaysSoAndPrintingThemAsksFirst)
             ++asked;
             return QString();
         };
+        int exported = 0;
+        bool cancelledWhenExported = false;
+        preview->OnExportar = [&] {
+            ++exported;
+            cancelledWhenExported = report->CancelRequested();
+        };
         onRow = c.row;
         atRow = [&] { key(Qt::Key_Escape); };
         Run([&] {
@@ -744,15 +777,28 @@ TEST_F(LivePreviewTest, ACancelKeepsThePagesMadeSaysSoAndPrintingThemAsksFirst)
                 QStringLiteral("Página 1 de %1 - relatório incompleto (geração interrompida)").arg(c.pages.size()));
             EXPECT_FALSE(summary->isOpen());
 
-            // Printing them asks first; "No" prints nothing.
-            orvex::forms::TMessageBoxLog log;
-            key(Qt::Key_P, Qt::ControlModifier);
-            ASSERT_EQ(log.Shown().size(), 1u);
-            EXPECT_TRUE(log.Shown()[0].Text.startsWith(QStringLiteral("O relatório está incompleto")));
-            EXPECT_EQ(asked, 0);
-            log.Answer(orvex::forms::mrYes);
-            key(Qt::Key_P, Qt::ControlModifier);
-            EXPECT_EQ(asked, 1);
+            // Printing or exporting them asks first; "No" does nothing.
+            // The export makes the report anew: the cancel is not kept.
+            const struct {
+                const char* what;
+                Qt::Key key;
+                const int& done;
+            } actions[] = {{"print", Qt::Key_P, asked}, {"export", Qt::Key_E, exported}};
+            for (const auto& a : actions) {
+                SCOPED_TRACE(a.what);
+                orvex::forms::TMessageBoxLog log;
+                key(a.key, Qt::ControlModifier);
+                ASSERT_EQ(log.Shown().size(), 1u);
+                EXPECT_TRUE(log.Shown()[0].Text.startsWith(
+                    QStringLiteral("O relatório está incompleto: a geração foi interrompida com %1 páginas.")
+                        .arg(c.pages.size())));
+                EXPECT_EQ(a.done, 0);
+                log.Answer(orvex::forms::mrYes);
+                key(a.key, Qt::ControlModifier);
+                EXPECT_EQ(log.Shown().size(), 2u);
+                EXPECT_EQ(a.done, 1);
+            }
+            EXPECT_FALSE(cancelledWhenExported);
             // A second Esc closes.
             key(Qt::Key_Escape);
             EXPECT_EQ(preview->ModalResult(), orvex::forms::mrCancel);

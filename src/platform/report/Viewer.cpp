@@ -506,7 +506,7 @@ void Viewer::pagesAdded()
     m_thumbModel->grow(false);
     if (m_search.update(*m_doc)) {
         m_hitModel->grow();
-        m_hitList->setVisible(true);
+        showHitList();
         m_area->viewport()->update();
     }
     if (!m_prepareSearch->isActive())
@@ -548,6 +548,7 @@ void Viewer::endRun()
         if (hits[i].Page == current.Page && hits[i].Item == current.Item && hits[i].Start == current.Start)
             m_currentHit = int(i);
     m_hitModel->reset();
+    showHitList(); // with hits on the pages of the last slice too
     if (m_currentHit >= 0)
         m_hitList->setCurrentIndex(m_hitModel->index(m_currentHit));
     m_prepareSearch->start();
@@ -735,7 +736,7 @@ void Viewer::Search(const QString& text, bool matchCase)
     if (m_doc)
         m_search.update(*m_doc);
     m_hitModel->reset();
-    m_hitList->setVisible(!text.trimmed().isEmpty() && m_search.hits().size() > 0);
+    showHitList();
     m_area->viewport()->update();
     if (OnSearchChange)
         OnSearchChange(this);
@@ -773,6 +774,9 @@ void Viewer::PriorSearchHit()
     if (SearchHitCount() > 0)
         ShowSearchHit(m_currentHit <= 0 ? SearchHitCount() - 1 : m_currentHit - 1);
 }
+
+// The list shows while a search has hits.
+void Viewer::showHitList() { m_hitList->setVisible(!m_search.query().trimmed().isEmpty() && !m_search.hits().empty()); }
 
 void Viewer::SetSearchListVisible(bool visible) { m_hitList->setVisible(visible); }
 bool Viewer::SearchListVisible() const { return !m_hitList->isHidden(); }

@@ -203,6 +203,7 @@ private:
     void endRun();
     void stopRun() noexcept;
     void pagesAdded();
+    void showHitList();
     QString pageStatus() const;
     void showPage(int page);
     void layoutPage();
