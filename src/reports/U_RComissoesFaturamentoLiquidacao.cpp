@@ -350,7 +350,7 @@ void TF_RComissoesFaturamentoLiquidacao::CarregarEquipes()
     Relatorio.Cabecalho.Equipes = v_equipes_cabecalho;
 }
 
-void TF_RComissoesFaturamentoLiquidacao::AbrirRelatorio()
+void TF_RComissoesFaturamentoLiquidacao::AbrirRelatorio(bool ComResumo)
 {
     if (CodigoEmpresa() == 0) {
         ShowInformation(QStringLiteral("Informe a Empresa!"));
@@ -376,7 +376,11 @@ void TF_RComissoesFaturamentoLiquidacao::AbrirRelatorio()
     const orvex::reports::ParametrosComissoes parametros{CodigoEmpresa(), double(edtRep->Value()),
                                                          DiaDe(edtDataFatIni->Date()), DiaDe(edtDataFatFim->Date()),
                                                          EquipesInformadas() ? 1 : 0};
-    ExecutarConsultas(ppRelatorio, [this, parametros] { Relatorio.Abrir(parametros); });
+    ExecutarConsultas(ppRelatorio, [this, parametros, ComResumo] {
+        Relatorio.Abrir(parametros);
+        if (ComResumo && Relatorio.TemDados())
+            Relatorio.AbrirResumo();
+    });
     if (!Relatorio.TemDados()) {
         ShowInformation(QStringLiteral("Não Existe Dados para Exibição"));
         Abort();
@@ -386,7 +390,8 @@ void TF_RComissoesFaturamentoLiquidacao::AbrirRelatorio()
 void TF_RComissoesFaturamentoLiquidacao::B_VisualizaClick(QObject* Sender)
 {
     TF_Print_Form5::B_VisualizaClick(Sender);
-    AbrirRelatorio();
+    // Printed at once, both statements run where "Cancelar" stops them.
+    AbrirRelatorio(Sender != B_Visualiza);
     if (Sender == B_Visualiza) {
         ppRelatorio->DeviceType = orvex::report::OutputDevice::Screen;
         ppRelatorio->AllowPrintToFile = true;

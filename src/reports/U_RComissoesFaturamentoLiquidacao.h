@@ -36,9 +36,10 @@ public:
     // query, its statements run aside while the window shows that it works
     // ("Cancelar" and Esc stop them and end the action silently), then a
     // message and the silent abort when there is no row. The summary's
-    // statement runs when the pages reach it. A run without a window calls
-    // it too.
-    void AbrirRelatorio();
+    // statement runs when the pages reach it, or with ComResumo among those
+    // run aside (when there are rows): printing at once has no preview to
+    // wait in. A run without a window calls it too.
+    void AbrirRelatorio(bool ComResumo = false);
 
     // The company chosen in cmbEmpresa; 0 when none is shown.
     double CodigoEmpresa() const;

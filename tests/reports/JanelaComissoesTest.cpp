@@ -14,6 +14,8 @@
 #include "platform/forms/Application.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/grid/DateEdit.h"
+#include "platform/report/Devices.h"
+#include "platform/report/Report.h"
 #include "platform/report/Viewer.h"
 #include "report/ReportFixture.h"
 #include "reports/U_RComissoesFaturamentoLiquidacao.h"
@@ -24,9 +26,13 @@
 #include "templates/U_RelatorioExportar.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QPrinter>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <optional>
 
 using orvex::forms::TMessageBoxLog;
 
@@ -461,6 +467,59 @@ TEST_F(JanelaComissoesTest, TheReportsStatementsStopOnCancelarEscOrSair)
             janela->AbrirRelatorio();
             EXPECT_TRUE(janela->Relatorio.TemDados());
         }
+    }
+}
+
+// "&Imprime" has no preview to wait in: both statements run aside (busy
+// bar, "Cancelar") before the first line is laid out; "&Visualiza" runs
+// the summary's when the pages reach it.
+TEST_F(JanelaComissoesTest, ImprimeRunsTheSummarysStatementAsideBeforePrinting)
+{
+    Abrir();
+    Maio();
+    QTemporaryDir pasta;
+    const QString arquivo = pasta.filePath(QStringLiteral("impresso.pdf"));
+    orvex::report::SetPrinterProvider([&] {
+        auto impressora = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        impressora->setOutputFormat(QPrinter::PdfFormat);
+        impressora->setOutputFileName(arquivo);
+        return impressora;
+    });
+    orvex::report::SetPrintDialog([](QPrinter&, int, QWidget*) { return true; });
+    struct Restaurar {
+        ~Restaurar()
+        {
+            orvex::report::SetPrinterProvider({});
+            orvex::report::SetPrintDialog({});
+        }
+    } restaurar;
+    const struct {
+        const char* botao;
+        bool resumoAntes; // the summary's statement ran before the first line
+    } casos[] = {{"Visualiza", false}, {"Imprime", true}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.botao);
+        const bool imprime = c.resumoAntes;
+        janela->Relatorio.QResumo.Close();
+        std::optional<bool> resumoAberto;
+        auto chave = janela->ppRelatorio->RegionKey;
+        janela->ppRelatorio->RegionKey = [&, chave](orvex::report::Band& b) {
+            if (!resumoAberto)
+                resumoAberto = janela->Relatorio.QResumo.Active();
+            return chave(b);
+        };
+        const orvex::test::WhenReady preview([imprime] { return imprime || PreviewPronto(); },
+                                             [imprime] {
+                                                 if (!imprime)
+                                                     QTest::mouseClick(F_Preview->B_Sair, Qt::LeftButton);
+                                             });
+        TMessageBoxLog mensagens;
+        QTest::mouseClick(imprime ? janela->B_Imprime : janela->B_Visualiza, Qt::LeftButton);
+        janela->ppRelatorio->RegionKey = chave;
+        EXPECT_EQ(mensagens.Texts(), QStringList());
+        ASSERT_TRUE(resumoAberto.has_value());
+        EXPECT_EQ(*resumoAberto, c.resumoAntes);
+        EXPECT_EQ(QFile::exists(arquivo), imprime);
     }
 }
 
