@@ -71,10 +71,12 @@ std::shared_ptr<HostSession> prepareHostConnection(db::Connection& connection, c
 {
     sqlite3* native = orvex::db::sqlite::Handle(connection);
     {
-        db::Connection::TrustedSetUp trusted(connection); // the host's own tables
+        // The host's own tables and statistics (ANALYZE reloads them).
+        db::Connection::TrustedSetUp trusted(connection);
         createSessionObjects(native);
+        trimPlannerStatistics(native);
+        installPlannerStatistics(native);
     }
-    trimPlannerStatistics(native);
     auto session = registerHostFunctions(native, user);
     registerHostDialect(connection);
     return session;

@@ -7,6 +7,7 @@ namespace orvex::host {
 namespace schema_text {
 const char* tables();
 const char* indexes();
+const char* statistics();
 const char* views();
 const char* messages();
 const char* session();
@@ -20,6 +21,8 @@ const char* schemaSql(SchemaPart part)
         return schema_text::tables();
     case SchemaPart::Indexes:
         return schema_text::indexes();
+    case SchemaPart::Statistics:
+        return schema_text::statistics();
     case SchemaPart::Views:
         return schema_text::views();
     case SchemaPart::Messages:
@@ -54,7 +57,8 @@ void createHostSchema(sqlite3* db)
 {
     execScript(db, "BEGIN");
     try {
-        for (auto part : {SchemaPart::Tables, SchemaPart::Indexes, SchemaPart::Views, SchemaPart::Messages})
+        for (auto part :
+             {SchemaPart::Tables, SchemaPart::Indexes, SchemaPart::Statistics, SchemaPart::Views, SchemaPart::Messages})
             createSchemaPart(db, part);
         execScript(db, "COMMIT");
     } catch (...) {
@@ -86,6 +90,22 @@ void trimPlannerStatistics(sqlite3* db)
         std::string("DELETE FROM main.sqlite_stat1 WHERE tbl IN ") + codeTables + "; ANALYZE main.sqlite_schema;";
     // A database opened read-only keeps its statistics.
     sqlite3_exec(db, trim.c_str(), nullptr, nullptr, nullptr);
+}
+
+void installPlannerStatistics(sqlite3* db)
+{
+    // The script writes all its rows at once: one of them tells.
+    sqlite3_stmt* stmt = nullptr;
+    const bool present =
+        sqlite3_prepare_v2(db, "SELECT 1 FROM main.sqlite_stat1 WHERE idx = 'orvex_fin__cca_data'", -1, &stmt, nullptr)
+            == SQLITE_OK
+        && sqlite3_step(stmt) == SQLITE_ROW;
+    sqlite3_finalize(stmt);
+    if (present)
+        return;
+    // A database opened read-only, or one another connection is writing,
+    // keeps its plans.
+    sqlite3_exec(db, schema_text::statistics(), nullptr, nullptr, nullptr);
 }
 
 } // namespace orvex::host

@@ -18,6 +18,7 @@ public:
 enum class SchemaPart {
     Tables, // 10_tables.sql
     Indexes, // 20_indexes.sql: apart, so that a bulk load can add them last
+    Statistics, // 25_statistics.sql: the planner statistics the host keeps, after the indexes
     Views, // 30_views.sql
     Messages, // 40_messages.sql: the user messages of orvex.pkg_erro
 };
@@ -48,6 +49,12 @@ void createSessionObjects(sqlite3* db);
 // large tables stay. Does nothing on a database without statistics or one
 // that cannot be written.
 void trimPlannerStatistics(sqlite3* db);
+
+// Writes the planner statistics the host keeps (SchemaPart::Statistics)
+// into a database written without them, and loads them into the
+// connection. Does nothing when they are there (or ANALYZE wrote its own)
+// or the database cannot be written.
+void installPlannerStatistics(sqlite3* db);
 
 // Runs a script of several statements; throws HostDatabaseError.
 void execScript(sqlite3* db, const char* sql);

@@ -715,9 +715,12 @@ DemoDataSummary fillDemoDatabase(sqlite3* db, const DemoDataOptions& options)
     // No ANALYZE: with raw planner statistics SQLite 3.40 starts the VEN111
     // statements from the small tables (companies, regions, price tables,
     // products) and crosses them before it reaches the orders; a database
-    // analysed later is trimmed when opened (trimPlannerStatistics).
-    if (options.indexes)
+    // analysed later is trimmed when opened (trimPlannerStatistics). The
+    // host's own statistics of the large tables come with the indexes.
+    if (options.indexes) {
         createSchemaPart(db, SchemaPart::Indexes);
+        createSchemaPart(db, SchemaPart::Statistics);
+    }
     return summary;
 }
 

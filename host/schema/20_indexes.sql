@@ -24,9 +24,12 @@ CREATE INDEX orvex_ven__item_saida_nota  ON orvex_ven__item_saida_produto (seque
 CREATE INDEX orvex_fin__cca_data         ON orvex_fin__conta_corrente_agente (data, sequencial_conta_corrente,
     sequencial_pedido, sequencial_titulo_liberacao, sequencial_especie_comissao, valor_base, valor);
 CREATE INDEX orvex_fin__titulo_nota      ON orvex_fin__titulo_receber (sequencial_nota_saida);
--- The same movements looked up by order: the settled branch reaches them
--- from the orders the user may see, each order's movements of the period
--- read from the index alone (in date order, as by the index above).
+-- The same movements looked up by order. With the host's statistics
+-- (25_statistics.sql) the settled branch starts from the movements of the
+-- period above; without them (a database that could not be written) it
+-- reaches them from the orders the user may see, each order's movements of
+-- the period read from the index alone (in date order, as by the index
+-- above), instead of scanning the period's movements once per order.
 CREATE INDEX orvex_fin__cca_pedido       ON orvex_fin__conta_corrente_agente (sequencial_pedido, data,
     sequencial_conta_corrente, sequencial_titulo_liberacao, sequencial_especie_comissao, valor_base, valor);
 

@@ -121,9 +121,10 @@ protected:
         file_ = nullptr;
     }
 
-    std::vector<Detail> detail(const QString& user, const Filters& f)
+    // On the suite's database, or the one at path.
+    std::vector<Detail> detail(const QString& user, const Filters& f, const QString& path = {})
     {
-        HostSessionDb session(file_->path(), user, QStringLiteral("Ven111Test"));
+        HostSessionDb session(path.isEmpty() ? file_->path() : path, user, QStringLiteral("Ven111Test"));
         writeTeams();
         Query q(QStringLiteral("Ven111Test"));
         load(q, orvex::reports::ComissoesRelatorioSql(), f);
@@ -358,6 +359,53 @@ TEST_F(Ven111QueriesTest, SameRowsAfterAnalyzeWithoutTheCodeTablesStatistics)
     for (q.Open(); !q.Eof(); q.Next())
         ++rows;
     EXPECT_EQ(rows, int(kGerenteMay.size()));
+}
+
+// SQLite's plan of the detail statement on a session's connection.
+QString detailPlan(HostSessionDb& session)
+{
+    const auto tr = session.opened.connection->translate(orvex::reports::ComissoesRelatorioSql().join(u'\n'));
+    const QByteArray text = "EXPLAIN QUERY PLAN " + tr->statements.front().sql.toUtf8();
+    sqlite3_stmt* stmt = nullptr;
+    QString plan;
+    if (sqlite3_prepare_v2(orvex::db::sqlite::Handle(*session.opened.connection), text.constData(), -1, &stmt, nullptr)
+        == SQLITE_OK) {
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            plan += QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 3))) + u'\n';
+    }
+    sqlite3_finalize(stmt);
+    return plan;
+}
+
+TEST_F(Ven111QueriesTest, SettledBranchReadsTheMovementsOfThePeriodWithoutAnalyze)
+{
+    // The host's own planner statistics make the settled branch start from
+    // the movements dated in the period, not from every order of the
+    // company: in a database written with them, and in one written before
+    // them (they are added when it is opened). The rows stay the same.
+    struct Case {
+        const char* name;
+        const char* beforeOpening;
+    };
+    for (const Case& c :
+         {Case{"written with them", nullptr}, Case{"written without them", "DROP TABLE sqlite_stat1"}}) {
+        SCOPED_TRACE(c.name);
+        HostFile file("ven111.sql");
+        if (c.beforeOpening) {
+            auto conn = orvex::db::sqlite::Open(file.path());
+            orvex::db::Connection::TrustedSetUp trusted(*conn);
+            orvex::host::execScript(orvex::db::sqlite::Handle(*conn), c.beforeOpening);
+        }
+        {
+            HostSessionDb session(file.path(), QStringLiteral("GERENTE"), QStringLiteral("Ven111Planned"));
+            const QString plan = detailPlan(session);
+            EXPECT_TRUE(
+                plan.contains(QStringLiteral("SEARCH C USING COVERING INDEX orvex_fin__cca_data (data>? AND data<?)")))
+                << plan.toStdString();
+            EXPECT_FALSE(plan.contains(QStringLiteral("orvex_fin__cca_pedido"))) << plan.toStdString();
+        }
+        expectRows(detail(QStringLiteral("GERENTE"), Filters{}, file.path()), kGerenteMay);
+    }
 }
 
 TEST_F(Ven111QueriesTest, SummaryPerPriceTable)
