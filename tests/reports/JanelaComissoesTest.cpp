@@ -15,6 +15,7 @@
 #include "platform/forms/Dialogs.h"
 #include "platform/grid/DateEdit.h"
 #include "platform/report/Devices.h"
+#include "platform/report/QueryRowSource.h"
 #include "platform/report/Report.h"
 #include "platform/report/Viewer.h"
 #include "report/ReportFixture.h"
@@ -520,6 +521,63 @@ TEST_F(JanelaComissoesTest, ImprimeRunsTheSummarysStatementAsideBeforePrinting)
         ASSERT_TRUE(resumoAberto.has_value());
         EXPECT_EQ(*resumoAberto, c.resumoAntes);
         EXPECT_EQ(QFile::exists(arquivo), imprime);
+    }
+}
+
+// The preview left while the summary's statement runs on the engine (a
+// statement that would run for hours stands in for it): the statement is
+// stopped and freed, the window answers as before and runs the report
+// again whole. Esc stops the run and keeps the pages; "&Sair" closes.
+TEST_F(JanelaComissoesTest, ThePreviewLeftDuringTheSummarysStatementStopsIt)
+{
+    Abrir();
+    Maio();
+    const struct {
+        const char* como;
+        bool fecha;
+    } casos[] = {{"Esc", false}, {"Sair", true}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.como);
+        orvex::db::Query longa(QStringLiteral("Data_Base"));
+        longa.SQL().Add(orvex::test::LongStatement(QStringLiteral("count(*)")));
+        orvex::report::QueryRowSource resumo(longa);
+        resumo.setOpener([&longa] { longa.Open(); });
+        janela->ppRelatorio->setPipeline(QStringLiteral("ppBDEPipelineResumo"), &resumo);
+        const orvex::test::WhenReady consultando(
+            [] { return F_Preview && F_Preview->ppViewer1->GenerationProgress().Statement; },
+            [&] {
+                orvex::report::Viewer& v = *F_Preview->ppViewer1;
+                QTest::keyClick(F_Preview->NumEdit1, Qt::Key_Escape);
+                if (!c.fecha) {
+                    EXPECT_TRUE(QTest::qWaitFor([&] { return !v.Generating(); }, 5000));
+                    EXPECT_TRUE(F_Preview->isVisible());
+                    EXPECT_FALSE(v.document()->Complete);
+                    EXPECT_TRUE(F_Preview->L_Status->Caption().endsWith(
+                        QStringLiteral("relatório incompleto (geração interrompida)")));
+                    QTest::keyClick(F_Preview->NumEdit1, Qt::Key_Escape);
+                } else {
+                    QTest::mouseClick(F_Preview->B_Sair, Qt::LeftButton);
+                }
+            });
+        QTest::mouseClick(janela->B_Visualiza, Qt::LeftButton);
+        EXPECT_TRUE(consultando.Ran());
+        EXPECT_EQ(F_Preview, nullptr);
+        EXPECT_FALSE(longa.Active());
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        EXPECT_TRUE(janela->B_Visualiza->isEnabled());
+
+        // The report's own summary again: the connection goes on.
+        orvex::report::QueryRowSource proprio(janela->Relatorio.QResumo);
+        proprio.setOpener([this] { janela->Relatorio.AbrirResumo(); });
+        janela->ppRelatorio->setPipeline(QStringLiteral("ppBDEPipelineResumo"), &proprio);
+        bool inteiro = false;
+        const orvex::test::WhenReady pronto(PreviewPronto, [&] {
+            inteiro = F_Preview->ppViewer1->document()->Complete;
+            QTest::mouseClick(F_Preview->B_Sair, Qt::LeftButton);
+        });
+        QTest::mouseClick(janela->B_Visualiza, Qt::LeftButton);
+        EXPECT_TRUE(inteiro);
+        janela->ppRelatorio->setPipeline(QStringLiteral("ppBDEPipelineResumo"), nullptr);
     }
 }
 
