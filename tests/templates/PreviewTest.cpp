@@ -620,6 +620,13 @@ protected:
                                        atRow();
                                }}});
     }
+    // Another preview window and report for the next run.
+    void anew()
+    {
+        preview->Free();
+        preview = F_Preview = Application().CreateForm<TF_Preview>(nullptr);
+        makeReport();
+    }
     bool waitForStatement()
     {
         return QTest::qWaitFor([&] { return viewer().GenerationProgress().Statement; }, 10000);
@@ -742,10 +749,7 @@ TEST_F(LivePreviewTest, ACancelKeepsThePagesMadeSaysSoAndPrintingThemAsksFirst)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.when);
-        preview->Free();
-        F_Preview = Application().CreateForm<TF_Preview>(nullptr);
-        preview = F_Preview;
-        makeReport();
+        anew();
         report->AllowPrintToFile = true;
         viewer().SliceMs = 0; // a row a slice
         int asked = 0;
@@ -807,6 +811,43 @@ TEST_F(LivePreviewTest, ACancelKeepsThePagesMadeSaysSoAndPrintingThemAsksFirst)
     }
 }
 
+// The run's part of the status line and the question before printing an
+// incomplete report are in the window's language ("Página N de M" is the
+// viewer's own, as before).
+TEST_F(LivePreviewTest, WhatTheRunSaysAndAsksFollowsTheWindowsLanguage)
+{
+    const struct {
+        int language;
+        const char* running;
+        const char* incomplete;
+        const char* question;
+    } cases[] = {
+        {orvex::lang::Spanish, "ejecutando consulta...", "informe incompleto (generación interrumpida)",
+         "El informe está incompleto: la generación se interrumpió con 2 páginas. ¿Imprimir esas páginas?"},
+        {orvex::lang::English, "running a query...", "report incomplete (generation stopped)",
+         "The report is incomplete: generation stopped at 2 pages. Print those pages?"},
+        {orvex::lang::Portuguese, "executando consulta...", "relatório incompleto (geração interrompida)",
+         "O relatório está incompleto: a geração foi interrompida com 2 páginas. Imprimir essas páginas?"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        anew();
+        preview->siLang_F_Preview.Apply(c.language);
+        Run([&] {
+            ASSERT_TRUE(waitForStatement());
+            EXPECT_EQ(preview->L_Status->Caption(), QStringLiteral("Página 1 de ? - ") + QString::fromUtf8(c.running));
+            key(Qt::Key_Escape);
+            ASSERT_TRUE(waitForTheEnd());
+            EXPECT_EQ(preview->L_Status->Caption(),
+                      QStringLiteral("Página 1 de 2 - ") + QString::fromUtf8(c.incomplete));
+            orvex::forms::TMessageBoxLog log;
+            key(Qt::Key_P, Qt::ControlModifier); // answered "No"
+            ASSERT_EQ(log.Shown().size(), 1u);
+            EXPECT_EQ(log.Shown()[0].Text, QString::fromUtf8(c.question));
+        });
+    }
+}
+
 // Closed at any moment of a run (the sanitizer build checks what is left):
 // the run stops, a statement it waits for is stopped, nothing stays
 // pointing into the closed window, and the report runs again whole.
@@ -815,10 +856,7 @@ TEST_F(LivePreviewTest, ClosingWhileThePagesAreMadeLeavesNothingBehind)
     const int rowsAt[] = {1, 30, 53, 54, 100, 120, 0}; // 0: while the statement runs
     for (const int row : rowsAt) {
         SCOPED_TRACE(row);
-        preview->Free();
-        F_Preview = Application().CreateForm<TF_Preview>(nullptr);
-        preview = F_Preview;
-        makeReport();
+        anew();
         viewer().SliceMs = 0;
         onRow = row;
         atRow = [&] { QTest::mouseClick(preview->B_Sair, Qt::LeftButton); };

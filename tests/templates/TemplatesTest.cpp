@@ -299,23 +299,26 @@ TEST(PrintTemplateTexts, TheThreeLanguages)
     using namespace orvex::lang;
     struct Case {
         int language;
-        QStringList captions; // window, Visualiza, Imprime, Envia, Sair, Exportar
-        QStringList hints; // Visualiza, Imprime, Envia, Sair
+        QStringList captions; // window, Visualiza, Imprime, Envia, Sair, Exportar, Cancelar
+        QStringList hints; // Visualiza, Imprime, Envia, Sair, Cancelar
         QStringList dialogs; // Warning, Information, Yes, Cancel, Ignore, YesToAll, Help
     };
     const QStringList english{"Warning", "Information", "&Yes", "Cancel", "&Ignore", "Yes to &All", "&Help"};
     const Case cases[] = {
         {Spanish,
-         {"Reporte", "&Ver", "&Imprime", "&Envia", "&Salir", "E&xportar"},
-         {"Vea el informe en video", "Imprimir el informe", "Enviar correo", "Cierre la ventana"},
+         {"Reporte", "&Ver", "&Imprime", "&Envia", "&Salir", "E&xportar", "Cancelar"},
+         {"Vea el informe en video", "Imprimir el informe", "Enviar correo", "Cierre la ventana",
+          "Detener las consultas del informe (Esc)"},
          {"Advertencia", "Información", "&Sí", "Cancelar", "&Pasar por alto", "Sí &a todo", "&Ayudar"}},
         {English,
-         {"Report", "&View", "&Print", "&Send", "E&xit", "E&xportar"},
-         {"View the report on video", "Print the report", "Send E-mail", "Close the window"},
+         {"Report", "&View", "&Print", "&Send", "E&xit", "E&xportar", "Cancel"},
+         {"View the report on video", "Print the report", "Send E-mail", "Close the window",
+          "Stop the report's queries (Esc)"},
          english},
         {Portuguese,
-         {"Relatorio", "&Visualiza", "&Imprime", "&Envia", "&Sair", "E&xportar"},
-         {"Exibir o relatório em vídeo", "Imprimir o relatório", "Enviar E-mail", "Fechar a janela"},
+         {"Relatorio", "&Visualiza", "&Imprime", "&Envia", "&Sair", "E&xportar", "Cancelar"},
+         {"Exibir o relatório em vídeo", "Imprimir o relatório", "Enviar E-mail", "Fechar a janela",
+          "Parar as consultas do relatório (Esc)"},
          english},
     };
     TLangDispatcher dispatcher;
@@ -324,10 +327,11 @@ TEST(PrintTemplateTexts, TheThreeLanguages)
     for (const Case& c : cases) {
         dispatcher.SetActiveLanguage(c.language);
         EXPECT_EQ(QStringList({form->Caption(), form->B_Visualiza->Caption(), form->B_Imprime->Caption(),
-                               form->B_Envia->Caption(), form->B_Sair->Caption(), form->B_Exportar->Caption()}),
+                               form->B_Envia->Caption(), form->B_Sair->Caption(), form->B_Exportar->Caption(),
+                               form->B_Cancelar->Caption()}),
                   c.captions);
         EXPECT_EQ(QStringList({form->B_Visualiza->Hint(), form->B_Imprime->Hint(), form->B_Envia->Hint(),
-                               form->B_Sair->Hint()}),
+                               form->B_Sair->Hint(), form->B_Cancelar->Hint()}),
                   c.hints);
         const TMessageDlgTexts& d = MessageDlgTexts();
         EXPECT_EQ(QStringList({d.Warning, d.Information, d.Yes, d.Cancel, d.Ignore, d.YesToAll, d.Help}), c.dialogs);
