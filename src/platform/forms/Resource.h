@@ -35,7 +35,7 @@
 // the parent's), visible, enabled, hint, showHint, font, color, fontColor,
 // tabOrder (within its parent), tabStop, popupMenu, children. Keys that
 // start with "On" name the handler bound to that event. A kind's own
-// properties: see RegisterBuiltInKinds() in Resource.cpp (caption, text,
+// properties: see BuiltInKinds.cpp (caption, text,
 // items, itemIndex, checked, lines, readOnly, maxLength, alignment, shape,
 // borderStyle (memo: single | none), cursor (speedButton: default | handPoint),
 // picture, stretch, shortCut, edgeBorders, bevelOuter, ...). An unknown
@@ -89,87 +89,23 @@
 // registrations may have run) names the kinds it needs in its Declare
 // instead: D.Kind("numEdit", orvex::controls::NumEditKind()).
 
+#include "platform/forms/ComponentKind.h"
+#include "platform/forms/Properties.h"
+
 #include <QByteArray>
-#include <QJsonObject>
-#include <QSet>
 #include <QString>
-#include <QStringList>
 
 #include <any>
 #include <functional>
 #include <map>
-#include <stdexcept>
 #include <utility>
 #include <vector>
 
-class QColor;
 class QObject;
 
 namespace orvex::forms {
 
 class TForm;
-
-class EResourceError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// The properties of one component (or of the window) as a resource gives
-// them. Reading a key marks it used; the loader refuses unused keys.
-class TProps {
-public:
-    TProps(QJsonObject Values, QString Where);
-
-    bool Has(const char* Key) const { return m_values.contains(QLatin1String(Key)); }
-    QJsonValue Take(const char* Key);
-    QString String(const char* Key, const QString& Default = {});
-    int Int(const char* Key, int Default = 0);
-    double Number(const char* Key, double Default = 0);
-    bool Bool(const char* Key, bool Default = false);
-    QStringList Strings(const char* Key);
-    QColor Color(const char* Key);
-    // One of Names, as its index; an error for any other text.
-    int Choice(const char* Key, const QStringList& Names, int Default = 0);
-
-    // Raises EResourceError "<where>: <message>".
-    [[noreturn]] void Fail(const QString& Message) const;
-    QString Where() const { return m_where; }
-    QStringList Unused() const;
-
-private:
-    QJsonObject m_values;
-    QString m_where;
-    QSet<QString> m_used;
-};
-
-// A component kind: how a resource's "kind" is made and set.
-struct TComponentKind {
-    // Makes the component under Parent (a widget; a menu for menu items).
-    std::function<QObject*(QObject* Parent)> Create;
-    // Sets the kind's own properties (those common to every widget are set
-    // by the loader). Optional.
-    std::function<void(QObject* Component, TProps& Props)> Apply;
-    // Places a child made inside this component at Index (-1: last), as a
-    // toolbar takes a button or a menu an item. Optional: children are
-    // placed by their geometry.
-    std::function<void(QObject* Container, QObject* Child, int Index)> Adopt;
-    // The event property Event of Component as EventSlot(property), or an
-    // empty std::any when it has none. Optional: controls and menu items
-    // have OnClick, OnEnter, OnExit, OnChange, OnKeyDown, OnKeyPress.
-    std::function<std::any(QObject* Component, const QString& Event)> Event;
-};
-
-// An event property as a slot that the loader assigns a handler to.
-template <class Function>
-std::any EventSlot(Function& Event)
-{
-    return &Event;
-}
-
-// Adds (or replaces) a kind; returns true, so that a header can register
-// with an inline variable.
-bool RegisterComponentKind(const QString& Name, TComponentKind Kind);
-const TComponentKind* FindComponentKind(const QString& Name);
 
 // Makes Json the resource of Name, in place of ":/forms/<Name>.json".
 void RegisterFormResource(const QString& Name, const QByteArray& Json);

@@ -33,7 +33,7 @@ void ApplyColumns(TDBGrid* grid, forms::TProps& props)
     grid->ClearColumns();
     int n = 0;
     for (const QJsonValue& v : columns.toArray()) {
-        forms::TProps p(v.toObject(), props.Where() + QStringLiteral(" column %1").arg(n++));
+        forms::TProps p = props.Nested(v.toObject(), props.Where() + QStringLiteral(" column %1").arg(n++));
         if (!v.isObject())
             p.Fail(QStringLiteral("must be an object"));
         TColumn& c = grid->AddColumn(p.String("fieldName"));
@@ -71,7 +71,8 @@ forms::TComponentKind GridKind()
                 grid->SetFooterVisible(p.Bool("footer"));
                 grid->SetSortOnTitleClick(p.Bool("sortOnTitleClick"));
                 if (p.Has("titleFont")) {
-                    forms::TProps f(p.Take("titleFont").toObject(), p.Where() + QStringLiteral(" titleFont"));
+                    forms::TProps f =
+                        p.Nested(p.Take("titleFont").toObject(), p.Where() + QStringLiteral(" titleFont"));
                     QFont font = grid->horizontalHeader()->font();
                     font.setBold(f.Bool("bold"));
                     grid->horizontalHeader()->setFont(font);

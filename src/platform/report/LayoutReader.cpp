@@ -1,5 +1,6 @@
 // Reads report layouts from JSON resource files.
 
+#include "platform/forms/Properties.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportError.h"
 
@@ -13,12 +14,18 @@
 
 namespace orvex::report {
 
+using Props = forms::TProps;
+
 class LayoutReader {
 public:
     explicit LayoutReader(QString origin)
         : m_origin(std::move(origin))
+        , m_wording{QStringLiteral("\"%1\""), QStringLiteral("unknown property \"%1\""),
+                    [this](const QString& where, const QString& what) { fail(where, what); }}
     {
     }
+    LayoutReader(const LayoutReader&) = delete;
+    LayoutReader& operator=(const LayoutReader&) = delete;
 
     void readReport(Report& r, const QJsonObject& o, bool main);
 
@@ -27,17 +34,15 @@ private:
     {
         throw LayoutError(QStringLiteral("Report layout %1: %2: %3").arg(m_origin, where, what));
     }
-    void checkKeys(const QJsonObject& o, const QString& where, std::initializer_list<const char*> allowed) const;
-    double number(const QJsonObject& o, const char* key, const QString& where, double def) const;
-    bool boolean(const QJsonObject& o, const char* key, const QString& where, bool def) const;
-    QString string(const QJsonObject& o, const char* key, const QString& where, const QString& def = QString()) const;
-    QRgb color(const QJsonValue& v, const QString& where, QRgb def) const;
-    FontSpec font(const QJsonValue& v, const QString& where, const FontSpec& def) const;
+    Props props(const QJsonObject& o, const QString& where) const { return Props(o, where, m_wording); }
+    QRgb color(Props& p, const char* key, QRgb def) const;
+    FontSpec font(Props& p, const char* key, const FontSpec& def) const;
     void readPage(Report& r, const QJsonObject& o);
     std::unique_ptr<Component> readComponent(Report& r, const QJsonObject& o, const QString& band);
     void remember(const QString& name, const QString& where);
 
     QString m_origin;
+    Props::TWording m_wording;
     FontSpec m_defaultFont;
     std::set<QString> m_names;
 };
@@ -63,76 +68,36 @@ Band::Type bandType(const QString& s, bool& ok)
 
 } // namespace
 
-void LayoutReader::checkKeys(const QJsonObject& o, const QString& where,
-                             std::initializer_list<const char*> allowed) const
+QRgb LayoutReader::color(Props& p, const char* key, QRgb def) const
 {
-    for (auto it = o.begin(); it != o.end(); ++it) {
-        bool known = false;
-        for (const char* a : allowed)
-            known = known || it.key() == QLatin1String(a);
-        if (!known)
-            fail(where, QStringLiteral("unknown property \"%1\"").arg(it.key()));
-    }
-}
-
-double LayoutReader::number(const QJsonObject& o, const char* key, const QString& where, double def) const
-{
-    const QJsonValue v = o.value(QLatin1String(key));
-    if (v.isUndefined())
-        return def;
-    if (!v.isDouble())
-        fail(where, QStringLiteral("\"%1\" must be a number").arg(QLatin1String(key)));
-    return v.toDouble();
-}
-
-bool LayoutReader::boolean(const QJsonObject& o, const char* key, const QString& where, bool def) const
-{
-    const QJsonValue v = o.value(QLatin1String(key));
-    if (v.isUndefined())
-        return def;
-    if (!v.isBool())
-        fail(where, QStringLiteral("\"%1\" must be true or false").arg(QLatin1String(key)));
-    return v.toBool();
-}
-
-QString LayoutReader::string(const QJsonObject& o, const char* key, const QString& where, const QString& def) const
-{
-    const QJsonValue v = o.value(QLatin1String(key));
-    if (v.isUndefined())
-        return def;
-    if (!v.isString())
-        fail(where, QStringLiteral("\"%1\" must be a text").arg(QLatin1String(key)));
-    return v.toString();
-}
-
-QRgb LayoutReader::color(const QJsonValue& v, const QString& where, QRgb def) const
-{
+    const QJsonValue v = p.Take(key);
     if (v.isUndefined())
         return def;
     if (v.toString() == QLatin1String("none"))
         return 0;
     const QColor c = QColor::fromString(v.toString());
     if (!v.isString() || !c.isValid())
-        fail(where, QStringLiteral("bad colour \"%1\"").arg(v.toString()));
+        p.Fail(QStringLiteral("bad colour \"%1\"").arg(v.toString()));
     return c.rgba();
 }
 
-FontSpec LayoutReader::font(const QJsonValue& v, const QString& where, const FontSpec& def) const
+FontSpec LayoutReader::font(Props& owner, const char* key, const FontSpec& def) const
 {
+    const QJsonValue v = owner.Take(key);
     if (v.isUndefined())
         return def;
     if (!v.isObject())
-        fail(where, QStringLiteral("\"font\" must be an object"));
-    const QJsonObject o = v.toObject();
-    const QString w = where + QStringLiteral(", font");
-    checkKeys(o, w, {"name", "size", "bold", "italic", "underline", "color"});
+        owner.Fail(QStringLiteral("\"font\" must be an object"));
+    const QString w = owner.Where() + QStringLiteral(", font");
+    Props p = props(v.toObject(), w);
+    p.Only({"name", "size", "bold", "italic", "underline", "color"});
     FontSpec f = def;
-    f.Name = string(o, "name", w, def.Name);
-    f.Size = number(o, "size", w, def.Size);
-    f.Bold = boolean(o, "bold", w, def.Bold);
-    f.Italic = boolean(o, "italic", w, def.Italic);
-    f.Underline = boolean(o, "underline", w, def.Underline);
-    f.Color = color(o.value(QLatin1String("color")), w, def.Color);
+    f.Name = p.String("name", def.Name);
+    f.Size = p.Number("size", def.Size);
+    f.Bold = p.Bool("bold", def.Bold);
+    f.Italic = p.Bool("italic", def.Italic);
+    f.Underline = p.Bool("underline", def.Underline);
+    f.Color = color(p, "color", def.Color);
     if (f.Size <= 0)
         fail(w, QStringLiteral("size must be positive"));
     return f;
@@ -149,8 +114,9 @@ void LayoutReader::remember(const QString& name, const QString& where)
 void LayoutReader::readPage(Report& r, const QJsonObject& o)
 {
     const QString w = QStringLiteral("page set-up");
-    checkKeys(o, w, {"paper", "width", "height", "orientation", "margins", "documentName"});
-    const QString paper = string(o, "paper", w, QStringLiteral("A4"));
+    Props p = props(o, w);
+    p.Only({"paper", "width", "height", "orientation", "margins", "documentName"});
+    const QString paper = p.String("paper", QStringLiteral("A4"));
     double width = 210.0, height = 297.0;
     if (paper == QLatin1String("A4")) {
         width = 210.0;
@@ -161,9 +127,9 @@ void LayoutReader::readPage(Report& r, const QJsonObject& o)
     } else if (paper != QLatin1String("custom")) {
         fail(w, QStringLiteral("unknown paper \"%1\" (A4, Letter or custom)").arg(paper));
     }
-    width = number(o, "width", w, width);
-    height = number(o, "height", w, height);
-    const QString orientation = string(o, "orientation", w, QStringLiteral("portrait"));
+    width = p.Number("width", width);
+    height = p.Number("height", height);
+    const QString orientation = p.String("orientation", QStringLiteral("portrait"));
     if (orientation != QLatin1String("portrait") && orientation != QLatin1String("landscape"))
         fail(w, QStringLiteral("orientation must be \"portrait\" or \"landscape\""));
     r.Page.Landscape = orientation == QLatin1String("landscape");
@@ -171,21 +137,20 @@ void LayoutReader::readPage(Report& r, const QJsonObject& o)
     const double shortSide = std::min(width, height), longSide = std::max(width, height);
     r.Page.PaperWidth = r.Page.Landscape ? longSide : shortSide;
     r.Page.PaperHeight = r.Page.Landscape ? shortSide : longSide;
-    const QJsonValue m = o.value(QLatin1String("margins"));
+    const QJsonValue m = p.Take("margins");
     if (m.isDouble()) {
         r.Page.MarginTop = r.Page.MarginBottom = r.Page.MarginLeft = r.Page.MarginRight = m.toDouble();
     } else if (m.isObject()) {
-        const QJsonObject mo = m.toObject();
-        const QString mw = w + QStringLiteral(", margins");
-        checkKeys(mo, mw, {"top", "bottom", "left", "right"});
-        r.Page.MarginTop = number(mo, "top", mw, r.Page.MarginTop);
-        r.Page.MarginBottom = number(mo, "bottom", mw, r.Page.MarginBottom);
-        r.Page.MarginLeft = number(mo, "left", mw, r.Page.MarginLeft);
-        r.Page.MarginRight = number(mo, "right", mw, r.Page.MarginRight);
+        Props mp = props(m.toObject(), w + QStringLiteral(", margins"));
+        mp.Only({"top", "bottom", "left", "right"});
+        r.Page.MarginTop = mp.Number("top", r.Page.MarginTop);
+        r.Page.MarginBottom = mp.Number("bottom", r.Page.MarginBottom);
+        r.Page.MarginLeft = mp.Number("left", r.Page.MarginLeft);
+        r.Page.MarginRight = mp.Number("right", r.Page.MarginRight);
     } else if (!m.isUndefined()) {
         fail(w, QStringLiteral("\"margins\" must be a number or an object"));
     }
-    r.Page.DocumentName = string(o, "documentName", w, r.Page.DocumentName);
+    r.Page.DocumentName = p.String("documentName", r.Page.DocumentName);
     if (r.Page.printableWidth() <= 0 || r.Page.PaperHeight - r.Page.MarginTop - r.Page.MarginBottom <= 0)
         fail(w, QStringLiteral("the margins leave no room to print"));
 }
@@ -196,12 +161,13 @@ std::unique_ptr<Component> LayoutReader::readComponent(Report& r, const QJsonObj
     const QString name = o.value(QLatin1String("name")).toString();
     const QString w =
         QStringLiteral("band %1, component %2").arg(band, name.isEmpty() ? QStringLiteral("(%1)").arg(type) : name);
+    Props p = props(o, w);
     remember(name, w);
 
     std::unique_ptr<Component> c;
     auto text = [&](TextComponent& t) {
-        t.Font = font(o.value(QLatin1String("font")), w, m_defaultFont);
-        const QString a = string(o, "align", w, QStringLiteral("left"));
+        t.Font = font(p, "font", m_defaultFont);
+        const QString a = p.String("align", QStringLiteral("left"));
         if (a == QLatin1String("left"))
             t.Alignment = Align::Left;
         else if (a == QLatin1String("center"))
@@ -210,65 +176,65 @@ std::unique_ptr<Component> LayoutReader::readComponent(Report& r, const QJsonObj
             t.Alignment = Align::Right;
         else
             fail(w, QStringLiteral("align must be left, center or right, not \"%1\"").arg(a));
-        t.DisplayFormat = string(o, "format", w);
-        t.AutoSize = boolean(o, "autoSize", w, false);
+        t.DisplayFormat = p.String("format");
+        t.AutoSize = p.Bool("autoSize", false);
     };
 #define COMMON "type", "name", "left", "top", "width", "height", "visible", "stretchWithBand"
 #define TEXT "font", "align", "format", "autoSize"
     if (type == QLatin1String("label")) {
-        checkKeys(o, w, {COMMON, TEXT, "caption"});
+        p.Only({COMMON, TEXT, "caption"});
         auto l = std::make_unique<Label>();
         text(*l);
-        l->Caption = string(o, "caption", w);
+        l->Caption = p.String("caption");
         c = std::move(l);
     } else if (type == QLatin1String("dbText") || type == QLatin1String("dbMemo")) {
-        checkKeys(o, w, {COMMON, TEXT, "field", "pipeline", "suppressRepeated", "suppressGroup"});
+        p.Only({COMMON, TEXT, "field", "pipeline", "suppressRepeated", "suppressGroup"});
         std::unique_ptr<DBText> d;
         if (type == QLatin1String("dbMemo"))
             d = std::make_unique<DBMemo>();
         else
             d = std::make_unique<DBText>();
         text(*d);
-        d->DataField = string(o, "field", w);
-        d->DataPipeline = string(o, "pipeline", w);
-        d->SuppressRepeatedValues = boolean(o, "suppressRepeated", w, false);
-        d->SuppressGroup = string(o, "suppressGroup", w);
+        d->DataField = p.String("field");
+        d->DataPipeline = p.String("pipeline");
+        d->SuppressRepeatedValues = p.Bool("suppressRepeated", false);
+        d->SuppressGroup = p.String("suppressGroup");
         if (d->DataField.isEmpty())
             fail(w, QStringLiteral("no \"field\""));
         c = std::move(d);
     } else if (type == QLatin1String("dbCalc")) {
-        checkKeys(o, w, {COMMON, TEXT, "field", "pipeline", "calc", "resetGroup"});
+        p.Only({COMMON, TEXT, "field", "pipeline", "calc", "resetGroup"});
         auto d = std::make_unique<DBCalc>();
         text(*d);
-        d->DataField = string(o, "field", w);
-        d->DataPipeline = string(o, "pipeline", w);
-        const QString calc = string(o, "calc", w, QStringLiteral("sum"));
+        d->DataField = p.String("field");
+        d->DataPipeline = p.String("pipeline");
+        const QString calc = p.String("calc", QStringLiteral("sum"));
         if (calc == QLatin1String("sum"))
             d->CalcType = DBCalc::Calc::Sum;
         else if (calc == QLatin1String("count"))
             d->CalcType = DBCalc::Calc::Count;
         else
             fail(w, QStringLiteral("calc must be sum or count, not \"%1\"").arg(calc));
-        d->ResetGroup = string(o, "resetGroup", w);
+        d->ResetGroup = p.String("resetGroup");
         if (d->DataField.isEmpty() && d->CalcType == DBCalc::Calc::Sum)
             fail(w, QStringLiteral("no \"field\""));
         c = std::move(d);
     } else if (type == QLatin1String("variable")) {
-        checkKeys(o, w, {COMMON, TEXT, "value", "blankWhenZero"});
+        p.Only({COMMON, TEXT, "value", "blankWhenZero"});
         auto v = std::make_unique<Variable>();
         text(*v);
-        v->Value = o.value(QLatin1String("value")).toVariant();
-        v->BlankWhenZero = boolean(o, "blankWhenZero", w, false);
+        v->Value = p.Take("value").toVariant();
+        v->BlankWhenZero = p.Bool("blankWhenZero", false);
         c = std::move(v);
     } else if (type == QLatin1String("systemVariable")) {
-        checkKeys(o, w, {COMMON, TEXT, "variable"});
+        p.Only({COMMON, TEXT, "variable"});
         auto v = std::make_unique<SystemVariable>();
         text(*v);
         static const std::pair<const char*, SystemVariable::Var> vars[] = {
             {"printDate", SystemVariable::Var::PrintDate},         {"printTime", SystemVariable::Var::PrintTime},
             {"printDateTime", SystemVariable::Var::PrintDateTime}, {"pageNumber", SystemVariable::Var::PageNumber},
             {"pageCount", SystemVariable::Var::PageCount},         {"pageNofM", SystemVariable::Var::PageNofM}};
-        const QString var = string(o, "variable", w);
+        const QString var = p.String("variable");
         bool found = false;
         for (const auto& [n, t] : vars)
             if (var == QLatin1String(n)) {
@@ -279,19 +245,19 @@ std::unique_ptr<Component> LayoutReader::readComponent(Report& r, const QJsonObj
             fail(w, QStringLiteral("unknown system variable \"%1\"").arg(var));
         c = std::move(v);
     } else if (type == QLatin1String("image")) {
-        checkKeys(o, w, {COMMON, "file", "stretch", "keepAspect", "center"});
+        p.Only({COMMON, "file", "stretch", "keepAspect", "center"});
         auto i = std::make_unique<Image>();
-        const QString file = string(o, "file", w);
+        const QString file = p.String("file");
         if (!file.isEmpty() && !i->Picture.load(file))
             fail(w, QStringLiteral("cannot read the picture \"%1\"").arg(file));
-        i->Stretch = boolean(o, "stretch", w, true);
-        i->MaintainAspectRatio = boolean(o, "keepAspect", w, false);
-        i->Center = boolean(o, "center", w, true);
+        i->Stretch = p.Bool("stretch", true);
+        i->MaintainAspectRatio = p.Bool("keepAspect", false);
+        i->Center = p.Bool("center", true);
         c = std::move(i);
     } else if (type == QLatin1String("line")) {
-        checkKeys(o, w, {COMMON, "position", "weight", "color"});
+        p.Only({COMMON, "position", "weight", "color"});
         auto l = std::make_unique<Line>();
-        const QString pos = string(o, "position", w, QStringLiteral("top"));
+        const QString pos = p.String("position", QStringLiteral("top"));
         if (pos == QLatin1String("top"))
             l->Where = Line::Position::Top;
         else if (pos == QLatin1String("bottom"))
@@ -302,45 +268,44 @@ std::unique_ptr<Component> LayoutReader::readComponent(Report& r, const QJsonObj
             l->Where = Line::Position::Right;
         else
             fail(w, QStringLiteral("position must be top, bottom, left or right"));
-        l->Pen.Width = number(o, "weight", w, 0.75);
-        l->Pen.Color = color(o.value(QLatin1String("color")), w, 0xff000000);
+        l->Pen.Width = p.Number("weight", 0.75);
+        l->Pen.Color = color(p, "color", 0xff000000);
         c = std::move(l);
     } else if (type == QLatin1String("shape")) {
-        checkKeys(o, w, {COMMON, "fill", "outline", "weight", "color"});
+        p.Only({COMMON, "fill", "outline", "weight", "color"});
         auto s = std::make_unique<Shape>();
-        s->Brush = color(o.value(QLatin1String("fill")), w, 0xffffffff);
-        s->Outline = boolean(o, "outline", w, true);
-        s->Pen.Width = number(o, "weight", w, 0.75);
-        s->Pen.Color = color(o.value(QLatin1String("color")), w, 0xff000000);
+        s->Brush = color(p, "fill", 0xffffffff);
+        s->Outline = p.Bool("outline", true);
+        s->Pen.Width = p.Number("weight", 0.75);
+        s->Pen.Color = color(p, "color", 0xff000000);
         c = std::move(s);
     } else if (type == QLatin1String("chart")) {
-        checkKeys(o, w,
-                  {COMMON, "pipeline", "categoryField", "categoryCaption", "series", "title", "font", "titleFont",
-                   "format", "valueLabels"});
+        p.Only({COMMON, "pipeline", "categoryField", "categoryCaption", "series", "title", "font", "titleFont",
+                "format", "valueLabels"});
         auto ch = std::make_unique<Chart>();
-        ch->DataPipeline = string(o, "pipeline", w);
-        ch->CategoryField = string(o, "categoryField", w);
+        ch->DataPipeline = p.String("pipeline");
+        ch->CategoryField = p.String("categoryField");
         if (ch->CategoryField.isEmpty())
             fail(w, QStringLiteral("no \"categoryField\""));
-        ch->CategoryCaption = string(o, "categoryCaption", w);
-        ch->Title = string(o, "title", w);
-        ch->Font = font(o.value(QLatin1String("font")), w, m_defaultFont);
+        ch->CategoryCaption = p.String("categoryCaption");
+        ch->Title = p.String("title");
+        ch->Font = font(p, "font", m_defaultFont);
         FontSpec bolder = ch->Font;
         bolder.Bold = true;
         bolder.Size += 2;
-        ch->TitleFont = font(o.value(QLatin1String("titleFont")), w, bolder);
-        ch->DisplayFormat = string(o, "format", w);
-        ch->ValueLabels = boolean(o, "valueLabels", w, false);
-        const QJsonValue series = o.value(QLatin1String("series"));
+        ch->TitleFont = font(p, "titleFont", bolder);
+        ch->DisplayFormat = p.String("format");
+        ch->ValueLabels = p.Bool("valueLabels", false);
+        const QJsonValue series = p.Take("series");
         if (!series.isArray() || series.toArray().isEmpty())
             fail(w, QStringLiteral("\"series\" must be a list of at least one series"));
         for (const QJsonValue& sv : series.toArray()) {
             const QString sw = w + QStringLiteral(", series");
             if (!sv.isObject())
                 fail(sw, QStringLiteral("a series must be an object"));
-            const QJsonObject so = sv.toObject();
-            checkKeys(so, sw, {"field", "caption"});
-            ChartSeries s{string(so, "field", sw), string(so, "caption", sw)};
+            Props sp = props(sv.toObject(), sw);
+            sp.Only({"field", "caption"});
+            ChartSeries s{sp.String("field"), sp.String("caption")};
             if (s.DataField.isEmpty())
                 fail(sw, QStringLiteral("no \"field\""));
             if (s.Caption.isEmpty())
@@ -349,9 +314,9 @@ std::unique_ptr<Component> LayoutReader::readComponent(Report& r, const QJsonObj
         }
         c = std::move(ch);
     } else if (type == QLatin1String("subReport")) {
-        checkKeys(o, w, {COMMON, "report"});
+        p.Only({COMMON, "report"});
         auto s = std::make_unique<SubReport>();
-        const QJsonValue inner = o.value(QLatin1String("report"));
+        const QJsonValue inner = p.Take("report");
         if (!inner.isObject())
             fail(w, QStringLiteral("no \"report\" object"));
         s->m_report->m_parent = &r;
@@ -365,12 +330,12 @@ std::unique_ptr<Component> LayoutReader::readComponent(Report& r, const QJsonObj
 #undef COMMON
 #undef TEXT
     c->Name = name;
-    c->Left = number(o, "left", w, 0);
-    c->Top = number(o, "top", w, 0);
-    c->Width = number(o, "width", w, type == QLatin1String("subReport") ? r.Page.printableWidth() : 0);
-    c->Height = number(o, "height", w, 0);
-    c->Visible = boolean(o, "visible", w, true);
-    c->StretchWithBand = boolean(o, "stretchWithBand", w, false);
+    c->Left = p.Number("left", 0);
+    c->Top = p.Number("top", 0);
+    c->Width = p.Number("width", type == QLatin1String("subReport") ? r.Page.printableWidth() : 0);
+    c->Height = p.Number("height", 0);
+    c->Visible = p.Bool("visible", true);
+    c->StretchWithBand = p.Bool("stretchWithBand", false);
     if (c->Width < 0 || c->Height < 0)
         fail(w, QStringLiteral("negative size"));
     if (c->kind() == ComponentKind::Chart && (c->Width == 0 || c->Height == 0))
@@ -383,9 +348,10 @@ std::unique_ptr<Component> LayoutReader::readComponent(Report& r, const QJsonObj
 void LayoutReader::readReport(Report& r, const QJsonObject& o, bool main)
 {
     const QString where = main ? QStringLiteral("report") : QStringLiteral("sub-report %1").arg(r.Name);
+    Props p = props(o, where);
     if (main) {
-        checkKeys(o, where, {"name", "page", "pipeline", "beforePrint", "output", "defaultFont", "groups", "bands"});
-        r.Name = string(o, "name", where);
+        p.Only({"name", "page", "pipeline", "beforePrint", "output", "defaultFont", "groups", "bands"});
+        r.Name = p.String("name");
         remember(r.Name, where);
         const QJsonValue page = o.value(QLatin1String("page"));
         if (!page.isObject())
@@ -393,45 +359,46 @@ void LayoutReader::readReport(Report& r, const QJsonObject& o, bool main)
         readPage(r, page.toObject());
         const QJsonValue out = o.value(QLatin1String("output"));
         if (out.isObject()) {
-            const QJsonObject oo = out.toObject();
             const QString w = QStringLiteral("output");
-            checkKeys(oo, w, {"device", "allowPrintToFile", "fileName", "showPrintDialog", "thumbnails", "outline"});
-            const auto device = OutputDeviceNamed(string(oo, "device", w, OutputDeviceName(r.DeviceType)));
+            Props op = props(out.toObject(), w);
+            op.Only({"device", "allowPrintToFile", "fileName", "showPrintDialog", "thumbnails", "outline"});
+            const auto device = OutputDeviceNamed(op.String("device", OutputDeviceName(r.DeviceType)));
             if (!device)
                 fail(w, QStringLiteral("device must be Screen, Printer or PDFFile"));
             r.DeviceType = *device;
-            r.AllowPrintToFile = boolean(oo, "allowPrintToFile", w, r.AllowPrintToFile);
-            r.DefaultFileName = string(oo, "fileName", w, r.DefaultFileName);
-            r.ShowPrintDialog = boolean(oo, "showPrintDialog", w, r.ShowPrintDialog);
-            r.PreviewThumbnails = boolean(oo, "thumbnails", w, r.PreviewThumbnails);
-            r.Outline = boolean(oo, "outline", w, r.Outline);
+            r.AllowPrintToFile = op.Bool("allowPrintToFile", r.AllowPrintToFile);
+            r.DefaultFileName = op.String("fileName", r.DefaultFileName);
+            r.ShowPrintDialog = op.Bool("showPrintDialog", r.ShowPrintDialog);
+            r.PreviewThumbnails = op.Bool("thumbnails", r.PreviewThumbnails);
+            r.Outline = op.Bool("outline", r.Outline);
         } else if (!out.isUndefined()) {
             fail(where, QStringLiteral("\"output\" must be an object"));
         }
-        m_defaultFont = font(o.value(QLatin1String("defaultFont")), where, FontSpec());
+        m_defaultFont = font(p, "defaultFont", FontSpec());
     } else {
-        checkKeys(o, where, {"pipeline", "beforePrint", "groups", "bands"});
+        p.Only({"pipeline", "beforePrint", "groups", "bands"});
     }
-    r.DataPipeline = string(o, "pipeline", where);
-    r.BeforePrint = string(o, "beforePrint", where);
+    r.DataPipeline = p.String("pipeline");
+    r.BeforePrint = p.String("beforePrint");
 
     const QJsonArray groups = o.value(QLatin1String("groups")).toArray();
     for (const QJsonValue& gv : groups) {
         const QJsonObject g = gv.toObject();
         const QString gname = g.value(QLatin1String("name")).toString();
         const QString w = QStringLiteral("group %1").arg(gname);
-        checkKeys(g, w, {"name", "field", "outlineField", "keepTogether", "preventOrphans"});
+        Props gp = props(g, w);
+        gp.Only({"name", "field", "outlineField", "keepTogether", "preventOrphans"});
         if (gname.isEmpty())
             fail(where, QStringLiteral("a group without a name"));
         remember(gname, w);
         auto grp = std::make_unique<Group>();
         grp->Name = gname;
-        grp->BreakField = string(g, "field", w);
+        grp->BreakField = gp.String("field");
         if (grp->BreakField.isEmpty())
             fail(w, QStringLiteral("no break \"field\""));
-        grp->OutlineField = string(g, "outlineField", w);
-        grp->KeepTogether = boolean(g, "keepTogether", w, false);
-        grp->PreventOrphans = boolean(g, "preventOrphans", w, false);
+        grp->OutlineField = gp.String("outlineField");
+        grp->KeepTogether = gp.Bool("keepTogether", false);
+        grp->PreventOrphans = gp.Bool("preventOrphans", false);
         r.m_groups.push_back(std::move(grp));
     }
 
@@ -443,7 +410,8 @@ void LayoutReader::readReport(Report& r, const QJsonObject& o, bool main)
         const QString typeName = b.value(QLatin1String("type")).toString();
         QString bname = b.value(QLatin1String("name")).toString();
         const QString w = QStringLiteral("band %1").arg(bname.isEmpty() ? typeName : bname);
-        checkKeys(b, w, {"type", "name", "group", "height", "stretch", "visible", "beforePrint", "components"});
+        Props bp = props(b, w);
+        bp.Only({"type", "name", "group", "height", "stretch", "visible", "beforePrint", "components"});
         bool ok = false;
         const Band::Type type = bandType(typeName, ok);
         if (!ok)
@@ -453,14 +421,14 @@ void LayoutReader::readReport(Report& r, const QJsonObject& o, bool main)
         remember(bname, w);
         auto band = std::make_unique<Band>(type, r);
         band->Name = bname;
-        band->Height = number(b, "height", w, 0);
-        band->Stretch = boolean(b, "stretch", w, false);
-        band->Visible = boolean(b, "visible", w, true);
-        band->BeforePrint = string(b, "beforePrint", w);
+        band->Height = bp.Number("height", 0);
+        band->Stretch = bp.Bool("stretch", false);
+        band->Visible = bp.Bool("visible", true);
+        band->BeforePrint = bp.String("beforePrint");
         if (band->Height < 0)
             fail(w, QStringLiteral("negative height"));
         if (type == Band::Type::GroupHeader || type == Band::Type::GroupFooter) {
-            const QString gname = string(b, "group", w);
+            const QString gname = bp.String("group");
             Group* grp = nullptr;
             for (auto& g : r.m_groups)
                 if (g->Name.compare(gname, Qt::CaseInsensitive) == 0)

@@ -1,0 +1,26 @@
+#pragma once
+// A window's resource chain merged into one tree: what the builder makes
+// the window from.
+
+#include <QJsonObject>
+#include <QString>
+
+#include <vector>
+
+namespace orvex::forms {
+
+// One component of the merged tree.
+struct TResourceNode {
+    QString kind;
+    QString name;
+    QJsonObject props; // without kind, name, children, index
+    std::vector<TResourceNode> children;
+};
+
+struct TResourceTree {
+    QString className;
+    QJsonObject form;
+    std::vector<TResourceNode> components;
+};
+
+} // namespace orvex::forms
