@@ -20,15 +20,6 @@ using namespace orvex::db::test;
 
 namespace {
 
-int CountCompanies()
-{
-    Query q;
-    q.setDatabaseName(QStringLiteral("Data_Base"));
-    q.SQL().Add(QStringLiteral("select count(*) from orvex_fis.empresa"));
-    q.Open();
-    return q.Fields(0).AsInteger();
-}
-
 class Cancel : public ::testing::TestWithParam<Backend> {
 protected:
     void SetUp() override

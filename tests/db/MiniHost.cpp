@@ -282,6 +282,14 @@ std::unique_ptr<Connection> OpenMiniHost(MiniHostState& state)
 
 QStringList Lines(const QString& text) { return text.split(QLatin1Char('\n')); }
 
+int CountCompanies()
+{
+    Query q(QStringLiteral("Data_Base"));
+    q.SQL().Add(QStringLiteral("select count(*) from orvex_fis.empresa"));
+    q.Open();
+    return q.Fields(0).AsInteger();
+}
+
 QStringList ReadRows(Query& q)
 {
     QStringList rows;

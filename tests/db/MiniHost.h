@@ -79,4 +79,8 @@ QStringList Lines(const QString& text);
 // "|" (AsString; null as "<null>").
 QStringList ReadRows(class Query& q);
 
+// The companies of the mini host on "Data_Base": a statement that shows
+// the connection still works.
+int CountCompanies();
+
 } // namespace orvex::db::test
