@@ -414,9 +414,9 @@ TEST_F(JanelaComissoesTest, VisualizaShowsThePreviewAndPagesThroughIt)
 }
 
 // While the report's statements run the window shows that it works and
-// answers "Cancelar", Esc and "&Sair" only: each stops the statement at
-// once, the action ends without a word and the window comes back as it
-// was ("&Sair" then closes it).
+// answers "Cancelar", Esc and "&Sair" (or its close button) only: each
+// stops the statement at once, the action ends without a word and the
+// window comes back as it was ("&Sair" and the close button then close it).
 TEST_F(JanelaComissoesTest, TheReportsStatementsStopOnCancelarEscOrSair)
 {
     Abrir();
@@ -428,9 +428,15 @@ TEST_F(JanelaComissoesTest, TheReportsStatementsStopOnCancelarEscOrSair)
         {"Cancelar", [this] { QTest::mouseClick(janela->B_Cancelar, Qt::LeftButton); }},
         {"Esc", [this] { QTest::keyClick(janela, Qt::Key_Escape); }},
         {"Sair", [this] { QTest::mouseClick(janela->B_Sair, Qt::LeftButton); }},
+        {"the window's close button", [this] { janela->close(); }},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.como);
+        if (!janela->isVisible()) { // closed by the case before
+            janela->show();
+            janela->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(janela));
+        }
         bool ocupada = false;
         const orvex::test::WhenReady consultando([this] { return janela->B_Cancelar->isVisible(); },
                                                  [&] {
@@ -460,7 +466,8 @@ TEST_F(JanelaComissoesTest, TheReportsStatementsStopOnCancelarEscOrSair)
         EXPECT_TRUE(janela->B_Visualiza->isEnabled());
         EXPECT_TRUE(janela->cmbEmpresa->isEnabled());
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-        if (QString::fromLatin1(c.como) == QLatin1String("Sair")) {
+        if (QString::fromLatin1(c.como) != QLatin1String("Cancelar")
+            && QString::fromLatin1(c.como) != QLatin1String("Esc")) {
             EXPECT_TRUE(QTest::qWaitFor([this] { return !janela->isVisible(); }, 5000));
         } else {
             // The connection goes on: the report's own statements run.
