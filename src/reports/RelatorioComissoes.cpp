@@ -2,8 +2,16 @@
 
 #include "data/U_Datamodule_Library.h"
 #include "data/U_Funcoes.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Database.h"
+#include "platform/db/Error.h"
 #include "platform/report/Formatting.h"
 #include "reports/ComissoesSql.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <thread>
+#include <utility>
 
 namespace orvex::reports {
 
@@ -58,6 +66,76 @@ std::optional<LinhaComissoes> LinhaComissoes::DaChave(const QString& Chave)
     return l;
 }
 
+// A query opened and read to its end on a connection of its own, on a
+// thread of its own; the connection is registered under an alias of its
+// own for as long as this lives.
+class RelatorioComissoes::ResumoAoLado {
+public:
+    ResumoAoLado(std::unique_ptr<orvex::db::Connection> Conexao, const QString& Apelido)
+        : m_conexao(std::move(Conexao))
+        , m_interromper(m_conexao->interrupter())
+        , m_banco(Apelido)
+    {
+        m_banco.SetHandle(m_conexao.get());
+    }
+    // Stops the query when it runs, closes it and the connection.
+    ~ResumoAoLado()
+    {
+        Esperar([] { return true; });
+        m_banco.SetHandle(nullptr);
+        m_conexao->close();
+    }
+    ResumoAoLado(const ResumoAoLado&) = delete;
+    ResumoAoLado& operator=(const ResumoAoLado&) = delete;
+
+    void Iniciar(orvex::db::Query& Consulta)
+    {
+        Consulta.setDatabaseName(m_banco.DatabaseName());
+        m_thread = std::thread([this, &Consulta] {
+            try {
+                Consulta.Open();
+                Consulta.Last();
+                Consulta.First();
+            } catch (...) {
+                m_erro = std::current_exception();
+            }
+            {
+                const std::lock_guard trava(m_mutex);
+                m_terminou = true;
+            }
+            m_terminado.notify_all();
+        });
+    }
+
+    // Waits for the query to have run; meanwhile its statement is
+    // interrupted whenever Parar() holds (asked every 50 ms: an interrupt
+    // that came before the statement started reaches it once it has).
+    void Esperar(const std::function<bool()>& Parar)
+    {
+        if (!m_thread.joinable())
+            return;
+        std::unique_lock trava(m_mutex);
+        while (!m_terminado.wait_for(trava, std::chrono::milliseconds(50), [this] { return m_terminou; }))
+            if (Parar())
+                m_interromper();
+        trava.unlock();
+        m_thread.join();
+    }
+    // What the query raised; after Esperar.
+    std::exception_ptr Erro() const { return m_erro; }
+    std::weak_ptr<orvex::db::Connection> Conexao() const { return m_conexao; }
+
+private:
+    std::shared_ptr<orvex::db::Connection> m_conexao;
+    std::function<void()> m_interromper;
+    orvex::db::Database m_banco; // the query's alias
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_terminado;
+    bool m_terminou = false;
+    std::exception_ptr m_erro;
+};
+
 RelatorioComissoes::RelatorioComissoes()
     : Q_Relatorio(QString::fromLatin1(DataBaseAlias))
     , QResumo(QString::fromLatin1(DataBaseAlias))
@@ -88,25 +166,92 @@ RelatorioComissoes::~RelatorioComissoes() = default;
 
 void RelatorioComissoes::Abrir(const ParametrosComissoes& Parametros)
 {
+    FecharResumoAoLado();
     m_logotipo.reset();
     m_parametros = Parametros;
     CarregarParametros(Q_Relatorio, ComissoesRelatorioSql(), Parametros);
     CarregarParametros(QResumo, ComissoesResumoSql(), Parametros);
-    Q_Relatorio.Open();
-    // All its rows now, kept: the pages read them without the database.
-    Q_Relatorio.Last();
-    Q_Relatorio.First();
-    RotularColunas();
+    IniciarResumoAoLado();
+    try {
+        Q_Relatorio.Open();
+        // All its rows now, kept: the pages read them without the database.
+        Q_Relatorio.Last();
+        Q_Relatorio.First();
+        RotularColunas();
 
-    // The page footer names the session's database user.
-    orvex::db::Query usuario(QString::fromLatin1(DataBaseAlias));
-    usuario.SQL().Add(QStringLiteral("select user from dual"));
-    usuario.Open();
-    ppRelatorio->label(QStringLiteral("ppUsuario")).Caption = usuario.Eof() ? QString() : usuario.Fields(0).AsString();
+        // The page footer names the session's database user.
+        orvex::db::Query usuario(QString::fromLatin1(DataBaseAlias));
+        usuario.SQL().Add(QStringLiteral("select user from dual"));
+        usuario.Open();
+        ppRelatorio->label(QStringLiteral("ppUsuario")).Caption =
+            usuario.Eof() ? QString() : usuario.Fields(0).AsString();
+    } catch (...) {
+        FecharResumoAoLado();
+        throw;
+    }
+    if (!m_aoLado)
+        return;
+    const auto cancelado = [this] { return ppRelatorio->CancelRequested(); };
+    m_aoLado->Esperar(cancelado);
+    if (const std::exception_ptr erro = m_aoLado->Erro()) {
+        FecharResumoAoLado();
+        if (!cancelado())
+            m_erroResumo = erro;
+    }
+}
+
+void RelatorioComissoes::IniciarResumoAoLado()
+{
+    // Only where the engine opens a second connection (on PostgreSQL it
+    // would log in again, with the user's credentials, which the library
+    // never holds): elsewhere QResumo runs in turn, on the session's own
+    // connection.
+    orvex::db::Database* banco = orvex::db::Session::Default().findDatabase(QResumo.DatabaseName());
+    if (!banco || !banco->Connected())
+        return;
+    std::unique_ptr<orvex::db::Connection> conexao = banco->Handle()->openBeside();
+    if (!conexao)
+        return;
+    // Its statement compiles there as here, or it runs in turn: every
+    // function and table it names is there.
+    try {
+        const auto traducao = conexao->translate(QResumo.SQL().Text());
+        for (const orvex::db::TranslatedStatement& st : traducao->statements)
+            conexao->driver().prepare(st);
+    } catch (const orvex::db::DatabaseError&) {
+        return;
+    }
+    auto aoLado = std::make_unique<ResumoAoLado>(std::move(conexao),
+                                                 QStringLiteral("VEN111 Resumo %1").arg(quintptr(this), 0, 16));
+    {
+        const std::lock_guard trava(m_conexaoDoResumoMutex);
+        m_conexaoDoResumo = aoLado->Conexao();
+    }
+    aoLado->Iniciar(QResumo);
+    m_aoLado = std::move(aoLado);
+}
+
+void RelatorioComissoes::FecharResumoAoLado()
+{
+    m_erroResumo = nullptr;
+    if (!m_aoLado)
+        return;
+    m_aoLado->Esperar([] { return true; });
+    QResumo.Close();
+    m_aoLado.reset();
+    QResumo.setDatabaseName(QString::fromLatin1(DataBaseAlias));
+}
+
+std::weak_ptr<orvex::db::Connection> RelatorioComissoes::ConexaoDoResumo() const
+{
+    const std::lock_guard trava(m_conexaoDoResumoMutex);
+    return m_conexaoDoResumo;
 }
 
 void RelatorioComissoes::AbrirResumo()
 {
+    if (m_erroResumo)
+        std::rethrow_exception(std::exchange(m_erroResumo, nullptr));
     if (!QResumo.Active())
         QResumo.Open();
 }

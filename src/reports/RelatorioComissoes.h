@@ -12,8 +12,14 @@
 #include <QImage>
 #include <QString>
 
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <optional>
+
+namespace orvex::db {
+class Connection;
+}
 
 namespace orvex::reports {
 
@@ -66,11 +72,21 @@ public:
     // Closes both queries, binds the parameters to both, opens Q_Relatorio
     // and reads it to its end (the pages read its rows kept, and a viewer
     // knows how many there are); reads the session user for the page
-    // footer. QResumo opens when the report reaches its summary (so the
-    // first pages do not wait for it), or through AbrirResumo.
+    // footer. Meanwhile QResumo runs beside it, on a second connection to
+    // the same database (Connection::openBeside) and a thread of its own,
+    // and is read to its end too: the call returns when both have run, and
+    // a cancel of ppRelatorio stops both. That connection closes with the
+    // queries (the next Abrir, or the report going), at once on an error
+    // or a cancel. Where there is none, QResumo opens when the report
+    // reaches its summary (so the first pages do not wait for it), or
+    // through AbrirResumo; an error of its statement run beside is raised
+    // there too.
     void Abrir(const ParametrosComissoes& Parametros);
     // Opens QResumo unless it is open.
     void AbrirResumo();
+    // QResumo's own connection while it is open; expired when the last
+    // Abrir ran QResumo in turn. From any thread.
+    std::weak_ptr<orvex::db::Connection> ConexaoDoResumo() const;
     // Whether the open detail query has rows.
     bool TemDados() const;
     // The parameters of the last opening.
@@ -111,6 +127,16 @@ private:
     // The session's company logo, read at the first page of a run and
     // printed on every page; cleared when the queries open again.
     std::optional<QImage> m_logotipo;
+
+    // QResumo beside Q_Relatorio (Abrir); none when it runs in turn.
+    class ResumoAoLado;
+    void IniciarResumoAoLado();
+    // Stops it when it runs, closes QResumo and its connection.
+    void FecharResumoAoLado();
+    std::unique_ptr<ResumoAoLado> m_aoLado;
+    std::exception_ptr m_erroResumo; // raised by the next AbrirResumo
+    mutable std::mutex m_conexaoDoResumoMutex;
+    std::weak_ptr<orvex::db::Connection> m_conexaoDoResumo;
 };
 
 } // namespace orvex::reports

@@ -480,7 +480,9 @@ TEST_F(JanelaComissoesTest, TheReportsStatementsStopOnCancelarEscOrSair)
 
 // "&Imprime" has no preview to wait in: both statements run aside (busy
 // bar, "Cancelar") before the first line is laid out; "&Visualiza" runs
-// the summary's when the pages reach it.
+// the summary's when the pages reach it, unless it ran beside the detail's
+// (a second connection to the database file; none while a transaction is
+// open on the session's).
 TEST_F(JanelaComissoesTest, ImprimeRunsTheSummarysStatementAsideBeforePrinting)
 {
     Abrir();
@@ -503,12 +505,29 @@ TEST_F(JanelaComissoesTest, ImprimeRunsTheSummarysStatementAsideBeforePrinting)
     } restaurar;
     const struct {
         const char* botao;
+        bool aoLado; // a second connection is to be had
         bool resumoAntes; // the summary's statement ran before the first line
-    } casos[] = {{"Visualiza", false}, {"Imprime", true}};
+    } casos[] = {
+        {"Visualiza", false, false},
+        {"Imprime", false, true},
+        {"Visualiza", true, true},
+        {"Imprime", true, true},
+    };
     for (const auto& c : casos) {
-        SCOPED_TRACE(c.botao);
-        const bool imprime = c.resumoAntes;
+        SCOPED_TRACE(std::string(c.botao) + (c.aoLado ? " beside" : " in turn"));
+        const bool imprime = QLatin1String(c.botao) == QLatin1String("Imprime");
+        QFile::remove(arquivo);
         janela->Relatorio.QResumo.Close();
+        struct Transacao {
+            orvex::db::Connection* conexao;
+            ~Transacao()
+            {
+                if (conexao)
+                    conexao->executeScript(QStringLiteral("ROLLBACK"));
+            }
+        } transacao{c.aoLado ? nullptr : m_host->connection.get()};
+        if (transacao.conexao)
+            transacao.conexao->executeScript(QStringLiteral("BEGIN"));
         std::optional<bool> resumoAberto;
         auto chave = janela->ppRelatorio->RegionKey;
         janela->ppRelatorio->RegionKey = [&, chave](orvex::report::Band& b) {
@@ -527,6 +546,7 @@ TEST_F(JanelaComissoesTest, ImprimeRunsTheSummarysStatementAsideBeforePrinting)
         EXPECT_EQ(mensagens.Texts(), QStringList());
         ASSERT_TRUE(resumoAberto.has_value());
         EXPECT_EQ(*resumoAberto, c.resumoAntes);
+        EXPECT_EQ(janela->Relatorio.ConexaoDoResumo().expired(), !c.aoLado);
         EXPECT_EQ(QFile::exists(arquivo), imprime);
     }
 }
@@ -585,6 +605,44 @@ TEST_F(JanelaComissoesTest, ThePreviewLeftDuringTheSummarysStatementStopsIt)
         QTest::mouseClick(janela->B_Visualiza, Qt::LeftButton);
         EXPECT_TRUE(inteiro);
         janela->ppRelatorio->setPipeline(QStringLiteral("ppBDEPipelineResumo"), nullptr);
+    }
+}
+
+// The report's two statements run side by side: "Cancelar" stops both,
+// also the summary's alone once the detail's has run, and the summary's own
+// connection is closed when the window answers again.
+TEST_F(JanelaComissoesTest, CancelarStopsBothStatementsSideBySide)
+{
+    // Far longer than anyone waits (10^18 rows), with the report's parameters.
+    const QString longa = QStringLiteral("select count(*) from (%1) a, (%2) b"
+                                         " where :codigo_empresa + :codigo_representante + :filtrar_equipe >= 0"
+                                         "   and :data_inicial <= :data_final")
+                              .arg(orvex::test::LongStatement(QStringLiteral("t0.n")),
+                                   orvex::test::LongStatement(QStringLiteral("t1.n")));
+    const struct {
+        const char* caso;
+        bool detalheLongo;
+    } casos[] = {{"both long", true}, {"the summary long", false}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        Abrir();
+        Maio();
+        if (c.detalheLongo)
+            janela->Relatorio.Q_Relatorio.SQL().Add(longa);
+        janela->Relatorio.QResumo.SQL().Add(longa);
+        std::weak_ptr<orvex::db::Connection> aoLado;
+        const orvex::test::WhenReady consultando(
+            [this] { return janela->B_Cancelar->isVisible() && !janela->Relatorio.ConexaoDoResumo().expired(); },
+            [&] {
+                aoLado = janela->Relatorio.ConexaoDoResumo();
+                QTest::mouseClick(janela->B_Cancelar, Qt::LeftButton);
+            });
+        EXPECT_THROW(janela->AbrirRelatorio(), orvex::forms::EAbort);
+        EXPECT_TRUE(consultando.Ran());
+        EXPECT_TRUE(aoLado.expired());
+        EXPECT_FALSE(janela->Relatorio.QResumo.Active());
+        EXPECT_FALSE(janela->B_Cancelar->isVisible());
+        Fechar();
     }
 }
 

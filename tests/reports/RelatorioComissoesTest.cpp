@@ -15,6 +15,9 @@
 #include <QImage>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
+#include <vector>
 
 using orvex::report::test::Lines;
 using orvex::reports::ParametrosComissoes;
@@ -265,50 +268,77 @@ int ContarExecucao(unsigned, void* contador, void*, void* sql)
     return 0;
 }
 
+// The rows of a query from its first, one text a row.
+QStringList Linhas(orvex::db::Query& q)
+{
+    QStringList lidas;
+    for (q.First(); !q.Eof(); q.Next()) {
+        QStringList campos;
+        for (int c = 0; c < q.FieldCount(); ++c)
+            campos << q.Fields(c).AsString();
+        lidas << campos.join(u'|');
+    }
+    return lidas;
+}
+
+// Every page's lines.
+QStringList Paginas(const orvex::report::Document& doc)
+{
+    QStringList linhas;
+    for (int p = 0; p < doc.pageCount(); ++p)
+        linhas << Lines(doc, p);
+    return linhas;
+}
+
+// Counts the report's statements as conn starts them, while it lives.
+class ContarExecucoes {
+public:
+    explicit ContarExecucoes(sqlite3* conn)
+        : m_conn(conn)
+    {
+        sqlite3_trace_v2(m_conn, SQLITE_TRACE_STMT, ContarExecucao, &execucoes);
+    }
+    ~ContarExecucoes() { sqlite3_trace_v2(m_conn, 0, nullptr, nullptr); }
+    ContarExecucoes(const ContarExecucoes&) = delete;
+    ContarExecucoes& operator=(const ContarExecucoes&) = delete;
+    Execucoes execucoes;
+
+private:
+    sqlite3* m_conn;
+};
+
 TEST_F(RelatorioComissoesTest, PagesPrintingAndExportsRunEachStatementOnce)
 {
     m_session = std::make_unique<orvex::test::HostSessionDb>(file_->path(), QStringLiteral("GERENTE"),
                                                              QStringLiteral("Data_Base"));
-    Execucoes execucoes;
-    sqlite3* banco = orvex::db::sqlite::Handle(*m_session->opened.connection);
-    sqlite3_trace_v2(banco, SQLITE_TRACE_STMT, ContarExecucao, &execucoes);
-    struct Desligar {
-        sqlite3* banco;
-        ~Desligar() { sqlite3_trace_v2(banco, 0, nullptr, nullptr); }
-    } desligar{banco};
+    ContarExecucoes sessao(orvex::db::sqlite::Handle(*m_session->opened.connection));
 
     RelatorioComissoes r;
     r.ppRelatorio->PrintDateTime = QDateTime(QDate(2024, 6, 3), QTime(8, 5, 9));
     r.Abrir(Maio);
+    // The summary has run beside the detail, on a connection of its own:
+    // nothing runs it again there either.
+    const std::shared_ptr<orvex::db::Connection> aoLado = r.ConexaoDoResumo().lock();
+    ASSERT_TRUE(aoLado);
+    EXPECT_TRUE(r.QResumo.Active());
+    ContarExecucoes resumoAoLado(orvex::db::sqlite::Handle(*aoLado));
     const auto visualizado = r.ppRelatorio->generate();
     // An export after the preview reads every row from the first again.
-    auto linhas = [](orvex::db::Query& q) {
-        QStringList lidas;
-        for (q.First(); !q.Eof(); q.Next()) {
-            QStringList campos;
-            for (int c = 0; c < q.FieldCount(); ++c)
-                campos << q.Fields(c).AsString();
-            lidas << campos.join(u'|');
-        }
-        return lidas;
-    };
-    const QStringList detalhe = linhas(r.Q_Relatorio);
-    const QStringList resumo = linhas(r.QResumo);
+    const QStringList detalhe = Linhas(r.Q_Relatorio);
+    const QStringList resumo = Linhas(r.QResumo);
     // Printing after the preview generates the pages again.
     const auto impresso = r.ppRelatorio->generate();
-    EXPECT_EQ(execucoes.detalhe, 1);
-    EXPECT_EQ(execucoes.resumo, 1);
+    EXPECT_EQ(sessao.execucoes.detalhe, 1);
+    EXPECT_EQ(sessao.execucoes.resumo, 0);
+    EXPECT_EQ(resumoAoLado.execucoes.resumo, 0);
+    EXPECT_EQ(resumoAoLado.execucoes.detalhe, 0);
 
     // The rows read back are the rows of a new run, and so are the pages.
     EXPECT_EQ(Lines(*impresso, 0), Lines(*visualizado, 0));
     r.Abrir(Maio);
-    EXPECT_EQ(execucoes.detalhe, 2);
-    // The summary's statement waits until something reads it.
-    EXPECT_EQ(execucoes.resumo, 1);
-    EXPECT_EQ(linhas(r.Q_Relatorio), detalhe);
-    r.AbrirResumo();
-    EXPECT_EQ(execucoes.resumo, 2);
-    EXPECT_EQ(linhas(r.QResumo), resumo);
+    EXPECT_EQ(sessao.execucoes.detalhe, 2);
+    EXPECT_EQ(Linhas(r.Q_Relatorio), detalhe);
+    EXPECT_EQ(Linhas(r.QResumo), resumo);
     EXPECT_EQ(detalhe.size(), 6);
     EXPECT_EQ(resumo.size(), 3);
 }
@@ -320,8 +350,181 @@ TEST_F(RelatorioComissoesTest, NoRowsForAnotherPeriod)
     RelatorioComissoes r;
     r.Abrir(ParametrosComissoes{1, 0, dia(2023, 1, 1), dia(2023, 1, 31), 0});
     EXPECT_FALSE(r.TemDados());
-    // The summary's statement runs when pages reach it: here never.
-    EXPECT_FALSE(r.QResumo.Active());
+    EXPECT_TRUE(r.QResumo.IsEmpty());
+}
+
+// Runs the summary in turn: a transaction open on the session's connection
+// holds rows that a second connection would not see.
+struct TransacaoAberta {
+    explicit TransacaoAberta(orvex::db::Connection& c)
+        : conexao(c)
+    {
+        conexao.executeScript(QStringLiteral("BEGIN"));
+    }
+    ~TransacaoAberta() { conexao.executeScript(QStringLiteral("ROLLBACK")); }
+    orvex::db::Connection& conexao;
+};
+
+// Side by side, the second connection answers as the session's own: its
+// user (what he may see), the teams chosen in its scratch table. Each
+// report's rows and pages are those of the same report run in turn; the
+// connection closes with the report.
+TEST_F(RelatorioComissoesTest, TheSummaryBesideTheDetailGivesTheRowsOfARunInTurn)
+{
+    const struct {
+        const char* usuario;
+        QStringList equipes;
+    } casos[] = {
+        {"GERENTE", {}},
+        {"GERENTE", {QStringLiteral("7")}},
+        {"VENDEDOR", {}},
+        {"SUPERVISOR", {QStringLiteral("7"), QStringLiteral("3")}},
+    };
+    QList<QStringList> resumos;
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.usuario + (QStringLiteral(" ") + c.equipes.join(u',')).toStdString());
+        m_session.reset();
+        m_session = std::make_unique<orvex::test::HostSessionDb>(file_->path(), QString::fromLatin1(c.usuario),
+                                                                 QStringLiteral("Data_Base"));
+        for (const QString& equipe : c.equipes) {
+            orvex::db::Query q(QStringLiteral("Data_Base"));
+            q.SQL().Add(QStringLiteral("insert into orvex.clausula_in (chave, caracter) values (10, :equipe)"));
+            q.ParamByName(QStringLiteral("equipe")).setAsString(equipe);
+            q.ExecSQL();
+        }
+        ParametrosComissoes p = Maio;
+        p.FiltrarEquipe = c.equipes.isEmpty() ? 0 : 1;
+        auto abrir = [&p] {
+            auto r = std::make_unique<RelatorioComissoes>();
+            r->ppRelatorio->PrintDateTime = QDateTime(QDate(2024, 6, 3), QTime(8, 5, 9));
+            r->Abrir(p);
+            return r;
+        };
+
+        auto aoLado = abrir();
+        const std::weak_ptr<orvex::db::Connection> conexao = aoLado->ConexaoDoResumo();
+        ASSERT_FALSE(conexao.expired());
+        const QStringList paginas = Paginas(*aoLado->ppRelatorio->generate());
+        const QStringList resumo = Linhas(aoLado->QResumo);
+        aoLado.reset();
+        EXPECT_TRUE(conexao.expired());
+
+        std::unique_ptr<RelatorioComissoes> emSeguida;
+        {
+            const TransacaoAberta transacao(*m_session->opened.connection);
+            emSeguida = abrir();
+            EXPECT_TRUE(emSeguida->ConexaoDoResumo().expired());
+            EXPECT_EQ(paginas, Paginas(*emSeguida->ppRelatorio->generate()));
+        }
+        EXPECT_EQ(resumo, Linhas(emSeguida->QResumo));
+        resumos << resumo;
+    }
+    // The cases show different rows: each one's session made a difference.
+    for (qsizetype i = 1; i < resumos.size(); ++i)
+        EXPECT_NE(resumos[i], resumos[0]) << i;
+}
+
+// Where no second connection is to be had the summary runs in turn, when
+// the pages reach it, once: a database in memory, a file that cannot be
+// opened again.
+TEST_F(RelatorioComissoesTest, TheSummaryRunsInTurnWhereNoSecondConnectionIsToBeHad)
+{
+    m_session = std::make_unique<orvex::test::HostSessionDb>(file_->path(), QStringLiteral("GERENTE"),
+                                                             QStringLiteral("Data_Base"));
+    QStringList paginas, resumo;
+    {
+        RelatorioComissoes r;
+        r.ppRelatorio->PrintDateTime = QDateTime(QDate(2024, 6, 3), QTime(8, 5, 9));
+        r.Abrir(Maio);
+        ASSERT_FALSE(r.ConexaoDoResumo().expired());
+        paginas = Paginas(*r.ppRelatorio->generate());
+        resumo = Linhas(r.QResumo);
+    }
+    m_session.reset();
+
+    const struct {
+        const char* caso;
+        // The session's connection; what it needs kept goes to manter.
+        std::function<std::unique_ptr<orvex::db::Connection>(std::vector<std::shared_ptr<void>>& manter)> abrir;
+    } casos[] = {
+        {"in memory",
+         [](std::vector<std::shared_ptr<void>>& manter) {
+             QFile fixture(orvex::test::fixturePath("ven111.sql"));
+             EXPECT_TRUE(fixture.open(QIODevice::ReadOnly));
+             auto conn = orvex::db::sqlite::Open(QStringLiteral(":memory:"));
+             {
+                 orvex::db::Connection::TrustedSetUp trusted(*conn);
+                 orvex::host::createHostSchema(orvex::db::sqlite::Handle(*conn));
+                 orvex::host::execScript(orvex::db::sqlite::Handle(*conn), fixture.readAll().constData());
+             }
+             manter.push_back(orvex::host::prepareHostConnection(*conn, QStringLiteral("GERENTE")));
+             return conn;
+         }},
+        {"file moved away",
+         [](std::vector<std::shared_ptr<void>>& manter) {
+             auto banco = std::make_shared<orvex::test::HostFile>("ven111.sql");
+             auto opened = orvex::host::openHostDatabase(banco->path(), QStringLiteral("GERENTE"));
+             EXPECT_TRUE(QFile::rename(banco->path(), banco->path() + QStringLiteral(".movido")));
+             manter.push_back(banco);
+             manter.push_back(opened.session);
+             return std::move(opened.connection);
+         }},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        std::vector<std::shared_ptr<void>> manter;
+        const std::unique_ptr<orvex::db::Connection> conn = c.abrir(manter);
+        orvex::db::Database banco(QStringLiteral("Data_Base"));
+        banco.SetHandle(conn.get());
+        struct Soltar {
+            orvex::db::Database& banco;
+            ~Soltar() { banco.SetHandle(nullptr); }
+        } soltar{banco};
+        ContarExecucoes contar(orvex::db::sqlite::Handle(*conn));
+
+        RelatorioComissoes r;
+        r.ppRelatorio->PrintDateTime = QDateTime(QDate(2024, 6, 3), QTime(8, 5, 9));
+        r.Abrir(Maio);
+        EXPECT_TRUE(r.ConexaoDoResumo().expired());
+        EXPECT_FALSE(r.QResumo.Active());
+        EXPECT_EQ(contar.execucoes.resumo, 0);
+        EXPECT_EQ(Paginas(*r.ppRelatorio->generate()), paginas);
+        EXPECT_EQ(contar.execucoes.resumo, 1);
+        r.ppRelatorio->generate();
+        EXPECT_EQ(contar.execucoes.resumo, 1);
+        EXPECT_EQ(Linhas(r.QResumo), resumo);
+    }
+}
+
+// The summary's statement failing beside the detail fails the report where
+// its pages reach the summary, with the error it raises in turn; its
+// connection closes at once.
+TEST_F(RelatorioComissoesTest, TheSummarysErrorBesideIsRaisedAtTheSummaryAsInTurn)
+{
+    m_session = std::make_unique<orvex::test::HostSessionDb>(file_->path(), QStringLiteral("GERENTE"),
+                                                             QStringLiteral("Data_Base"));
+    auto falhar = [](bool emSeguida, orvex::db::Connection& sessao) {
+        RelatorioComissoes r;
+        r.QResumo.SQL().Add(QStringLiteral("select to_number('x' || :codigo_empresa || :codigo_representante ||"
+                                           " :data_inicial || :data_final || :filtrar_equipe) numero_tabela"
+                                           "  from dual"));
+        std::optional<TransacaoAberta> transacao;
+        if (emSeguida)
+            transacao.emplace(sessao);
+        r.Abrir(Maio);
+        EXPECT_TRUE(r.TemDados());
+        EXPECT_TRUE(r.ConexaoDoResumo().expired());
+        try {
+            r.ppRelatorio->generate();
+        } catch (const orvex::db::DatabaseError& e) {
+            return e.message();
+        }
+        ADD_FAILURE() << "no error";
+        return QString();
+    };
+    const QString aoLado = falhar(false, *m_session->opened.connection);
+    EXPECT_TRUE(aoLado.startsWith(QStringLiteral("ORA-01722"))) << aoLado.toStdString();
+    EXPECT_EQ(aoLado, falhar(true, *m_session->opened.connection));
 }
 
 struct AliquotaCase {

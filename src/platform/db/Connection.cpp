@@ -37,6 +37,11 @@ Connection::Connection(std::shared_ptr<Driver> driver, QString path)
 
 Connection::~Connection() { close(); }
 
+std::unique_ptr<Connection> Connection::openBeside() const
+{
+    return m_engine->openBeside && isOpen() ? m_engine->openBeside(*this) : nullptr;
+}
+
 void* Connection::nativeHandle() const { return m_driver ? m_driver->nativeHandle() : nullptr; }
 
 Driver& Connection::driver() const

@@ -38,6 +38,13 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
+    // A second connection to the same database, read-only, for statements
+    // run beside this connection's on another thread: it answers as this
+    // one does (dialect, the session's values and its session tables'
+    // rows as they are now). nullptr where none is to be had (the engine
+    // opens none, the database is in memory, ...): the statements run in
+    // turn on this connection then. The caller closes it.
+    std::unique_ptr<Connection> openBeside() const;
     // The driver's own handle (sqlite3*, PGconn*); nullptr once closed.
     void* nativeHandle() const;
     // The engine, whose SQL the statements are translated to.

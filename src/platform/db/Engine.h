@@ -12,6 +12,7 @@
 
 namespace orvex::db {
 
+class Connection;
 class Driver;
 class ParameterNames;
 class SqlTree;
@@ -33,6 +34,9 @@ struct Engine {
     // Sets location to where the database is (a file), when the engine
     // tells. Raises DatabaseError for a connection it cannot use.
     std::shared_ptr<Driver> (*adopt)(void* native, QString& location);
+    // A second connection beside an open one (Connection::openBeside);
+    // null where the engine opens none.
+    std::unique_ptr<Connection> (*openBeside)(const Connection& first);
 };
 
 // The engine with that number in a host's description, or nullptr.

@@ -80,6 +80,8 @@ void CheckOracleRuntime(PGconn* conn)
 
 } // namespace pg
 
-const Engine PostgresEngine = {"PostgreSQL", 2, &pg::writeStatements, &pg::adopt};
+// No second connection beside the host's: it would log in again, with
+// credentials that the host keeps and never lends. Statements run in turn.
+const Engine PostgresEngine = {"PostgreSQL", 2, &pg::writeStatements, &pg::adopt, nullptr};
 
 } // namespace orvex::db

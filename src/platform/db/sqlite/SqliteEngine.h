@@ -31,6 +31,14 @@ std::unique_ptr<Connection> OpenExisting(const QString& path, std::shared_ptr<Fa
 // Wraps a SQLite connection that someone else opened and prepared (see
 // Connection::adopt).
 std::unique_ptr<Connection> Adopt(sqlite3* native, std::shared_ptr<Faults> faults = nullptr);
+// A second connection to the database file of first, read-only and
+// guarded as Open's, that answers as first does: its dialect, the values
+// of its session (its pseudo columns and parameterless functions, each
+// fixed at the value it has on first now) and the rows of its session
+// tables. nullptr when there is no such connection to be had: a database
+// in memory, a file that cannot be opened again, a transaction open on
+// first, a session that cannot be copied.
+std::unique_ptr<Connection> OpenBeside(const Connection& first);
 // The connection's SQLite handle; nullptr on another engine and once
 // closed.
 sqlite3* Handle(const Connection& connection);
