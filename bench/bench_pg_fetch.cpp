@@ -5,6 +5,7 @@
 // mode as the driver reads, one holding the whole result (PQexec). The
 // database is the one ORVEX_BENCH_PG names (a libpq URI); the rows are
 // made there once, in table fetch_rows (with the engine's Oracle runtime).
+// Also: how soon a running statement stops on the connection's interrupt.
 //
 //   scripts/pg-cluster.sh start /tmp/c   # prints a URI
 //   ORVEX_BENCH_PG=<URI> ./bench/bench_pg_fetch --benchmark_counters_tabular=true
@@ -21,9 +22,12 @@
 #include <libpq-fe.h>
 
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <thread>
 
 using namespace orvex::db;
 
@@ -174,8 +178,44 @@ void BM_EngineQuery(benchmark::State& state)
     db.SetHandle(nullptr);
 }
 
+// A statement stopped from another thread as "Cancelar" stops it (the
+// connection's interrupt, PQcancel): the time from the interrupt to the
+// statement's error, 500 ms into a count that would take hours.
+void BM_CancelRunning(benchmark::State& state)
+{
+    const auto conn = orvex::db::pg::Adopt(Connection());
+    Database db(QStringLiteral("Bench"));
+    db.SetHandle(conn.get());
+    const std::function<void()> interrupt = conn->interrupter();
+    for (auto _ : state) {
+        Query q(QStringLiteral("Bench"));
+        q.SQL().Add(QStringLiteral("select count(*) from fetch_rows a, fetch_rows b"));
+        std::chrono::steady_clock::time_point asked;
+        std::thread stopper([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            asked = std::chrono::steady_clock::now();
+            interrupt();
+        });
+        bool cancelled = false;
+        try {
+            q.Open();
+        } catch (const DatabaseError& e) {
+            cancelled = e.cancelled();
+        }
+        const auto stopped = std::chrono::steady_clock::now();
+        stopper.join();
+        if (!cancelled) {
+            state.SkipWithError("the statement was not cancelled");
+            break;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(stopped - asked).count());
+    }
+    db.SetHandle(nullptr);
+}
+
 } // namespace
 
+BENCHMARK(BM_CancelRunning)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 BENCHMARK(BM_BareLibpqSingleRow)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BareLibpqWholeResult)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_EngineDriver)->Unit(benchmark::kMillisecond)->Iterations(3);
