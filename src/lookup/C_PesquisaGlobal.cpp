@@ -17,6 +17,7 @@ TF_PesquisaGlobal* F_PesquisaGlobal = nullptr;
 
 TF_PesquisaGlobal::TF_PesquisaGlobal(QObject* Owner)
     : TForm(Owner)
+    , TPesquisaComum(static_cast<TForm&>(*this))
     , Query(QString::fromLatin1(DataBaseAlias))
 {
     DataSource1.SetDataSet(&Query);
@@ -32,36 +33,20 @@ void TF_PesquisaGlobal::Declare(forms::TFormDeclaration& D)
 {
     TForm::Declare(D);
     D.Resource(QStringLiteral("TF_PesquisaGlobal"));
-    D.Handler(QStringLiteral("B_PesquisaClick"), &TF_PesquisaGlobal::B_PesquisaClick);
-    D.Handler(QStringLiteral("B_OKClick"), &TF_PesquisaGlobal::B_OKClick);
-    D.Handler(QStringLiteral("B_CancelaClick"), &TF_PesquisaGlobal::B_CancelaClick);
-    D.Handler(QStringLiteral("DBGrid1DblClick"), &TF_PesquisaGlobal::DBGrid1DblClick);
-    D.Handler(QStringLiteral("Pesquisar1Click"), &TF_PesquisaGlobal::Pesquisar1Click);
-    D.Handler(QStringLiteral("OK1Click"), &TF_PesquisaGlobal::OK1Click);
-    D.Handler(QStringLiteral("Cancela1Click"), &TF_PesquisaGlobal::Cancela1Click);
-    D.Handler(QStringLiteral("DBGrid1TitleClick"), &TF_PesquisaGlobal::DBGrid1TitleClick);
-    D.Handler(QStringLiteral("Pesquisar2Click"), &TF_PesquisaGlobal::Pesquisar2Click);
-    D.Member(QStringLiteral("Panel1"), Panel1);
-    D.Member(QStringLiteral("Word_Search"), Word_Search);
-    D.Member(QStringLiteral("B_Pesquisa"), B_Pesquisa);
-    D.Member(QStringLiteral("DBGrid1"), DBGrid1);
-    D.Member(QStringLiteral("PopupMenu1"), PopupMenu1);
-    D.Member(QStringLiteral("Pesquisar1"), Pesquisar1);
-    D.Member(QStringLiteral("OK1"), OK1);
-    D.Member(QStringLiteral("Cancela1"), Cancela1);
-    D.Member(QStringLiteral("N1"), N1);
-    D.Member(QStringLiteral("Label1"), Label1);
-    D.Member(QStringLiteral("RadioButton1"), RadioButton1);
-    D.Member(QStringLiteral("RadioButton2"), RadioButton2);
-    D.Member(QStringLiteral("RadioButton3"), RadioButton3);
-    D.Member(QStringLiteral("Panel_ToolBar"), Panel_ToolBar);
-    D.Member(QStringLiteral("Panel_TopToolBar"), Panel_TopToolBar);
-    D.Member(QStringLiteral("ToolBar1"), ToolBar1);
-    D.Member(QStringLiteral("B_OK"), B_OK);
-    D.Member(QStringLiteral("B_Cancela"), B_Cancela);
-    D.Member(QStringLiteral("B_Tabela"), B_Tabela);
-    D.Member(QStringLiteral("PopupMenu2"), PopupMenu2);
-    D.Member(QStringLiteral("Pesquisar2"), Pesquisar2);
+    DeclaraComuns(D);
+    ORVEX_HANDLER(D, B_PesquisaClick);
+    ORVEX_HANDLER(D, DBGrid1DblClick);
+    ORVEX_HANDLER(D, Pesquisar1Click);
+    ORVEX_HANDLER(D, DBGrid1TitleClick);
+    ORVEX_HANDLER(D, Pesquisar2Click);
+    ORVEX_MEMBER(D, B_Pesquisa);
+    ORVEX_MEMBER(D, DBGrid1);
+    ORVEX_MEMBER(D, Label1);
+    ORVEX_MEMBER(D, RadioButton1);
+    ORVEX_MEMBER(D, RadioButton2);
+    ORVEX_MEMBER(D, RadioButton3);
+    ORVEX_MEMBER(D, ToolBar1);
+    ORVEX_MEMBER(D, Pesquisar2);
 }
 
 void TF_PesquisaGlobal::FormCreate(QObject* Sender)
@@ -123,17 +108,9 @@ void TF_PesquisaGlobal::FormShow(QObject* Sender)
 
 void TF_PesquisaGlobal::B_PesquisaClick(QObject*) { AplicaPadrao(); }
 
-void TF_PesquisaGlobal::B_OKClick(QObject*) { SetModalResult(forms::mrOk); }
-
-void TF_PesquisaGlobal::B_CancelaClick(QObject*) { SetModalResult(forms::mrCancel); }
-
 void TF_PesquisaGlobal::DBGrid1DblClick(QObject*) { B_OK->Click(); }
 
 void TF_PesquisaGlobal::Pesquisar1Click(QObject*) { B_Pesquisa->Click(); }
-
-void TF_PesquisaGlobal::OK1Click(QObject*) { B_OK->Click(); }
-
-void TF_PesquisaGlobal::Cancela1Click(QObject*) { B_Cancela->Click(); }
 
 void TF_PesquisaGlobal::DBGrid1TitleClick(grid::TColumn& Column) { OrdenaColuna(DBGrid1, Column); }
 

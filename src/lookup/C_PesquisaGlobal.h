@@ -6,6 +6,7 @@
 // GetResults. A column title click rewrites the statement's own ORDER BY,
 // ascending and descending in turn.
 
+#include "lookup/PesquisaComum.h"
 #include "platform/db/Query.h"
 #include "platform/db/Value.h"
 #include "platform/forms/Controls.h"
@@ -16,7 +17,7 @@
 
 #include <vector>
 
-class TF_PesquisaGlobal : public orvex::forms::TForm {
+class TF_PesquisaGlobal : public orvex::forms::TForm, public orvex::lookup::TPesquisaComum {
     Q_OBJECT
 public:
     explicit TF_PesquisaGlobal(QObject* Owner);
@@ -28,28 +29,15 @@ public:
     // Column index (1-based) of the last accepted row.
     orvex::db::Value GetResults(int index) const;
 
-    orvex::forms::TPanel* Panel1 = nullptr;
-    orvex::forms::TEdit* Word_Search = nullptr;
     orvex::forms::TSpeedButton* B_Pesquisa = nullptr;
     orvex::grid::TDataSource DataSource1;
     orvex::db::Query Query;
     orvex::grid::TDBGrid* DBGrid1 = nullptr;
-    orvex::forms::TPopupMenu* PopupMenu1 = nullptr;
-    orvex::forms::TMenuItem* Pesquisar1 = nullptr;
-    orvex::forms::TMenuItem* OK1 = nullptr;
-    orvex::forms::TMenuItem* Cancela1 = nullptr;
-    orvex::forms::TMenuItem* N1 = nullptr;
     orvex::forms::TLabel* Label1 = nullptr;
     orvex::forms::TRadioButton* RadioButton1 = nullptr;
     orvex::forms::TRadioButton* RadioButton2 = nullptr;
     orvex::forms::TRadioButton* RadioButton3 = nullptr;
-    orvex::forms::TPanel* Panel_ToolBar = nullptr;
-    orvex::forms::TPanel* Panel_TopToolBar = nullptr;
     orvex::forms::TToolBar* ToolBar1 = nullptr;
-    orvex::forms::TSpeedButton* B_OK = nullptr;
-    orvex::forms::TSpeedButton* B_Cancela = nullptr;
-    orvex::forms::TSpeedButton* B_Tabela = nullptr;
-    orvex::forms::TPopupMenu* PopupMenu2 = nullptr;
     orvex::forms::TMenuItem* Pesquisar2 = nullptr;
 
     int ResultField = 0;
@@ -61,12 +49,8 @@ protected:
     void FormShow(QObject* Sender) override;
 
     void B_PesquisaClick(QObject* Sender);
-    void B_OKClick(QObject* Sender);
-    void B_CancelaClick(QObject* Sender);
     void DBGrid1DblClick(QObject* Sender);
     void Pesquisar1Click(QObject* Sender);
-    void OK1Click(QObject* Sender);
-    void Cancela1Click(QObject* Sender);
     void DBGrid1TitleClick(orvex::grid::TColumn& Column);
     void Pesquisar2Click(QObject* Sender);
 

@@ -12,6 +12,7 @@ TF_PesquisaGlobal2* F_PesquisaGlobal2 = nullptr;
 
 TF_PesquisaGlobal2::TF_PesquisaGlobal2(QObject* Owner)
     : TForm(Owner)
+    , TPesquisaComum(static_cast<TForm&>(*this))
     , Query(QString::fromLatin1(DataBaseAlias))
 {
     DataSource1.SetDataSet(&Query);
@@ -27,39 +28,23 @@ void TF_PesquisaGlobal2::Declare(forms::TFormDeclaration& D)
 {
     TForm::Declare(D);
     D.Resource(QStringLiteral("TF_PesquisaGlobal2"));
-    D.Handler(QStringLiteral("B_PesquisaClick"), &TF_PesquisaGlobal2::B_PesquisaClick);
-    D.Handler(QStringLiteral("B_OKClick"), &TF_PesquisaGlobal2::B_OKClick);
-    D.Handler(QStringLiteral("B_CancelaClick"), &TF_PesquisaGlobal2::B_CancelaClick);
-    D.Handler(QStringLiteral("DBGrid1DblClick"), &TF_PesquisaGlobal2::DBGrid1DblClick);
-    D.Handler(QStringLiteral("Pesquisar1Click"), &TF_PesquisaGlobal2::Pesquisar1Click);
-    D.Handler(QStringLiteral("OK1Click"), &TF_PesquisaGlobal2::OK1Click);
-    D.Handler(QStringLiteral("Cancela1Click"), &TF_PesquisaGlobal2::Cancela1Click);
-    D.Handler(QStringLiteral("DBGrid1TitleClick"), &TF_PesquisaGlobal2::DBGrid1TitleClick);
-    D.Handler(QStringLiteral("Localizar1Click"), &TF_PesquisaGlobal2::Localizar1Click);
-    D.Handler(QStringLiteral("Word_SearchKeyDown"), &TF_PesquisaGlobal2::Word_SearchKeyDown);
-    D.Handler(QStringLiteral("DBGrid1KeyDown"), &TF_PesquisaGlobal2::DBGrid1KeyDown);
-    D.Member(QStringLiteral("Panel1"), Panel1);
-    D.Member(QStringLiteral("DBGrid1"), DBGrid1);
-    D.Member(QStringLiteral("PopupMenu1"), PopupMenu1);
-    D.Member(QStringLiteral("Pesquisar1"), Pesquisar1);
-    D.Member(QStringLiteral("OK1"), OK1);
-    D.Member(QStringLiteral("Cancela1"), Cancela1);
-    D.Member(QStringLiteral("N1"), N1);
-    D.Member(QStringLiteral("ComboBox1"), ComboBox1);
-    D.Member(QStringLiteral("ComboBox2"), ComboBox2);
-    D.Member(QStringLiteral("Word_Search"), Word_Search);
-    D.Member(QStringLiteral("RadioMinuscula"), RadioMinuscula);
-    D.Member(QStringLiteral("RadioMaiuscula"), RadioMaiuscula);
-    D.Member(QStringLiteral("RadioIdentico"), RadioIdentico);
-    D.Member(QStringLiteral("B_Pesquisa"), B_Pesquisa);
-    D.Member(QStringLiteral("PopupMenu2"), PopupMenu2);
-    D.Member(QStringLiteral("Localizar1"), Localizar1);
-    D.Member(QStringLiteral("Panel_ToolBar"), Panel_ToolBar);
-    D.Member(QStringLiteral("Panel_TopToolBar"), Panel_TopToolBar);
-    D.Member(QStringLiteral("ToolBar1"), ToolBar1);
-    D.Member(QStringLiteral("B_OK"), B_OK);
-    D.Member(QStringLiteral("B_Cancela"), B_Cancela);
-    D.Member(QStringLiteral("B_Tabela"), B_Tabela);
+    DeclaraComuns(D);
+    ORVEX_HANDLER(D, B_PesquisaClick);
+    ORVEX_HANDLER(D, DBGrid1DblClick);
+    ORVEX_HANDLER(D, Pesquisar1Click);
+    ORVEX_HANDLER(D, DBGrid1TitleClick);
+    ORVEX_HANDLER(D, Localizar1Click);
+    ORVEX_HANDLER(D, Word_SearchKeyDown);
+    ORVEX_HANDLER(D, DBGrid1KeyDown);
+    ORVEX_MEMBER(D, DBGrid1);
+    ORVEX_MEMBER(D, ComboBox1);
+    ORVEX_MEMBER(D, ComboBox2);
+    ORVEX_MEMBER(D, RadioMinuscula);
+    ORVEX_MEMBER(D, RadioMaiuscula);
+    ORVEX_MEMBER(D, RadioIdentico);
+    ORVEX_MEMBER(D, B_Pesquisa);
+    ORVEX_MEMBER(D, Localizar1);
+    ORVEX_MEMBER(D, ToolBar1);
 }
 
 void TF_PesquisaGlobal2::FormCreate(QObject* Sender)
@@ -101,17 +86,9 @@ void TF_PesquisaGlobal2::B_PesquisaClick(QObject*)
     Query.Open();
 }
 
-void TF_PesquisaGlobal2::B_OKClick(QObject*) { SetModalResult(forms::mrOk); }
-
-void TF_PesquisaGlobal2::B_CancelaClick(QObject*) { SetModalResult(forms::mrCancel); }
-
 void TF_PesquisaGlobal2::DBGrid1DblClick(QObject*) { B_OK->Click(); }
 
 void TF_PesquisaGlobal2::Pesquisar1Click(QObject*) { B_Pesquisa->Click(); }
-
-void TF_PesquisaGlobal2::OK1Click(QObject*) { B_OK->Click(); }
-
-void TF_PesquisaGlobal2::Cancela1Click(QObject*) { B_Cancela->Click(); }
 
 void TF_PesquisaGlobal2::DBGrid1TitleClick(grid::TColumn& Column)
 {

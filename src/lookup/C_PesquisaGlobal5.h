@@ -4,6 +4,7 @@
 // its rows, lets the user search any column and sort by a column title,
 // and returns one value of the accepted row (Null when cancelled).
 
+#include "lookup/PesquisaComum.h"
 #include "platform/db/Query.h"
 #include "platform/db/Value.h"
 #include "platform/forms/Controls.h"
@@ -14,7 +15,7 @@
 
 enum pgStyle { pgSingle, pgWordSearch };
 
-class TF_PesquisaGlobal5 : public orvex::forms::TForm {
+class TF_PesquisaGlobal5 : public orvex::forms::TForm, public orvex::lookup::TPesquisaComum {
     Q_OBJECT
 public:
     explicit TF_PesquisaGlobal5(QObject* Owner);
@@ -30,43 +31,26 @@ public:
                           const QString& OrderField);
     QString Predicado(const QString& operador, const QString& valor);
 
-    orvex::forms::TPanel* Panel1 = nullptr;
-    orvex::forms::TEdit* Word_Search = nullptr;
     orvex::grid::TDataSource DataSource1;
     orvex::db::Query Query;
     orvex::grid::TDBGrid* DBGrid1 = nullptr;
-    orvex::forms::TPopupMenu* PopupMenu1 = nullptr;
-    orvex::forms::TMenuItem* Pesquisar1 = nullptr;
-    orvex::forms::TMenuItem* OK1 = nullptr;
-    orvex::forms::TMenuItem* Cancela1 = nullptr;
-    orvex::forms::TMenuItem* N1 = nullptr;
     orvex::forms::TComboBox* ComboBox1 = nullptr;
     orvex::forms::TComboBox* ComboBox2 = nullptr;
-    orvex::forms::TPopupMenu* PopupMenu2 = nullptr;
     orvex::forms::TMenuItem* Localizar1 = nullptr;
     orvex::forms::TRadioButton* RadioMaiuscula = nullptr;
     orvex::forms::TRadioButton* RadioMinuscula = nullptr;
     orvex::forms::TRadioButton* RadioIdentico = nullptr;
-    orvex::forms::TPanel* Panel_ToolBar = nullptr;
-    orvex::forms::TPanel* Panel_TopToolBar = nullptr;
     orvex::forms::TToolBar* ToolBar2 = nullptr;
     orvex::forms::TPanel* Panel2 = nullptr;
-    orvex::forms::TSpeedButton* B_OK = nullptr;
-    orvex::forms::TSpeedButton* B_Cancela = nullptr;
     orvex::forms::TSpeedButton* B_Localiza = nullptr;
-    orvex::forms::TSpeedButton* B_Tabela = nullptr;
 
 protected:
     void Declare(orvex::forms::TFormDeclaration& D) override;
     void FormCreate(QObject* Sender) override;
     void FormShow(QObject* Sender) override;
 
-    void B_OKClick(QObject* Sender);
-    void B_CancelaClick(QObject* Sender);
     void DBGrid1DblClick(QObject* Sender);
     void Pesquisar1Click(QObject* Sender);
-    void OK1Click(QObject* Sender);
-    void Cancela1Click(QObject* Sender);
     void DBGrid1TitleClick(orvex::grid::TColumn& Column);
     void B_LocalizaClick(QObject* Sender);
     void Localizar1Click(QObject* Sender);

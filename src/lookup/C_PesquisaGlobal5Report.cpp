@@ -31,6 +31,7 @@ int NumeroInteiro(const db::Value& v, const char* nome)
 
 TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QObject* Owner)
     : TForm(Owner)
+    , TPesquisaComum(static_cast<TForm&>(*this))
     , Query(QString::fromLatin1(DataBaseAlias))
 {
     DataSource1.SetDataSet(&Query);
@@ -46,57 +47,40 @@ void TF_PesquisaGlobal5Report::Declare(forms::TFormDeclaration& D)
 {
     TForm::Declare(D);
     D.Resource(QStringLiteral("TF_PesquisaGlobal5Report"));
-    D.Handler(QStringLiteral("B_OKClick"), &TF_PesquisaGlobal5Report::B_OKClick);
-    D.Handler(QStringLiteral("B_CancelaClick"), &TF_PesquisaGlobal5Report::B_CancelaClick);
-    D.Handler(QStringLiteral("cxGrid1DBTableView1DblClick"), &TF_PesquisaGlobal5Report::cxGrid1DBTableView1DblClick);
-    D.Handler(QStringLiteral("Pesquisar1Click"), &TF_PesquisaGlobal5Report::Pesquisar1Click);
-    D.Handler(QStringLiteral("OK1Click"), &TF_PesquisaGlobal5Report::OK1Click);
-    D.Handler(QStringLiteral("Cancela1Click"), &TF_PesquisaGlobal5Report::Cancela1Click);
-    D.Handler(QStringLiteral("B_LocalizaClick"), &TF_PesquisaGlobal5Report::B_LocalizaClick);
-    D.Handler(QStringLiteral("Localizar1Click"), &TF_PesquisaGlobal5Report::Localizar1Click);
-    D.Handler(QStringLiteral("Word_SearchChange"), &TF_PesquisaGlobal5Report::Word_SearchChange);
-    D.Handler(QStringLiteral("Word_SearchKeyDown"), &TF_PesquisaGlobal5Report::Word_SearchKeyDown);
-    D.Handler(QStringLiteral("chkAtivosClick"), &TF_PesquisaGlobal5Report::chkAtivosClick);
-    D.Handler(QStringLiteral("chkInativosClick"), &TF_PesquisaGlobal5Report::chkInativosClick);
-    D.Handler(QStringLiteral("b_SelecionarTodosClick"), &TF_PesquisaGlobal5Report::b_SelecionarTodosClick);
-    D.Handler(QStringLiteral("b_DesmarcarTodosClick"), &TF_PesquisaGlobal5Report::b_DesmarcarTodosClick);
-    D.Handler(QStringLiteral("b_InverterSelecaoClick"), &TF_PesquisaGlobal5Report::b_InverterSelecaoClick);
-    D.Handler(QStringLiteral("FormCloseQuery"), &TF_PesquisaGlobal5Report::FormCloseQuery);
-    D.Handler(QStringLiteral("cxGrid1DBTableView1CustomDrawCell"),
-              &TF_PesquisaGlobal5Report::cxGrid1DBTableView1CustomDrawCell);
-    D.Member(QStringLiteral("Panel1"), Panel1);
-    D.Member(QStringLiteral("PopupMenu1"), PopupMenu1);
-    D.Member(QStringLiteral("Pesquisar1"), Pesquisar1);
-    D.Member(QStringLiteral("OK1"), OK1);
-    D.Member(QStringLiteral("Cancela1"), Cancela1);
-    D.Member(QStringLiteral("N1"), N1);
-    D.Member(QStringLiteral("PopupMenu2"), PopupMenu2);
-    D.Member(QStringLiteral("Localizar1"), Localizar1);
-    D.Member(QStringLiteral("Panel_ToolBar"), Panel_ToolBar);
-    D.Member(QStringLiteral("Panel_TopToolBar"), Panel_TopToolBar);
-    D.Member(QStringLiteral("ToolBar2"), ToolBar2);
-    D.Member(QStringLiteral("B_OK"), B_OK);
-    D.Member(QStringLiteral("B_Cancela"), B_Cancela);
-    D.Member(QStringLiteral("Panel2"), Panel2);
-    D.Member(QStringLiteral("B_Localiza"), B_Localiza);
-    D.Member(QStringLiteral("B_Tabela"), B_Tabela);
-    D.Member(QStringLiteral("Panel3"), Panel3);
-    D.Member(QStringLiteral("RadioMaiuscula"), RadioMaiuscula);
-    D.Member(QStringLiteral("RadioMinuscula"), RadioMinuscula);
-    D.Member(QStringLiteral("RadioIdentico"), RadioIdentico);
-    D.Member(QStringLiteral("Panel4"), Panel4);
-    D.Member(QStringLiteral("Panel5"), Panel5);
-    D.Member(QStringLiteral("ComboBox1"), ComboBox1);
-    D.Member(QStringLiteral("ComboBox2"), ComboBox2);
-    D.Member(QStringLiteral("Word_Search"), Word_Search);
-    D.Member(QStringLiteral("pnlAtivo"), pnlAtivo);
-    D.Member(QStringLiteral("chkAtivos"), chkAtivos);
-    D.Member(QStringLiteral("chkInativos"), chkInativos);
-    D.Member(QStringLiteral("pnlMultiplasSelecao"), pnlMultiplasSelecao);
-    D.Member(QStringLiteral("b_SelecionarTodos"), b_SelecionarTodos);
-    D.Member(QStringLiteral("b_DesmarcarTodos"), b_DesmarcarTodos);
-    D.Member(QStringLiteral("b_InverterSelecao"), b_InverterSelecao);
-    D.Member(QStringLiteral("cxGrid1DBTableView1"), cxGrid1DBTableView1);
+    DeclaraComuns(D);
+    ORVEX_HANDLER(D, cxGrid1DBTableView1DblClick);
+    ORVEX_HANDLER(D, Pesquisar1Click);
+    ORVEX_HANDLER(D, B_LocalizaClick);
+    ORVEX_HANDLER(D, Localizar1Click);
+    ORVEX_HANDLER(D, Word_SearchChange);
+    ORVEX_HANDLER(D, Word_SearchKeyDown);
+    ORVEX_HANDLER(D, chkAtivosClick);
+    ORVEX_HANDLER(D, chkInativosClick);
+    ORVEX_HANDLER(D, b_SelecionarTodosClick);
+    ORVEX_HANDLER(D, b_DesmarcarTodosClick);
+    ORVEX_HANDLER(D, b_InverterSelecaoClick);
+    ORVEX_HANDLER(D, FormCloseQuery);
+    ORVEX_HANDLER(D, cxGrid1DBTableView1CustomDrawCell);
+    ORVEX_MEMBER(D, Localizar1);
+    ORVEX_MEMBER(D, ToolBar2);
+    ORVEX_MEMBER(D, Panel2);
+    ORVEX_MEMBER(D, B_Localiza);
+    ORVEX_MEMBER(D, Panel3);
+    ORVEX_MEMBER(D, RadioMaiuscula);
+    ORVEX_MEMBER(D, RadioMinuscula);
+    ORVEX_MEMBER(D, RadioIdentico);
+    ORVEX_MEMBER(D, Panel4);
+    ORVEX_MEMBER(D, Panel5);
+    ORVEX_MEMBER(D, ComboBox1);
+    ORVEX_MEMBER(D, ComboBox2);
+    ORVEX_MEMBER(D, pnlAtivo);
+    ORVEX_MEMBER(D, chkAtivos);
+    ORVEX_MEMBER(D, chkInativos);
+    ORVEX_MEMBER(D, pnlMultiplasSelecao);
+    ORVEX_MEMBER(D, b_SelecionarTodos);
+    ORVEX_MEMBER(D, b_DesmarcarTodos);
+    ORVEX_MEMBER(D, b_InverterSelecao);
+    ORVEX_MEMBER(D, cxGrid1DBTableView1);
 }
 
 void TF_PesquisaGlobal5Report::FormCreate(QObject* Sender)
@@ -220,10 +204,6 @@ QString TF_PesquisaGlobal5Report::Predicado(const QString& operador, const QStri
     return lookup::Predicado(operador, valor);
 }
 
-void TF_PesquisaGlobal5Report::B_OKClick(QObject*) { SetModalResult(forms::mrOk); }
-
-void TF_PesquisaGlobal5Report::B_CancelaClick(QObject*) { SetModalResult(forms::mrCancel); }
-
 void TF_PesquisaGlobal5Report::cxGrid1DBTableView1DblClick(QObject*)
 {
     if (!Query.Active() || Query.IsEmpty())
@@ -234,10 +214,6 @@ void TF_PesquisaGlobal5Report::cxGrid1DBTableView1DblClick(QObject*)
 }
 
 void TF_PesquisaGlobal5Report::Pesquisar1Click(QObject*) { B_Localiza->Click(); }
-
-void TF_PesquisaGlobal5Report::OK1Click(QObject*) { B_OK->Click(); }
-
-void TF_PesquisaGlobal5Report::Cancela1Click(QObject*) { B_Cancela->Click(); }
 
 void TF_PesquisaGlobal5Report::B_LocalizaClick(QObject*)
 {

@@ -21,7 +21,7 @@ struct TParametrosPesquisa {
     bool utilizaMultiplasSelecao = false;
 };
 
-class TF_PesquisaGlobal5Report : public orvex::forms::TForm {
+class TF_PesquisaGlobal5Report : public orvex::forms::TForm, public orvex::lookup::TPesquisaComum {
     Q_OBJECT
 public:
     explicit TF_PesquisaGlobal5Report(QObject* Owner);
@@ -33,23 +33,11 @@ public:
     std::unique_ptr<QStringList> Open();
     QString Predicado(const QString& operador, const QString& valor);
 
-    orvex::forms::TPanel* Panel1 = nullptr;
     orvex::grid::TDataSource DataSource1;
-    orvex::forms::TPopupMenu* PopupMenu1 = nullptr;
-    orvex::forms::TMenuItem* Pesquisar1 = nullptr;
-    orvex::forms::TMenuItem* OK1 = nullptr;
-    orvex::forms::TMenuItem* Cancela1 = nullptr;
-    orvex::forms::TMenuItem* N1 = nullptr;
-    orvex::forms::TPopupMenu* PopupMenu2 = nullptr;
     orvex::forms::TMenuItem* Localizar1 = nullptr;
-    orvex::forms::TPanel* Panel_ToolBar = nullptr;
-    orvex::forms::TPanel* Panel_TopToolBar = nullptr;
     orvex::forms::TToolBar* ToolBar2 = nullptr;
-    orvex::forms::TSpeedButton* B_OK = nullptr;
-    orvex::forms::TSpeedButton* B_Cancela = nullptr;
     orvex::forms::TPanel* Panel2 = nullptr;
     orvex::forms::TSpeedButton* B_Localiza = nullptr;
-    orvex::forms::TSpeedButton* B_Tabela = nullptr;
     orvex::forms::TPanel* Panel3 = nullptr;
     orvex::forms::TRadioButton* RadioMaiuscula = nullptr;
     orvex::forms::TRadioButton* RadioMinuscula = nullptr;
@@ -58,7 +46,6 @@ public:
     orvex::forms::TPanel* Panel5 = nullptr;
     orvex::forms::TComboBox* ComboBox1 = nullptr;
     orvex::forms::TComboBox* ComboBox2 = nullptr;
-    orvex::forms::TEdit* Word_Search = nullptr;
     orvex::forms::TPanel* pnlAtivo = nullptr;
     orvex::forms::TCheckBox* chkAtivos = nullptr;
     orvex::forms::TCheckBox* chkInativos = nullptr;
@@ -82,12 +69,8 @@ protected:
     void FormCreate(QObject* Sender) override;
     void FormShow(QObject* Sender) override;
 
-    void B_OKClick(QObject* Sender);
-    void B_CancelaClick(QObject* Sender);
     void cxGrid1DBTableView1DblClick(QObject* Sender);
     void Pesquisar1Click(QObject* Sender);
-    void OK1Click(QObject* Sender);
-    void Cancela1Click(QObject* Sender);
     void B_LocalizaClick(QObject* Sender);
     void Localizar1Click(QObject* Sender);
     void Word_SearchChange(QObject* Sender);

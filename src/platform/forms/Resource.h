@@ -69,6 +69,11 @@
 //       void B_SairClick(QObject* Sender) override;
 //   };
 //
+// ORVEX_HANDLER and ORVEX_MEMBER write each name once, as the resource
+// writes it: ORVEX_HANDLER(D, E_NomeExit) is D.Handler("E_NomeExit",
+// &TF_Exemplo::E_NomeExit), ORVEX_MEMBER(D, E_Nome) is D.Member("E_Nome",
+// E_Nome).
+//
 // A name binds to the most-derived class's handler: a later Handler() of
 // the same name replaces an earlier one, and a virtual handler called
 // through the table runs the descendant's override. The window must be
@@ -98,6 +103,7 @@
 #include <any>
 #include <functional>
 #include <map>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -128,7 +134,14 @@ public:
     template <class C, class R, class... A>
     void Handler(const QString& Name, R (C::*Member)(A...))
     {
-        C* self = static_cast<C*>(&m_form);
+        Handler(Name, static_cast<C*>(&m_form), Member);
+    }
+    // The same on another object of the window (a part it is made of),
+    // which must live as long as the window.
+    template <class S, class C, class R, class... A>
+    void Handler(const QString& Name, S* Self, R (C::*Member)(A...))
+    {
+        C* self = Self;
         Handler(Name,
                 std::function<R(A...)>([self, Member](A... a) -> R { return (self->*Member)(std::forward<A>(a)...); }));
     }
@@ -182,3 +195,9 @@ private:
 void LoadFormResource(TForm& Form, const TFormDeclaration& Declaration);
 
 } // namespace orvex::forms
+
+// Within a window class's Declare (or that of a part declaring its own
+// handlers): the handler or member Name of that class under its own name.
+#define ORVEX_HANDLER(Declaration, Name)                                                                               \
+    (Declaration).Handler(QStringLiteral(#Name), this, &std::remove_pointer_t<decltype(this)>::Name)
+#define ORVEX_MEMBER(Declaration, Name) (Declaration).Member(QStringLiteral(#Name), Name)
