@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <exception>
 #include <thread>
 #include <utility>
 
@@ -189,15 +190,9 @@ void RelatorioComissoes::Abrir(const ParametrosComissoes& Parametros)
         FecharResumoAoLado();
         throw;
     }
-    if (!m_aoLado)
-        return;
-    const auto cancelado = [this] { return ppRelatorio->CancelRequested(); };
-    m_aoLado->Esperar(cancelado);
-    if (const std::exception_ptr erro = m_aoLado->Erro()) {
+    // No report: the summary is not waited for.
+    if (Q_Relatorio.IsEmpty())
         FecharResumoAoLado();
-        if (!cancelado())
-            m_erroResumo = erro;
-    }
 }
 
 void RelatorioComissoes::IniciarResumoAoLado()
@@ -227,16 +222,17 @@ void RelatorioComissoes::IniciarResumoAoLado()
         const std::lock_guard trava(m_conexaoDoResumoMutex);
         m_conexaoDoResumo = aoLado->Conexao();
     }
+    m_resumo.AoLado = true;
     aoLado->Iniciar(QResumo);
     m_aoLado = std::move(aoLado);
 }
 
 void RelatorioComissoes::FecharResumoAoLado()
 {
-    m_erroResumo = nullptr;
     if (!m_aoLado)
         return;
     m_aoLado->Esperar([] { return true; });
+    m_resumo.AoLado = false;
     QResumo.Close();
     m_aoLado.reset();
     QResumo.setDatabaseName(QString::fromLatin1(DataBaseAlias));
@@ -250,8 +246,14 @@ std::weak_ptr<orvex::db::Connection> RelatorioComissoes::ConexaoDoResumo() const
 
 void RelatorioComissoes::AbrirResumo()
 {
-    if (m_erroResumo)
-        std::rethrow_exception(std::exchange(m_erroResumo, nullptr));
+    if (m_aoLado && m_resumo.AoLado) {
+        m_aoLado->Esperar([this] { return ppRelatorio->CancelRequested(); });
+        m_resumo.AoLado = false;
+        if (const std::exception_ptr erro = m_aoLado->Erro()) {
+            FecharResumoAoLado();
+            std::rethrow_exception(erro);
+        }
+    }
     if (!QResumo.Active())
         QResumo.Open();
 }

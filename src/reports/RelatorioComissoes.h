@@ -12,7 +12,7 @@
 #include <QImage>
 #include <QString>
 
-#include <exception>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -72,17 +72,18 @@ public:
     // Closes both queries, binds the parameters to both, opens Q_Relatorio
     // and reads it to its end (the pages read its rows kept, and a viewer
     // knows how many there are); reads the session user for the page
-    // footer. Meanwhile QResumo runs beside it, on a second connection to
-    // the same database (Connection::openBeside) and a thread of its own,
-    // and is read to its end too: the call returns when both have run, and
-    // a cancel of ppRelatorio stops both. That connection closes with the
-    // queries (the next Abrir, or the report going), at once on an error
-    // or a cancel. Where there is none, QResumo opens when the report
-    // reaches its summary (so the first pages do not wait for it), or
-    // through AbrirResumo; an error of its statement run beside is raised
-    // there too.
+    // footer. QResumo's statement starts beside it, on a second connection
+    // to the same database (Connection::openBeside) and a thread of its
+    // own, and is read to its end there; the call returns when the
+    // detail's has run. The report waits for QResumo where it reaches its
+    // summary (AbrirResumo). That connection closes with the queries (the
+    // next Abrir, or the report going), at once on an error, on a cancel or
+    // when the detail has no rows. Where there is none QResumo opens, in
+    // turn, when the report reaches its summary, or through AbrirResumo.
     void Abrir(const ParametrosComissoes& Parametros);
-    // Opens QResumo unless it is open.
+    // Opens QResumo unless it is open: waits for it to have run beside the
+    // detail (a cancel of ppRelatorio stops it then) and raises what its
+    // statement raised there, else opens it.
     void AbrirResumo();
     // QResumo's own connection while it is open; expired when the last
     // Abrir ran QResumo in turn. From any thread.
@@ -118,7 +119,17 @@ private:
 
     ParametrosComissoes m_parametros;
     orvex::report::QueryRowSource m_relatorio{Q_Relatorio};
-    orvex::report::QueryRowSource m_resumo{QResumo};
+    // QResumo's rows as the report reads them: while its statement runs
+    // beside the detail's, closed and opened on demand (AbrirResumo), so
+    // that nothing reads the query before that.
+    class FonteResumo : public orvex::report::QueryRowSource {
+    public:
+        using QueryRowSource::QueryRowSource;
+        bool isOpen() const override { return !AoLado && QueryRowSource::isOpen(); }
+        bool opensOnDemand() const override { return AoLado || QueryRowSource::opensOnDemand(); }
+        std::atomic<bool> AoLado{false};
+    };
+    FonteResumo m_resumo{QResumo};
     // Read on every detail line: found once.
     orvex::report::Band* m_rodapeAgente = nullptr;
     orvex::report::Band* m_rodapeEquipe = nullptr;
@@ -134,7 +145,6 @@ private:
     // Stops it when it runs, closes QResumo and its connection.
     void FecharResumoAoLado();
     std::unique_ptr<ResumoAoLado> m_aoLado;
-    std::exception_ptr m_erroResumo; // raised by the next AbrirResumo
     mutable std::mutex m_conexaoDoResumoMutex;
     std::weak_ptr<orvex::db::Connection> m_conexaoDoResumo;
 };

@@ -479,10 +479,9 @@ TEST_F(JanelaComissoesTest, TheReportsStatementsStopOnCancelarEscOrSair)
 }
 
 // "&Imprime" has no preview to wait in: both statements run aside (busy
-// bar, "Cancelar") before the first line is laid out; "&Visualiza" runs
-// the summary's when the pages reach it, unless it ran beside the detail's
-// (a second connection to the database file; none while a transaction is
-// open on the session's).
+// bar, "Cancelar") before the first line is laid out, beside each other
+// or in turn (a transaction open on the session's connection: no second
+// one); "&Visualiza" in turn runs the summary's when the pages reach it.
 TEST_F(JanelaComissoesTest, ImprimeRunsTheSummarysStatementAsideBeforePrinting)
 {
     Abrir();
@@ -510,7 +509,6 @@ TEST_F(JanelaComissoesTest, ImprimeRunsTheSummarysStatementAsideBeforePrinting)
     } casos[] = {
         {"Visualiza", false, false},
         {"Imprime", false, true},
-        {"Visualiza", true, true},
         {"Imprime", true, true},
     };
     for (const auto& c : casos) {
@@ -609,8 +607,9 @@ TEST_F(JanelaComissoesTest, ThePreviewLeftDuringTheSummarysStatementStopsIt)
 }
 
 // The report's two statements run side by side: "Cancelar" stops both,
-// also the summary's alone once the detail's has run, and the summary's own
-// connection is closed when the window answers again.
+// also the summary's alone once the detail's has run (printing waits for
+// it under the busy bar), and the summary's own connection is closed when
+// the window answers again.
 TEST_F(JanelaComissoesTest, CancelarStopsBothStatementsSideBySide)
 {
     // Far longer than anyone waits (10^18 rows), with the report's parameters.
@@ -622,7 +621,8 @@ TEST_F(JanelaComissoesTest, CancelarStopsBothStatementsSideBySide)
     const struct {
         const char* caso;
         bool detalheLongo;
-    } casos[] = {{"both long", true}, {"the summary long", false}};
+        bool comResumo; // as "&Imprime" runs them
+    } casos[] = {{"both long", true, false}, {"the summary long", false, true}};
     for (const auto& c : casos) {
         SCOPED_TRACE(c.caso);
         Abrir();
@@ -637,7 +637,7 @@ TEST_F(JanelaComissoesTest, CancelarStopsBothStatementsSideBySide)
                 aoLado = janela->Relatorio.ConexaoDoResumo();
                 QTest::mouseClick(janela->B_Cancelar, Qt::LeftButton);
             });
-        EXPECT_THROW(janela->AbrirRelatorio(), orvex::forms::EAbort);
+        EXPECT_THROW(janela->AbrirRelatorio(c.comResumo), orvex::forms::EAbort);
         EXPECT_TRUE(consultando.Ran());
         EXPECT_TRUE(aoLado.expired());
         EXPECT_FALSE(janela->Relatorio.QResumo.Active());

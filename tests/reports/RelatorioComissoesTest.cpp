@@ -316,10 +316,11 @@ TEST_F(RelatorioComissoesTest, PagesPrintingAndExportsRunEachStatementOnce)
     RelatorioComissoes r;
     r.ppRelatorio->PrintDateTime = QDateTime(QDate(2024, 6, 3), QTime(8, 5, 9));
     r.Abrir(Maio);
-    // The summary has run beside the detail, on a connection of its own:
-    // nothing runs it again there either.
+    // The summary runs beside the detail, on a connection of its own:
+    // nothing runs it again there either once it has run.
     const std::shared_ptr<orvex::db::Connection> aoLado = r.ConexaoDoResumo().lock();
     ASSERT_TRUE(aoLado);
+    r.AbrirResumo();
     EXPECT_TRUE(r.QResumo.Active());
     ContarExecucoes resumoAoLado(orvex::db::sqlite::Handle(*aoLado));
     const auto visualizado = r.ppRelatorio->generate();
@@ -338,6 +339,7 @@ TEST_F(RelatorioComissoesTest, PagesPrintingAndExportsRunEachStatementOnce)
     r.Abrir(Maio);
     EXPECT_EQ(sessao.execucoes.detalhe, 2);
     EXPECT_EQ(Linhas(r.Q_Relatorio), detalhe);
+    r.AbrirResumo();
     EXPECT_EQ(Linhas(r.QResumo), resumo);
     EXPECT_EQ(detalhe.size(), 6);
     EXPECT_EQ(resumo.size(), 3);
@@ -350,7 +352,9 @@ TEST_F(RelatorioComissoesTest, NoRowsForAnotherPeriod)
     RelatorioComissoes r;
     r.Abrir(ParametrosComissoes{1, 0, dia(2023, 1, 1), dia(2023, 1, 31), 0});
     EXPECT_FALSE(r.TemDados());
-    EXPECT_TRUE(r.QResumo.IsEmpty());
+    // Without a report the summary's statement is stopped at once.
+    EXPECT_TRUE(r.ConexaoDoResumo().expired());
+    EXPECT_FALSE(r.QResumo.Active());
 }
 
 // Runs the summary in turn: a transaction open on the session's connection
@@ -498,7 +502,7 @@ TEST_F(RelatorioComissoesTest, TheSummaryRunsInTurnWhereNoSecondConnectionIsToBe
 
 // The summary's statement failing beside the detail fails the report where
 // its pages reach the summary, with the error it raises in turn; its
-// connection closes at once.
+// connection closes then.
 TEST_F(RelatorioComissoesTest, TheSummarysErrorBesideIsRaisedAtTheSummaryAsInTurn)
 {
     m_session = std::make_unique<orvex::test::HostSessionDb>(file_->path(), QStringLiteral("GERENTE"),
@@ -513,10 +517,11 @@ TEST_F(RelatorioComissoesTest, TheSummarysErrorBesideIsRaisedAtTheSummaryAsInTur
             transacao.emplace(sessao);
         r.Abrir(Maio);
         EXPECT_TRUE(r.TemDados());
-        EXPECT_TRUE(r.ConexaoDoResumo().expired());
+        EXPECT_EQ(r.ConexaoDoResumo().expired(), emSeguida);
         try {
             r.ppRelatorio->generate();
         } catch (const orvex::db::DatabaseError& e) {
+            EXPECT_TRUE(r.ConexaoDoResumo().expired());
             return e.message();
         }
         ADD_FAILURE() << "no error";
