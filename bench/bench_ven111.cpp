@@ -19,6 +19,7 @@
 // connection after the host's own set-up (settings to try). Both plans, where the time goes and the figures
 // are in bench/README.md ("VEN111 statements").
 
+#include "Ven111Floor.h"
 #include "host/app/HostConnection.h"
 #include "host/db/HostSchema.h"
 #include "host/demo/DemoData.h"
@@ -39,7 +40,11 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <ctime>
+#include <map>
 #include <memory>
 
 namespace {
@@ -145,6 +150,26 @@ Fixture& fixture(bool analysed)
 
 double day(int y, int m, int d) { return orvex::db::DateTimeFromQDateTime(QDateTime(QDate(y, m, d), QTime(0, 0))); }
 
+// The statement's text and parameters: company 1, all agents, no team
+// filter, May or all of 2024.
+void load(orvex::db::Query& q, const QStringList& lines, bool wholeYear)
+{
+    for (const QString& line : lines)
+        q.SQL().Add(line);
+    // A statement of the benchmark's file may lack some of them.
+    auto param = [&](const char* name) -> orvex::db::Param* { return q.Params().FindParam(QString::fromLatin1(name)); };
+    if (auto* p = param("codigo_empresa"))
+        p->setAsFloat(1);
+    if (auto* p = param("codigo_representante"))
+        p->setAsFloat(0);
+    if (auto* p = param("data_inicial"))
+        p->setAsDate(wholeYear ? day(2024, 1, 1) : day(2024, 5, 1));
+    if (auto* p = param("data_final"))
+        p->setAsDate(wholeYear ? day(2024, 12, 31) : day(2024, 5, 31));
+    if (auto* p = param("filtrar_equipe"))
+        p->setAsInteger(0);
+}
+
 void run(benchmark::State& state, const QStringList& lines, bool wholeYear, bool analysed = false)
 {
     Fixture& f = fixture(analysed);
@@ -157,22 +182,7 @@ void run(benchmark::State& state, const QStringList& lines, bool wholeYear, bool
     const double server = f.serverCpuSeconds();
     for (auto _ : state) {
         orvex::db::Query q(alias);
-        for (const QString& line : lines)
-            q.SQL().Add(line);
-        // A statement of the benchmark's file may lack some of them.
-        auto param = [&](const char* name) -> orvex::db::Param* {
-            return q.Params().FindParam(QString::fromLatin1(name));
-        };
-        if (auto* p = param("codigo_empresa"))
-            p->setAsFloat(1);
-        if (auto* p = param("codigo_representante"))
-            p->setAsFloat(0);
-        if (auto* p = param("data_inicial"))
-            p->setAsDate(wholeYear ? day(2024, 1, 1) : day(2024, 5, 1));
-        if (auto* p = param("data_final"))
-            p->setAsDate(wholeYear ? day(2024, 12, 31) : day(2024, 5, 31));
-        if (auto* p = param("filtrar_equipe"))
-            p->setAsInteger(0);
+        load(q, lines, wholeYear);
         rows = 0;
         double sum = 0;
         for (q.Open(); !q.Eof(); q.Next()) {
@@ -202,6 +212,76 @@ void BM_Ven111Summary_Month_Analysed(benchmark::State& s) { run(s, orvex::report
 void BM_Ven111Detail_Year_Analysed(benchmark::State& s) { run(s, orvex::reports::ComissoesRelatorioSql(), true, true); }
 void BM_Ven111Summary_Year_Analysed(benchmark::State& s) { run(s, orvex::reports::ComissoesResumoSql(), true, true); }
 
+double processCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// The floor: the detail's joins and sums as a plain loop (Ven111Floor.h),
+// each iteration reading the tables through SQLite again. The counters
+// split the CPU time: scan_ms, SQLite stepping through every row of the
+// tables involved, the columns read and dropped (the engine's own scan of
+// them); read_ms, the same rows kept in memory; join_ms, the hash joins
+// and sums. The loop's rows are checked against the report's.
+void floorLoop(benchmark::State& state, bool wholeYear)
+{
+    namespace fl = orvex::bench::ven111floor;
+    Fixture& f = fixture(false);
+    if (f.postgres) {
+        state.SkipWithError("the loop reads a SQLite file");
+        return;
+    }
+    std::map<fl::Key, fl::Sums> report;
+    {
+        orvex::db::Query q(f.alias);
+        load(q, orvex::reports::ComissoesRelatorioSql(), wholeYear);
+        auto num = [&](const char* name) { return q.FieldByName(QLatin1String(name)).AsFloat(); };
+        for (q.Open(); !q.Eof(); q.Next())
+            report[fl::Key{q.FieldByName(QStringLiteral("codigo_equipe_venda")).AsString().toStdString(),
+                           q.FieldByName(QStringLiteral("codigo_representante")).AsInteger(), num("aliquota_comissao"),
+                           q.FieldByName(QStringLiteral("sequencial_tabela_preco")).AsInteger()}] = {
+                num("quantidade_faturado"), num("peso_faturado"),  num("valor_faturado"), num("quantidade_recebido"),
+                num("peso_recebido"),       num("valor_recebido"), num("valor_comissao")};
+    }
+    sqlite3* db = orvex::db::sqlite::Handle(*f.opened.connection);
+    const int from = wholeYear ? 20240101 : 20240501;
+    const int to = wholeYear ? 20241231 : 20240531;
+    std::map<fl::Key, fl::Sums> rows;
+    double scanning = 0, reading = 0, joining = 0;
+    for (auto _ : state) {
+        const double before = processCpuSeconds();
+        benchmark::DoNotOptimize(fl::scan(db));
+        const double start = processCpuSeconds();
+        scanning += start - before;
+        const fl::Tables tables = fl::read(db);
+        const double read = processCpuSeconds();
+        rows = fl::detail(tables, "ORVEX", 1, from, to);
+        reading += read - start;
+        joining += processCpuSeconds() - read;
+    }
+    state.counters["rows"] = double(rows.size());
+    state.counters["scan_ms"] = scanning * 1000.0 / double(state.iterations());
+    state.counters["read_ms"] = reading * 1000.0 / double(state.iterations());
+    state.counters["join_ms"] = joining * 1000.0 / double(state.iterations());
+    // The same rows with the same sums, but for the order of the additions.
+    auto same = [](double a, double b) { return std::abs(a - b) <= 1e-9 * std::max(1.0, std::abs(b)); };
+    bool equal = rows.size() == report.size();
+    for (auto r = rows.begin(), e = report.begin(); equal && r != rows.end(); ++r, ++e) {
+        const fl::Sums& a = r->second;
+        const fl::Sums& b = e->second;
+        equal = r->first == e->first && same(a.invoicedQuantity, b.invoicedQuantity)
+            && same(a.invoicedWeight, b.invoicedWeight) && same(a.invoicedValue, b.invoicedValue)
+            && same(a.settledQuantity, b.settledQuantity) && same(a.settledWeight, b.settledWeight)
+            && same(a.settledValue, b.settledValue) && same(a.commission, b.commission);
+    }
+    if (!equal)
+        state.SkipWithError("the loop's rows differ from the report's");
+}
+void BM_Ven111Floor_Month(benchmark::State& s) { floorLoop(s, false); }
+void BM_Ven111Floor_Year(benchmark::State& s) { floorLoop(s, true); }
+
 // The statement of the file $ORVEX_BENCH_VEN111_SQL (server dialect, any of
 // the five parameters), read as the report's are: parts of the report's
 // statements and the engine's own scans of their tables, for comparison.
@@ -225,6 +305,9 @@ BENCHMARK(BM_Ven111Detail_Month_Analysed)->Unit(benchmark::kMillisecond)->Iterat
 BENCHMARK(BM_Ven111Summary_Month_Analysed)->Unit(benchmark::kMillisecond)->Iterations(5)->MeasureProcessCPUTime();
 BENCHMARK(BM_Ven111Detail_Year_Analysed)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime();
 BENCHMARK(BM_Ven111Summary_Year_Analysed)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime();
+
+BENCHMARK(BM_Ven111Floor_Month)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime();
+BENCHMARK(BM_Ven111Floor_Year)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime();
 
 // ORVEX_BENCH_VEN111_PRINT=detail|summary|file prints the statement as the
 // engine runs it on the benchmark's database, each parameter slot named in a
