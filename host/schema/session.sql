@@ -2,11 +2,16 @@
 -- every connection the host prepares. The tables are TEMP tables: each
 -- connection sees only its own rows, and they vanish when it closes.
 
--- A larger page cache and memory-mapped reads for databases of millions of
--- rows. (temp_store is left alone: changing it drops the TEMP objects that
--- the engine has already created on the connection.)
-PRAGMA cache_size = -131072;
-PRAGMA mmap_size = 1073741824;
+-- Memory-mapped reads for databases of millions of rows, capped at 256 MB
+-- so that a larger file does not map (and keep resident) more of itself,
+-- and a 32 MB page cache for the pages past the map; a sort larger than the
+-- cache goes to a temporary file. Measured on VEN111 (bench/README.md):
+-- the same CPU time as a 1 GB map and a 128 MB cache, a lower peak. (No
+-- map at all costs a fifth more CPU time. temp_store is left alone:
+-- changing it drops the TEMP objects that the engine has already created
+-- on the connection.)
+PRAGMA cache_size = -32768;
+PRAGMA mmap_size = 268435456;
 
 -- orvex.orvex_session: session parameters handed from the host to the
 -- report library ('*BDE*' followed by the parameter's name).
