@@ -36,7 +36,9 @@ public:
     // query, its statements run aside while the window shows that it works
     // ("Cancelar" and Esc stop them and end the action silently), then a
     // message and the silent abort when there is no row. The summary's
-    // statement runs when the pages reach it, or with ComResumo among those
+    // statement starts beside the detail's where the engine allows it
+    // (RelatorioComissoes::Abrir); the pages wait for it (or run it) where
+    // they reach the summary, or, with ComResumo, it is awaited among those
     // run aside (when there are rows): printing at once has no preview to
     // wait in. A run without a window calls it too.
     void AbrirRelatorio(bool ComResumo = false);
