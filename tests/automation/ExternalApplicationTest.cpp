@@ -5,6 +5,7 @@
 #include "platform/automation/AutomationError.h"
 
 #include "support/FakePrograms.h"
+#include "support/QtPrinters.h"
 
 #include <QDir>
 #include <QUrl>
@@ -13,8 +14,6 @@
 
 using namespace orvex::automation;
 using ::testing::ElementsAre;
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

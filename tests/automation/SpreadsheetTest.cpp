@@ -3,6 +3,7 @@
 
 #include "platform/automation/Spreadsheet.h"
 #include "platform/automation/AutomationError.h"
+#include "support/QtPrinters.h"
 #include "support/Xlsx.h"
 
 #include <QTemporaryDir>
@@ -12,8 +13,6 @@
 using namespace orvex::automation;
 using orvex::test::ReadXlsx;
 using ::testing::ElementsAre;
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Database.h"
 #include "platform/db/Driver.h"
+#include "support/QtPrinters.h"
 
 #include <QString>
 #include <QStringList>
@@ -17,7 +18,6 @@
 #include <ostream>
 
 // Readable QString in test failure messages.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace orvex::db::test {
 

@@ -16,6 +16,7 @@
 #include "platform/grid/DataSource.h"
 #include "platform/report/Devices.h"
 #include "platform/report/Report.h"
+#include "support/QtPrinters.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -36,8 +37,6 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 using orvex::forms::Application;
 using orvex::test::HostDatabase;

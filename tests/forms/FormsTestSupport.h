@@ -3,6 +3,7 @@
 
 #include "platform/forms/Application.h"
 #include "platform/forms/Form.h"
+#include "support/QtPrinters.h"
 
 #include <QString>
 #include <QTest>
@@ -13,7 +14,6 @@
 #include <vector>
 
 // Readable failure messages for Qt texts.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace orvex::forms::test {
 

@@ -11,6 +11,7 @@
 #include "platform/forms/Application.h"
 #include "platform/grid/DataSource.h"
 #include "platform/grid/GridSort.h"
+#include "support/QtPrinters.h"
 
 #include <sqlite3.h>
 
@@ -24,8 +25,6 @@
 
 using namespace orvex;
 using namespace orvex::grid;
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

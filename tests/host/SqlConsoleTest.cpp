@@ -2,6 +2,7 @@
 // fixture database, and the argument checks of every tool.
 
 #include "HostFixture.h"
+#include "support/ProgramRun.h"
 
 #include <QProcess>
 
@@ -11,23 +12,12 @@ using orvex::test::HostFile;
 
 namespace {
 
-struct ConsoleRun {
-    int exitCode;
-    QString out;
-    QString err;
-};
+using orvex::test::ProgramRun;
 
-ConsoleRun run(const QString& program, const QStringList& args)
+ProgramRun console(const QStringList& args)
 {
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(60000))
-        return {-1, {}, QStringLiteral("did not finish")};
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+    return orvex::test::runProgram(QStringLiteral(ORVEX_SQL_CONSOLE), args, 60000);
 }
-
-ConsoleRun console(const QStringList& args) { return run(QStringLiteral(ORVEX_SQL_CONSOLE), args); }
 
 class SqlConsoleTest : public ::testing::Test {
 protected:
@@ -36,7 +26,7 @@ protected:
 
 TEST_F(SqlConsoleTest, HeaderAndTabSeparatedRowsWithBoundParameters)
 {
-    const ConsoleRun r = console({"--db", file.path(), "--user", "vendedor", "--company", "105", "--param",
+    const ProgramRun r = console({"--db", file.path(), "--user", "vendedor", "--company", "105", "--param",
                                   "ini=31/05/2024", "--param", "nome=Bárbara\tGonçalves",
                                   "select pd.sequencial_pedido pedido, pd.usuario_digitacao, :nome texto, user usuario,"
                                   " ORVEX.PKG_ORVEX.GET_EMPRESA empresa, pd.id_equipe_venda"
@@ -50,7 +40,7 @@ TEST_F(SqlConsoleTest, HeaderAndTabSeparatedRowsWithBoundParameters)
 
 TEST_F(SqlConsoleTest, NullsAreEmptyFields)
 {
-    const ConsoleRun r = console(
+    const ProgramRun r = console(
         {"--db", file.path(), "select codigo_empresa, logotipo from ORVEX_FIS.EMPRESA where codigo_empresa = 1"});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.out, QStringLiteral("CODIGO_EMPRESA\tLOGOTIPO\n1\t\n"));
@@ -58,7 +48,7 @@ TEST_F(SqlConsoleTest, NullsAreEmptyFields)
 
 TEST_F(SqlConsoleTest, ExplainPrintsTheTranslatedText)
 {
-    const ConsoleRun r = console(
+    const ProgramRun r = console(
         {"--db", file.path(), "--explain", "select razao_social from ORVEX_FIS.EMPRESA where codigo_empresa = :e"});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("orvex_fis__empresa"))) << r.out.toStdString();
@@ -69,7 +59,7 @@ TEST_F(SqlConsoleTest, ExplainNeverShowsARolePassword)
 {
     for (const char* statement :
          {"SET ROLE ORVEX_USER IDENTIFIED BY \"Carne2024\"", "set role orvex_user identified by Carne2024"}) {
-        const ConsoleRun r = console({"--db", file.path(), "--explain", statement});
+        const ProgramRun r = console({"--db", file.path(), "--explain", statement});
         ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
         EXPECT_TRUE(r.out.contains(QStringLiteral("orvex_set_role"))) << r.out.toStdString();
         EXPECT_FALSE((r.out + r.err).contains(QStringLiteral("Carne2024"), Qt::CaseInsensitive)) << r.out.toStdString();
@@ -89,7 +79,7 @@ TEST_F(SqlConsoleTest, FailuresGoToStandardErrorWithStatus1)
         {{"--db", file.path() + QStringLiteral(".missing"), "select 1 from dual"}, "no host database"},
     };
     for (const Case& c : cases) {
-        const ConsoleRun r = console(c.args);
+        const ProgramRun r = console(c.args);
         EXPECT_EQ(r.exitCode, 1) << c.args.last().toStdString();
         EXPECT_TRUE(r.err.contains(QLatin1String(c.error))) << r.err.toStdString();
         EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
@@ -120,7 +110,7 @@ TEST(HostToolArguments, UnknownOptionsAndMissingValuesAreRefused)
         {sql, {"--verbose", "select 1 from dual"}, "unknown option --verbose"},
     };
     for (const auto& c : cases) {
-        const ConsoleRun r = run(c.program, c.args);
+        const ProgramRun r = orvex::test::runProgram(c.program, c.args);
         SCOPED_TRACE(c.args.join(u' ').toStdString());
         EXPECT_EQ(r.exitCode, 2) << r.err.toStdString();
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.toStdString();

@@ -5,6 +5,7 @@
 
 #include "host/HostFixture.h"
 #include "host/demo/DemoData.h"
+#include "support/ProgramRun.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -33,33 +34,8 @@ const QString Info = QStringLiteral(ORVEX_DEMO_INFO);
 const QString Data = QStringLiteral(ORVEX_DEMO_DATA);
 const QString Host = QStringLiteral(ORVEX_HOST_PROGRAM);
 
-struct ToolRun {
-    int exitCode = -1; // -1: killed, or did not finish in time
-    QString out, err;
-    qint64 ms = 0;
-};
-
-ToolRun run(const QString& program, const QStringList& args, int timeoutMs = 30000,
-            const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
-{
-    QProcess p;
-    p.setProcessEnvironment(env);
-    QElapsedTimer clock;
-    clock.start();
-    p.start(program, args);
-    ToolRun r;
-    if (!p.waitForFinished(timeoutMs)) {
-        p.kill();
-        p.waitForFinished();
-        r.err = QStringLiteral("did not finish within %1 ms: ").arg(timeoutMs);
-    }
-    r.ms = clock.elapsed();
-    if (p.exitStatus() == QProcess::NormalExit && r.err.isEmpty())
-        r.exitCode = p.exitCode();
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err += QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
+using orvex::test::ProgramRun;
+using orvex::test::runProgram;
 
 // The command lines of each tool on database db, writing (where it
 // writes) to out.
@@ -102,7 +78,7 @@ TEST(ToolFaults, EveryToolEndsPromptlyOnAFileThatIsNoHostDatabase)
     for (const QString& db : {empty, other, text}) {
         for (const auto& [program, args] : everyToolOn(db, dir.filePath(QStringLiteral("out.json")))) {
             SCOPED_TRACE((QFileInfo(program).fileName() + QLatin1Char(' ') + QFileInfo(db).fileName()).toStdString());
-            const ToolRun r = run(program, args, 20000, env);
+            const ProgramRun r = runProgram(program, args, 20000, env);
             EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
             EXPECT_TRUE(r.err.contains(QStringLiteral("no host database in ") + db)) << r.err.toStdString();
             EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("out.json"))));
@@ -116,10 +92,10 @@ TEST(ToolFaults, TheHostAnswersItsCommandLineWithoutADisplay)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
         env.remove(QString::fromLatin1(name));
-    const ToolRun help = run(Host, {"--help"}, 20000, env);
+    const ProgramRun help = runProgram(Host, {"--help"}, 20000, env);
     EXPECT_EQ(help.exitCode, 0) << help.err.toStdString();
     EXPECT_TRUE(help.out.startsWith(QStringLiteral("usage: orvex-host"))) << help.out.toStdString();
-    const ToolRun wrong = run(Host, {"--colour", "blue"}, 20000, env);
+    const ProgramRun wrong = runProgram(Host, {"--colour", "blue"}, 20000, env);
     EXPECT_EQ(wrong.exitCode, 2) << wrong.err.toStdString();
     EXPECT_TRUE(wrong.err.startsWith(QStringLiteral("orvex-host: unknown option --colour"))) << wrong.err.toStdString();
 }
@@ -200,7 +176,7 @@ TEST(ToolFaults, APasswordInAUriIsNeverPrinted)
         tools.append({Sql, {uri}}); // a URI in the wrong place
         for (const auto& [program, args] : tools) {
             SCOPED_TRACE((QFileInfo(program).fileName() + QLatin1Char(' ') + uri).toStdString());
-            const ToolRun r = run(program, args, 20000, env);
+            const ProgramRun r = runProgram(program, args, 20000, env);
             EXPECT_NE(r.exitCode, 0);
             EXPECT_FALSE(r.err.isEmpty());
             EXPECT_FALSE(r.err.contains(QStringLiteral("Qpass77"))) << r.err.toStdString();
@@ -243,7 +219,7 @@ TEST_F(ReportOutputs, SpecialFilesAreWrittenThroughOrRefusedNeverReplaced)
         if (f.open(QIODevice::ReadOnly))
             received = f.readAll();
     });
-    const ToolRun json = run(Report, report(QStringLiteral("--json"), fifo));
+    const ProgramRun json = runProgram(Report, report(QStringLiteral("--json"), fifo));
     reader.join();
     EXPECT_EQ(json.exitCode, 0) << json.err.toStdString();
     EXPECT_TRUE(received.startsWith("{\n  \"report\": \"VEN111\"")) << received.left(80).toStdString();
@@ -260,7 +236,7 @@ TEST_F(ReportOutputs, SpecialFilesAreWrittenThroughOrRefusedNeverReplaced)
             if (target == device && !haveDevice)
                 continue;
             SCOPED_TRACE(std::string(option) + " " + target.toStdString());
-            const ToolRun r = run(Report, report(QString::fromLatin1(option), target));
+            const ProgramRun r = runProgram(Report, report(QString::fromLatin1(option), target));
             EXPECT_EQ(r.exitCode, 1);
             EXPECT_TRUE(r.err.contains(QStringLiteral("Não foi possível gravar o arquivo ") + target))
                 << r.err.toStdString();
@@ -302,7 +278,7 @@ TEST_F(ReportOutputs, AFullDiskFailsTheRunAndKeepsTheOlderFile)
         const QString target = disk.filePath(name);
         QStringList args{"-Urm", "sh", "-c", script, "sh", disk.path(), out.path(), name, Report};
         args << report(QString::fromLatin1(option), target);
-        const ToolRun r = run(QStringLiteral("unshare"), args, 60000);
+        const ProgramRun r = runProgram(QStringLiteral("unshare"), args, 60000);
         ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
         const QString err = QString::fromUtf8(contents(out.filePath(QStringLiteral("err"))));
         EXPECT_EQ(contents(out.filePath(QStringLiteral("status"))), "1\n") << err.toStdString();

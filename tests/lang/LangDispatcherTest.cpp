@@ -2,6 +2,7 @@
 #include "platform/forms/Application.h"
 #include "platform/forms/Controls.h"
 #include "platform/forms/Form.h"
+#include "support/QtPrinters.h"
 
 #include <QPointer>
 #include <gtest/gtest.h>
@@ -9,8 +10,6 @@
 #include <memory>
 #include <ostream>
 #include <stdexcept>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 using namespace orvex::lang;
 using orvex::forms::Application;

@@ -11,6 +11,7 @@
 #include "platform/forms/Dispatch.h"
 #include "platform/forms/Form.h"
 #include "platform/grid/DBGrid.h"
+#include "support/QtPrinters.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -23,12 +24,6 @@
 #include <ostream>
 #include <string>
 #include <vector>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QStringList& l, std::ostream* os)
-{
-    *os << '[' << l.join(QStringLiteral("|")).toStdString() << ']';
-}
 
 namespace lookup_test {
 

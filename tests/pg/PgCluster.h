@@ -145,13 +145,13 @@ inline void pgWaitForStandby()
     const std::string sql =
         std::string("SELECT pg_last_wal_replay_lsn() >= '") + PQgetvalue(now.get(), 0, 0) + "'::pg_lsn";
     const PgConnection standby = pgConnect(pgClusterFile("standby-uri"));
-    for (int tries = 0; tries < 600; ++tries) {
+    for (int tries = 0; tries < 2400; ++tries) {
         std::unique_ptr<PGresult, decltype(&PQclear)> done(PQexec(standby.get(), sql.c_str()), &PQclear);
         if (PQresultStatus(done.get()) == PGRES_TUPLES_OK && *PQgetvalue(done.get(), 0, 0) == 't')
             return;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    throw std::runtime_error("the standby did not catch up with the primary in 30 s");
+    throw std::runtime_error("the standby did not catch up with the primary in 120 s");
 }
 
 // The engine's Oracle runtime (schema orvex, created when missing), which

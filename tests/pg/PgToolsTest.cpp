@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -258,6 +259,12 @@ TEST(ToolsOnPostgresTest, AReloadKilledMidwayLeavesTheOlderData)
     ASSERT_EQ(reload.state(), QProcess::Running) << "the reload ended before it could be killed";
     reload.kill();
     reload.waitForFinished();
+    // The server rolls the reload back once its backend sees the client
+    // gone, which may take the rest of a long statement on a busy machine.
+    clock.restart();
+    while (backendOf(admin.get(), name) && clock.elapsed() < 120000)
+        QThread::msleep(20);
+    ASSERT_EQ(backendOf(admin.get(), name), 0) << "the killed reload's backend is still at work";
 
     const ToolRun after = runTool(ORVEX_SQL_CONSOLE, {"--db", "{db}", items}, target.uri());
     EXPECT_EQ(after.exitCode, 0) << after.err.toStdString();

@@ -8,6 +8,7 @@
 #include "platform/report/DisplayList.h"
 #include "platform/report/QueryRowSource.h"
 #include "platform/report/Report.h"
+#include "support/QtPrinters.h"
 
 #include <QString>
 #include <QStringList>
@@ -17,8 +18,6 @@
 #include <memory>
 #include <ostream>
 #include <vector>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace orvex::report::test {
 

@@ -4,12 +4,11 @@
 
 #include "platform/report/TextSearch.h"
 #include "platform/report/TextTable.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 using namespace orvex::report;
 

@@ -26,6 +26,10 @@
 
 namespace orvex::templates::test {
 
+// The messages of a finished export.
+inline const QString Concluida = QStringLiteral("Exportação concluída! \r\nDeseja visualizar a planilha?");
+inline const QString Sucesso = QStringLiteral("Relatório exportado com sucesso");
+
 class ExportFixture : public ::testing::Test {
 protected:
     void SetUp() override

@@ -12,18 +12,18 @@
 #include <QUrl>
 
 using namespace orvex::forms;
+using orvex::templates::test::Concluida;
 using orvex::templates::test::ExportFixture;
+using orvex::templates::test::Sucesso;
 using orvex::test::ReadXlsx;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
 namespace {
 
-const QString Concluida = QStringLiteral("Exportação concluída! \r\nDeseja visualizar a planilha?");
 const QString ErroAoGerar =
     QStringLiteral("Erro ao Gerar Arquivo! Por favor verifique se esta instalado o programa: Office ou OpenOffice.");
 const QString JaExiste = QStringLiteral("O Arquivo informado já existe. \r\nDeseja sobrescrever o arquivo existente?");
-const QString Sucesso = QStringLiteral("Relatório exportado com sucesso");
 
 class ExportTest : public ExportFixture {
 protected:

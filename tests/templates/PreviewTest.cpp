@@ -10,6 +10,7 @@
 #include "platform/report/Devices.h"
 #include "platform/report/Report.h"
 #include "platform/report/Viewer.h"
+#include "support/QtPrinters.h"
 #include "templates/U_Preview.h"
 
 #include <QApplication>
@@ -31,8 +32,6 @@
 #include <ostream>
 #include <stdexcept>
 #include <utility>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 using namespace orvex::report;
 using orvex::forms::Application;

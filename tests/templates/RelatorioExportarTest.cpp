@@ -13,7 +13,9 @@
 
 using namespace orvex::forms;
 using orvex::forms::test::ShowActive;
+using orvex::templates::test::Concluida;
 using orvex::templates::test::ExportFixture;
+using orvex::templates::test::Sucesso;
 using orvex::test::ReadXlsx;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -21,8 +23,6 @@ using ::testing::HasSubstr;
 namespace {
 
 const QString SemCaminho = QStringLiteral("Não foi informado o caminho para salvar o arquivo. Por favor, verifique!");
-const QString Concluida = QStringLiteral("Exportação concluída! \r\nDeseja visualizar a planilha?");
-const QString Sucesso = QStringLiteral("Relatório exportado com sucesso");
 
 class RelatorioExportarTest : public ExportFixture {
 protected:

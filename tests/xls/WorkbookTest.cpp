@@ -1,6 +1,7 @@
 // Workbooks written by the writer and read back with openpyxl.
 
 #include "platform/xls/Workbook.h"
+#include "support/QtPrinters.h"
 #include "support/Xlsx.h"
 
 #include <QDir>
@@ -13,8 +14,6 @@ using orvex::test::ReadXlsx;
 using orvex::xls::Workbook;
 using orvex::xls::XlsError;
 using ::testing::ElementsAre;
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 
