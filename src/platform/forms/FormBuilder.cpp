@@ -17,8 +17,6 @@ namespace orvex::forms {
 
 namespace {
 
-[[noreturn]] void Fail(const QString& message) { throw EResourceError(message.toStdString()); }
-
 QFont ReadFont(TProps& p, QColor& color)
 {
     const QJsonValue v = p.Take("font");
@@ -188,7 +186,7 @@ private:
     {
         const TComponentKind* kind = m_declaration.FindKind(node.kind);
         if (!kind || !kind->Create)
-            Fail(QStringLiteral("%1: unknown component kind %2").arg(Where(node.name), node.kind));
+            FailResource(QStringLiteral("%1: unknown component kind %2").arg(Where(node.name), node.kind));
         QObject* c = kind->Create(parent);
         c->setObjectName(node.name);
         auto props = std::make_unique<TProps>(node.props, Where(node.name));
@@ -366,10 +364,11 @@ private:
         for (const auto& [name, fill] : m_declaration.Members()) {
             QObject* c = m_form.FindComponent(name);
             if (!c)
-                Fail(QStringLiteral("%1: component %2 is missing from the resource").arg(m_resource.className, name));
+                FailResource(
+                    QStringLiteral("%1: component %2 is missing from the resource").arg(m_resource.className, name));
             if (!fill(c))
-                Fail(QStringLiteral("%1: component %2 is not of the type the window expects")
-                         .arg(m_resource.className, name));
+                FailResource(QStringLiteral("%1: component %2 is not of the type the window expects")
+                                 .arg(m_resource.className, name));
         }
     }
 

@@ -18,8 +18,6 @@ QHash<QString, QByteArray>& RegisteredResources()
     return texts;
 }
 
-[[noreturn]] void Fail(const QString& message) { throw EResourceError(message.toStdString()); }
-
 QJsonObject ReadJson(const QString& window, const QString& name, const QString& requiredBy)
 {
     QByteArray text = RegisteredResources().value(name);
@@ -27,17 +25,18 @@ QJsonObject ReadJson(const QString& window, const QString& name, const QString& 
         QFile file(QStringLiteral(":/forms/%1.json").arg(name));
         if (!file.open(QIODevice::ReadOnly)) {
             if (requiredBy.isEmpty())
-                Fail(QStringLiteral("%1: the window has no resource %2").arg(window, name));
-            Fail(QStringLiteral("%1: the resource %2 names an unknown ancestor %3").arg(window, requiredBy, name));
+                FailResource(QStringLiteral("%1: the window has no resource %2").arg(window, name));
+            FailResource(
+                QStringLiteral("%1: the resource %2 names an unknown ancestor %3").arg(window, requiredBy, name));
         }
         text = file.readAll();
     }
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
     if (!doc.isObject())
-        Fail(QStringLiteral("%1: resource %2 is not a JSON object (%3 at offset %4)")
-                 .arg(window, name, error.errorString())
-                 .arg(error.offset));
+        FailResource(QStringLiteral("%1: resource %2 is not a JSON object (%3 at offset %4)")
+                         .arg(window, name, error.errorString())
+                         .arg(error.offset));
     return doc.object();
 }
 
@@ -62,13 +61,14 @@ void MergeComponents(TResourceTree& into, std::vector<TResourceNode>& siblings, 
         const QString name = entry.value(QLatin1String("name")).toString();
         const QString kind = entry.value(QLatin1String("kind")).toString();
         if (!value.isObject() || name.isEmpty())
-            Fail(QStringLiteral("%1: a component without a name").arg(where));
+            FailResource(QStringLiteral("%1: a component without a name").arg(where));
         TResourceNode* node = FindNode(into.components, name);
         if (node && !kind.isEmpty())
-            Fail(QStringLiteral("%1: component %2 is declared twice").arg(where, name));
+            FailResource(QStringLiteral("%1: component %2 is declared twice").arg(where, name));
         if (!node) {
             if (kind.isEmpty())
-                Fail(QStringLiteral("%1: component %2 has no kind and no ancestor declares it").arg(where, name));
+                FailResource(
+                    QStringLiteral("%1: component %2 has no kind and no ancestor declares it").arg(where, name));
             const int index = entry.value(QLatin1String("index")).toInt(-1);
             auto at = index >= 0 && size_t(index) < siblings.size() ? siblings.begin() + index : siblings.end();
             node = &*siblings.insert(at, TResourceNode{kind, name, {}, {}});
@@ -91,7 +91,7 @@ TResourceTree ReadResource(const QString& name)
     QString next = name, requiredBy;
     while (!next.isEmpty()) {
         if (names.contains(next))
-            Fail(QStringLiteral("%1: resource %2 inherits from itself").arg(name, next));
+            FailResource(QStringLiteral("%1: resource %2 inherits from itself").arg(name, next));
         names.append(next);
         chain.push_back(ReadJson(name, next, requiredBy));
         requiredBy = next;

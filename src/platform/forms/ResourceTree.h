@@ -2,6 +2,8 @@
 // A window's resource chain merged into one tree: what the builder makes
 // the window from.
 
+#include "platform/forms/Properties.h"
+
 #include <QJsonObject>
 #include <QString>
 
@@ -22,5 +24,7 @@ struct TResourceTree {
     QJsonObject form;
     std::vector<TResourceNode> components;
 };
+
+[[noreturn]] inline void FailResource(const QString& message) { throw EResourceError(message.toStdString()); }
 
 } // namespace orvex::forms
