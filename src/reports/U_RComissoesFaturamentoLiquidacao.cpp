@@ -11,6 +11,7 @@
 #include "platform/forms/Cursor.h"
 #include "platform/forms/Dialogs.h"
 #include "platform/forms/Dispatch.h"
+#include "platform/forms/FormStatement.h"
 #include "platform/grid/DateEdit.h"
 #include "platform/grid/DateEditKind.h"
 #include "reports/U_DocumentosComissoes.h"
@@ -35,30 +36,10 @@ double DiaDe(const QDate& data) { return orvex::db::DateTimeFromQDateTime(QDateT
 
 QDate DataDe(double dia) { return orvex::db::QDateTimeFromDateTime(std::floor(dia)).date(); }
 
-// Inline view EU: the database user's sales teams, whether he sees the
-// whole team's orders and his own entity. Each line starts with the indent
-// given.
-QStringList EquipesDoUsuario(const QString& recuo)
+// A statement of this window (src/resources/forms/<window>/<Name>.sql).
+QStringList Instrucao(const QString& Nome)
 {
-    return {
-        recuo
-            + QStringLiteral(
-                "(select distinct EVU.ID_EQUIPE_VENDA, EVU.USERNAME, EVU.VISUALIZA_PEDIDO_EQUIPE, F.ID_ENTIDADE"),
-        recuo + QStringLiteral("   from ORVEX_VEN.EQUIPE_VENDA_USUARIO EVU,"),
-        recuo + QStringLiteral("        ORVEX_RH.FUNCIONARIO F"),
-        recuo + QStringLiteral("  where F.USERNAME = EVU.USERNAME"),
-        recuo + QStringLiteral("    and F.USERNAME = TRIM(USER)) EU"),
-    };
-}
-
-// The agent R, member of the team EU, is one the user may choose: any
-// member when he sees the whole team's orders, otherwise only himself.
-QStringList AgenteVisivel(const QString& recuo)
-{
-    return {
-        recuo + QStringLiteral("and ((EU.VISUALIZA_PEDIDO_EQUIPE = 1) or"),
-        recuo + QStringLiteral("     (EU.VISUALIZA_PEDIDO_EQUIPE = 0 AND R.ID_ENTIDADE = EU.ID_ENTIDADE))"),
-    };
+    return orvex::forms::FormStatement(QStringLiteral("TF_RComissoesFaturamentoLiquidacao"), Nome);
 }
 
 } // namespace
@@ -215,18 +196,8 @@ void TF_RComissoesFaturamentoLiquidacao::edtRepKeyDown(QObject*, int& Key, Qt::K
 void TF_RComissoesFaturamentoLiquidacao::SpeedButton1Click(QObject* Sender)
 {
     mmEquipe->setFocus();
-    // The teams the database user is attached to.
-    const QStringList sql{
-        QStringLiteral("/*PRG #347*/"),
-        QStringLiteral("select e.codigo_equipe_venda \"Código\","),
-        QStringLiteral("       e.Descricao \"Descricao\""),
-        QStringLiteral("  from ORVEX_VEN.EQUIPE_VENDA e,"),
-        QStringLiteral("       ORVEX_VEN.EQUIPE_VENDA_USUARIO eu"),
-        QStringLiteral(" where e.id_equipe_venda = eu.id_equipe_venda"),
-        QStringLiteral("   and eu.username = user"),
-        QStringLiteral(" order by to_char(e.codigo_equipe_venda,'FM00000')"),
-    };
-    const orvex::db::Value equipe = F_PesquisaGlobal5->Open(sql.join(u'\n'), 1, 2, 2, pgWordSearch, QString());
+    const orvex::db::Value equipe = F_PesquisaGlobal5->Open(Instrucao(QStringLiteral("PesquisaEquipes")).join(u'\n'), 1,
+                                                            2, 2, pgWordSearch, QString());
     if (equipe.isClear())
         return;
     mmEquipe->appendPlainText(equipe.toString());
@@ -237,22 +208,7 @@ void TF_RComissoesFaturamentoLiquidacao::SpeedButton1Click(QObject* Sender)
 void TF_RComissoesFaturamentoLiquidacao::B_AgenteClick(QObject* Sender)
 {
     CarregarEquipes();
-    // The agents the database user may choose: any member of his teams when
-    // he sees the whole team's orders, otherwise only himself.
-    QStringList sql{
-        QStringLiteral("select distinct R.CODIGO_REPRESENTANTE \"Código\","),
-        QStringLiteral("       R.NOME_FANTASIA \"Nome Fantasia\","),
-        QStringLiteral("       R.RAZAO_SOCIAL \"Razão Social\""),
-        QStringLiteral("  from ORVEX_VEN.V_ENTIDADE E,"),
-        QStringLiteral("       ORVEX_FIN.REPRESENTANTE R,"),
-        QStringLiteral("       ORVEX_VEN.EQUIPE_VENDA_MEMBRO EVM,"),
-        QStringLiteral("       ORVEX_VEN.EQUIPE_VENDA EV,"),
-    };
-    sql << EquipesDoUsuario(QStringLiteral("       "));
-    sql << QStringLiteral(" where E.ID_ENTIDADE = R.ID_ENTIDADE")
-        << QStringLiteral("   and R.CODIGO_REPRESENTANTE = EVM.CODIGO_REPRESENTANTE")
-        << QStringLiteral("   and EVM.ID_EQUIPE_VENDA = EV.ID_EQUIPE_VENDA")
-        << QStringLiteral("   and EV.ID_EQUIPE_VENDA  = EU.ID_EQUIPE_VENDA") << AgenteVisivel(QStringLiteral("   "));
+    QStringList sql = Instrucao(QStringLiteral("PesquisaAgentes"));
     if (EquipesInformadas())
         sql << QStringLiteral(
             "   AND EV.CODIGO_EQUIPE_VENDA in (select c.caracter from orvex.clausula_in c where c.chave = 10) ");
@@ -277,30 +233,8 @@ void TF_RComissoesFaturamentoLiquidacao::edtRepExit(QObject*)
 
     const orvex::forms::TWaitCursor ampulheta;
     orvex::db::Query q(QString::fromLatin1(DataBaseAlias));
-    q.SQL().Add(QStringLiteral("/*PRG #344*/"));
-    q.SQL().Add(QStringLiteral("select distinct p.codigo_representante \"Agente\","));
-    q.SQL().Add(QStringLiteral("       r.razao_social \"Descrição\","));
-    q.SQL().Add(QStringLiteral("       p.numero_romaneio \"Romaneio\","));
-    q.SQL().Add(QStringLiteral("       p.numero_pedido \"Pedido\""));
-    q.SQL().Add(QStringLiteral("  from ORVEX_VEN.PEDIDO p,"));
-    q.SQL().Add(QStringLiteral("       ORVEX_FIN.REPRESENTANTE r"));
-    q.SQL().Add(QStringLiteral(" where p.codigo_representante = :codigo_representante"));
-    q.SQL().Add(QStringLiteral("   and p.codigo_empresa = :codigo_empresa"));
-    q.SQL().Add(QStringLiteral("   and r.codigo_representante = p.codigo_representante"));
-    // The agents the lookup offers: a member of one of the user's teams,
-    // any member when he sees the whole team's orders, else only himself.
-    q.SQL().Add(QStringLiteral("   and exists (select 1"));
-    q.SQL().Add(QStringLiteral("                 from ORVEX_VEN.EQUIPE_VENDA_MEMBRO EVM,"));
-    q.SQL().Add(QStringLiteral("                      ORVEX_VEN.EQUIPE_VENDA EV,"));
-    for (const QString& linha : EquipesDoUsuario(QStringLiteral("                      ")))
+    for (const QString& linha : Instrucao(QStringLiteral("AgenteInformado")))
         q.SQL().Add(linha);
-    q.SQL().Add(QStringLiteral("                where EVM.CODIGO_REPRESENTANTE = r.codigo_representante"));
-    q.SQL().Add(QStringLiteral("                  and EVM.ID_EQUIPE_VENDA = EV.ID_EQUIPE_VENDA"));
-    q.SQL().Add(QStringLiteral("                  and EV.ID_EQUIPE_VENDA  = EU.ID_EQUIPE_VENDA"));
-    for (const QString& linha : AgenteVisivel(QStringLiteral("                  ")))
-        q.SQL().Add(linha);
-    q.SQL().Add(QStringLiteral("               )"));
-    q.SQL().Add(QStringLiteral(" order by p.numero_pedido desc"));
     q.ParamByName(QStringLiteral("codigo_representante")).setAsFloat(double(edtRep->Value()));
     q.ParamByName(QStringLiteral("codigo_empresa")).setAsFloat(CodigoEmpresa());
     q.Open();
