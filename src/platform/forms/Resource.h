@@ -5,6 +5,8 @@
 // WHERE. One JSON file per window class, src/resources/forms/<Class>.json,
 // compiled in as ":/forms/<Class>.json" (every file under src/resources is,
 // no list to edit). RegisterFormResource() puts a text in its place (tests).
+// The window's SQL statements sit in src/resources/forms/<Class>/ beside
+// it (FormStatement.h).
 //
 // FORMAT.
 //   {
