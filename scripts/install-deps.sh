@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ pkg-config ccache clang-format python3
+  cmake ninja-build g++ lld pkg-config ccache clang-format python3
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
   libsqlite3-dev sqlite3
   postgresql libpq-dev pgbouncer
