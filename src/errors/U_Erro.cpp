@@ -34,15 +34,15 @@ void TF_Erro::Declare(orvex::forms::TFormDeclaration& D)
 {
     TForm::Declare(D);
     D.Resource(QStringLiteral("TF_Erro"));
-    D.Handler(QStringLiteral("SpeedButton1Click"), &TF_Erro::SpeedButton1Click);
-    D.Handler(QStringLiteral("Copiarinformaestcnicas1Click"), &TF_Erro::Copiarinformaestcnicas1Click);
-    D.Member(QStringLiteral("Image1"), Image1);
-    D.Member(QStringLiteral("SpeedButton1"), SpeedButton1);
-    D.Member(QStringLiteral("Image2"), Image2);
-    D.Member(QStringLiteral("Memo1"), Memo1);
-    D.Member(QStringLiteral("PopupMenu1"), PopupMenu1);
-    D.Member(QStringLiteral("Copiarinformaestcnicas1"), Copiarinformaestcnicas1);
-    D.Member(QStringLiteral("Fechar1"), Fechar1);
+    ORVEX_HANDLER(D, SpeedButton1Click);
+    ORVEX_HANDLER(D, Copiarinformaestcnicas1Click);
+    ORVEX_MEMBER(D, Image1);
+    ORVEX_MEMBER(D, SpeedButton1);
+    ORVEX_MEMBER(D, Image2);
+    ORVEX_MEMBER(D, Memo1);
+    ORVEX_MEMBER(D, PopupMenu1);
+    ORVEX_MEMBER(D, Copiarinformaestcnicas1);
+    ORVEX_MEMBER(D, Fechar1);
 }
 
 TF_Erro::~TF_Erro()

@@ -54,10 +54,10 @@ void TF_ProcessarContabilizacaoInconsistencia::Declare(TFormDeclaration& D)
 {
     TF_Single_Form5::Declare(D);
     D.Resource(QStringLiteral("TF_ProcessarContabilizacaoInconsistencia"));
-    D.Handler(QStringLiteral("B_ImprimeClick"), &TF_ProcessarContabilizacaoInconsistencia::B_ImprimeClick);
-    D.Member(QStringLiteral("ToolButton1"), ToolButton1);
-    D.Member(QStringLiteral("B_Imprime"), B_Imprime);
-    D.Member(QStringLiteral("cxGrid1"), cxGrid1);
+    ORVEX_HANDLER(D, B_ImprimeClick);
+    ORVEX_MEMBER(D, ToolButton1);
+    ORVEX_MEMBER(D, B_Imprime);
+    ORVEX_MEMBER(D, cxGrid1);
 }
 
 void TF_ProcessarContabilizacaoInconsistencia::FormCreate(QObject* Sender)

@@ -60,16 +60,16 @@ void TF_DocumentosComissoes::Declare(TFormDeclaration& D)
 {
     TF_Consult_Form5::Declare(D);
     D.Resource(QStringLiteral("TF_DocumentosComissoes"));
-    D.Handler(QStringLiteral("b_imprimeClick"), &TF_DocumentosComissoes::b_imprimeClick);
-    D.Member(QStringLiteral("pnFaturados"), pnFaturados);
-    D.Member(QStringLiteral("lbFaturados"), lbFaturados);
-    D.Member(QStringLiteral("lbTotalFaturado"), lbTotalFaturado);
-    D.Member(QStringLiteral("grdFaturados"), grdFaturados);
-    D.Member(QStringLiteral("pnLiquidados"), pnLiquidados);
-    D.Member(QStringLiteral("lbLiquidados"), lbLiquidados);
-    D.Member(QStringLiteral("lbTotalLiquidado"), lbTotalLiquidado);
-    D.Member(QStringLiteral("grdLiquidados"), grdLiquidados);
-    D.Member(QStringLiteral("SaveDialog1"), SaveDialog1);
+    ORVEX_HANDLER(D, b_imprimeClick);
+    ORVEX_MEMBER(D, pnFaturados);
+    ORVEX_MEMBER(D, lbFaturados);
+    ORVEX_MEMBER(D, lbTotalFaturado);
+    ORVEX_MEMBER(D, grdFaturados);
+    ORVEX_MEMBER(D, pnLiquidados);
+    ORVEX_MEMBER(D, lbLiquidados);
+    ORVEX_MEMBER(D, lbTotalLiquidado);
+    ORVEX_MEMBER(D, grdLiquidados);
+    ORVEX_MEMBER(D, SaveDialog1);
 }
 
 void TF_DocumentosComissoes::FormCreate(QObject* Sender)

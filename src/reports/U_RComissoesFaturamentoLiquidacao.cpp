@@ -77,26 +77,26 @@ void TF_RComissoesFaturamentoLiquidacao::Declare(orvex::forms::TFormDeclaration&
 {
     TF_Print_Form5::Declare(D);
     D.Resource(QStringLiteral("TF_RComissoesFaturamentoLiquidacao"));
-    D.Handler(QStringLiteral("mmEquipeKeyDown"), &TF_RComissoesFaturamentoLiquidacao::mmEquipeKeyDown);
-    D.Handler(QStringLiteral("edtRepKeyDown"), &TF_RComissoesFaturamentoLiquidacao::edtRepKeyDown);
-    D.Handler(QStringLiteral("SpeedButton1Click"), &TF_RComissoesFaturamentoLiquidacao::SpeedButton1Click);
-    D.Handler(QStringLiteral("B_AgenteClick"), &TF_RComissoesFaturamentoLiquidacao::B_AgenteClick);
-    D.Handler(QStringLiteral("mmEquipeExit"), &TF_RComissoesFaturamentoLiquidacao::mmEquipeExit);
-    D.Handler(QStringLiteral("edtRepExit"), &TF_RComissoesFaturamentoLiquidacao::edtRepExit);
-    D.Handler(QStringLiteral("edtDataFatExit"), &TF_RComissoesFaturamentoLiquidacao::edtDataFatExit);
-    D.Member(QStringLiteral("Label9"), Label9);
-    D.Member(QStringLiteral("cmbEmpresa"), cmbEmpresa);
-    D.Member(QStringLiteral("Label7"), Label7);
-    D.Member(QStringLiteral("mmEquipe"), mmEquipe);
-    D.Member(QStringLiteral("SpeedButton1"), SpeedButton1);
-    D.Member(QStringLiteral("lnlEquipeVenda"), lnlEquipeVenda);
-    D.Member(QStringLiteral("Label2"), Label2);
-    D.Member(QStringLiteral("edtRep"), edtRep);
-    D.Member(QStringLiteral("B_Agente"), B_Agente);
-    D.Member(QStringLiteral("lblRep"), lblRep);
-    D.Member(QStringLiteral("Label5"), Label5);
-    D.Member(QStringLiteral("edtDataFatIni"), edtDataFatIni);
-    D.Member(QStringLiteral("edtDataFatFim"), edtDataFatFim);
+    ORVEX_HANDLER(D, mmEquipeKeyDown);
+    ORVEX_HANDLER(D, edtRepKeyDown);
+    ORVEX_HANDLER(D, SpeedButton1Click);
+    ORVEX_HANDLER(D, B_AgenteClick);
+    ORVEX_HANDLER(D, mmEquipeExit);
+    ORVEX_HANDLER(D, edtRepExit);
+    ORVEX_HANDLER(D, edtDataFatExit);
+    ORVEX_MEMBER(D, Label9);
+    ORVEX_MEMBER(D, cmbEmpresa);
+    ORVEX_MEMBER(D, Label7);
+    ORVEX_MEMBER(D, mmEquipe);
+    ORVEX_MEMBER(D, SpeedButton1);
+    ORVEX_MEMBER(D, lnlEquipeVenda);
+    ORVEX_MEMBER(D, Label2);
+    ORVEX_MEMBER(D, edtRep);
+    ORVEX_MEMBER(D, B_Agente);
+    ORVEX_MEMBER(D, lblRep);
+    ORVEX_MEMBER(D, Label5);
+    ORVEX_MEMBER(D, edtDataFatIni);
+    ORVEX_MEMBER(D, edtDataFatFim);
 }
 
 void TF_RComissoesFaturamentoLiquidacao::Exibir(bool Modal)

@@ -13,14 +13,14 @@ void TF_Consult_Form5::Declare(TFormDeclaration& D)
 {
     TF_Single_Form5::Declare(D);
     D.Resource(QStringLiteral("TF_Consult_Form5"));
-    D.Handler(QStringLiteral("B_LocalizaClick"), &TF_Consult_Form5::B_LocalizaClick);
-    D.Handler(QStringLiteral("CliqueTitulo"), &TF_Consult_Form5::CliqueTitulo);
-    D.Member(QStringLiteral("ToolButton1"), ToolButton1);
-    D.Member(QStringLiteral("B_Localiza"), B_Localiza);
-    D.Member(QStringLiteral("b_detalhe"), b_detalhe);
-    D.Member(QStringLiteral("b_imprime"), b_imprime);
-    D.Member(QStringLiteral("b_grafico"), b_grafico);
-    D.Member(QStringLiteral("PrintDialog1"), PrintDialog1);
+    ORVEX_HANDLER(D, B_LocalizaClick);
+    ORVEX_HANDLER(D, CliqueTitulo);
+    ORVEX_MEMBER(D, ToolButton1);
+    ORVEX_MEMBER(D, B_Localiza);
+    ORVEX_MEMBER(D, b_detalhe);
+    ORVEX_MEMBER(D, b_imprime);
+    ORVEX_MEMBER(D, b_grafico);
+    ORVEX_MEMBER(D, PrintDialog1);
 }
 
 void TF_Consult_Form5::B_LocalizaClick(QObject*) { SetActiveControl(nullptr); }

@@ -9,12 +9,12 @@ void TF_Single_Form5::Declare(TFormDeclaration& D)
 {
     TF_Global_Form5::Declare(D);
     D.Resource(QStringLiteral("TF_Single_Form5"));
-    D.Handler(QStringLiteral("FormKeyPress"), &TF_Single_Form5::FormKeyPress);
-    D.Handler(QStringLiteral("B_SairClick"), &TF_Single_Form5::B_SairClick);
-    D.Handler(QStringLiteral("Sair1Click"), &TF_Single_Form5::Sair1Click);
-    D.Member(QStringLiteral("B_Sair"), B_Sair);
-    D.Member(QStringLiteral("PopupMenu3"), PopupMenu3);
-    D.Member(QStringLiteral("Sair1"), Sair1);
+    ORVEX_HANDLER(D, FormKeyPress);
+    ORVEX_HANDLER(D, B_SairClick);
+    ORVEX_HANDLER(D, Sair1Click);
+    ORVEX_MEMBER(D, B_Sair);
+    ORVEX_MEMBER(D, PopupMenu3);
+    ORVEX_MEMBER(D, Sair1);
 }
 
 void TF_Single_Form5::FormCreate(QObject* Sender)

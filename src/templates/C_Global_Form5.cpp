@@ -5,5 +5,5 @@ void TF_Global_Form5::Declare(orvex::forms::TFormDeclaration& D)
     TForm::Declare(D);
     D.Resource(QStringLiteral("TF_Global_Form5"));
     DeclareStrip(D);
-    D.Member(QStringLiteral("Panel_Separator_1"), Panel_Separator_1);
+    ORVEX_MEMBER(D, Panel_Separator_1);
 }

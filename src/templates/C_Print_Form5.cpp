@@ -27,23 +27,23 @@ void TF_Print_Form5::Declare(TFormDeclaration& D)
 {
     TForm::Declare(D);
     D.Resource(QStringLiteral("TF_Print_Form5"));
-    D.Handler(QStringLiteral("FormKeyPress"), &TF_Print_Form5::FormKeyPress);
-    D.Handler(QStringLiteral("B_VisualizaClick"), &TF_Print_Form5::B_VisualizaClick);
-    D.Handler(QStringLiteral("B_ImprimeClick"), &TF_Print_Form5::B_ImprimeClick);
-    D.Handler(QStringLiteral("B_SairClick"), &TF_Print_Form5::B_SairClick);
-    D.Handler(QStringLiteral("B_ConfiguraClick"), &TF_Print_Form5::B_ConfiguraClick);
-    D.Handler(QStringLiteral("ToolButton6Click"), &TF_Print_Form5::ToolButton6Click);
-    D.Handler(QStringLiteral("B_CancelarClick"), &TF_Print_Form5::B_CancelarClick);
+    ORVEX_HANDLER(D, FormKeyPress);
+    ORVEX_HANDLER(D, B_VisualizaClick);
+    ORVEX_HANDLER(D, B_ImprimeClick);
+    ORVEX_HANDLER(D, B_SairClick);
+    ORVEX_HANDLER(D, B_ConfiguraClick);
+    ORVEX_HANDLER(D, ToolButton6Click);
+    ORVEX_HANDLER(D, B_CancelarClick);
     DeclareStrip(D);
-    D.Member(QStringLiteral("B_Visualiza"), B_Visualiza);
-    D.Member(QStringLiteral("B_Imprime"), B_Imprime);
-    D.Member(QStringLiteral("B_Exportar"), B_Exportar);
-    D.Member(QStringLiteral("B_Envia"), B_Envia);
-    D.Member(QStringLiteral("B_Sair"), B_Sair);
-    D.Member(QStringLiteral("ToolButton1"), ToolButton1);
-    D.Member(QStringLiteral("B_Cancelar"), B_Cancelar);
-    D.Member(QStringLiteral("PB_Consultas"), PB_Consultas);
-    D.Member(QStringLiteral("PrintDialog1"), PrintDialog1);
+    ORVEX_MEMBER(D, B_Visualiza);
+    ORVEX_MEMBER(D, B_Imprime);
+    ORVEX_MEMBER(D, B_Exportar);
+    ORVEX_MEMBER(D, B_Envia);
+    ORVEX_MEMBER(D, B_Sair);
+    ORVEX_MEMBER(D, ToolButton1);
+    ORVEX_MEMBER(D, B_Cancelar);
+    ORVEX_MEMBER(D, PB_Consultas);
+    ORVEX_MEMBER(D, PrintDialog1);
 }
 
 void TF_Print_Form5::FormCreate(QObject* Sender)

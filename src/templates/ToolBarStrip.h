@@ -14,9 +14,9 @@ struct TToolBarStrip {
     // Fills the members from the window's resource.
     void DeclareStrip(orvex::forms::TFormDeclaration& D)
     {
-        D.Member(QStringLiteral("Panel_ToolBar"), Panel_ToolBar);
-        D.Member(QStringLiteral("Panel_TopToolBar"), Panel_TopToolBar);
-        D.Member(QStringLiteral("ToolBar1"), ToolBar1);
-        D.Member(QStringLiteral("Bevel_Panel"), Bevel_Panel);
+        ORVEX_MEMBER(D, Panel_ToolBar);
+        ORVEX_MEMBER(D, Panel_TopToolBar);
+        ORVEX_MEMBER(D, ToolBar1);
+        ORVEX_MEMBER(D, Bevel_Panel);
     }
 };

@@ -16,14 +16,14 @@ void TF_RelatorioExportar::Declare(TFormDeclaration& D)
 {
     TF_Consult_Form5::Declare(D);
     D.Resource(QStringLiteral("TF_RelatorioExportar"));
-    D.Handler(QStringLiteral("b_arquivoClick"), &TF_RelatorioExportar::b_arquivoClick);
-    D.Handler(QStringLiteral("B_LocalizaClick"), &TF_RelatorioExportar::B_LocalizaClick);
-    D.Member(QStringLiteral("Label1"), Label1);
-    D.Member(QStringLiteral("cxComboFormaExportar"), cxComboFormaExportar);
-    D.Member(QStringLiteral("Label11"), Label11);
-    D.Member(QStringLiteral("caminho"), caminho);
-    D.Member(QStringLiteral("b_arquivo"), b_arquivo);
-    D.Member(QStringLiteral("SaveDialog1"), SaveDialog1);
+    ORVEX_HANDLER(D, b_arquivoClick);
+    ORVEX_HANDLER(D, B_LocalizaClick);
+    ORVEX_MEMBER(D, Label1);
+    ORVEX_MEMBER(D, cxComboFormaExportar);
+    ORVEX_MEMBER(D, Label11);
+    ORVEX_MEMBER(D, caminho);
+    ORVEX_MEMBER(D, b_arquivo);
+    ORVEX_MEMBER(D, SaveDialog1);
 }
 
 void TF_RelatorioExportar::FormCreate(QObject* Sender)
