@@ -75,8 +75,10 @@ QRgb LayoutReader::color(Props& p, const char* key, QRgb def) const
         return def;
     if (v.toString() == QLatin1String("none"))
         return 0;
+    if (!v.isString())
+        p.Fail(QStringLiteral("\"%1\" must be a colour name or #rrggbb").arg(QLatin1String(key)));
     const QColor c = QColor::fromString(v.toString());
-    if (!v.isString() || !c.isValid())
+    if (!c.isValid())
         p.Fail(QStringLiteral("bad colour \"%1\"").arg(v.toString()));
     return c.rgba();
 }
@@ -87,8 +89,8 @@ FontSpec LayoutReader::font(Props& owner, const char* key, const FontSpec& def) 
     if (v.isUndefined())
         return def;
     if (!v.isObject())
-        owner.Fail(QStringLiteral("\"font\" must be an object"));
-    const QString w = owner.Where() + QStringLiteral(", font");
+        owner.Fail(QStringLiteral("\"%1\" must be an object").arg(QLatin1String(key)));
+    const QString w = owner.Where() + QStringLiteral(", ") + QLatin1String(key);
     Props p = props(v.toObject(), w);
     p.Only({"name", "size", "bold", "italic", "underline", "color"});
     FontSpec f = def;
