@@ -85,6 +85,10 @@ public:
     // detail (a cancel of ppRelatorio stops it then) and raises what its
     // statement raised there, else opens it.
     void AbrirResumo();
+    // The report is no longer shown: stops QResumo's statement where it
+    // still runs beside the detail and closes QResumo and its connection.
+    // A later AbrirResumo opens QResumo in turn.
+    void LiberarResumo();
     // QResumo's own connection while it is open; expired when the last
     // Abrir ran QResumo in turn. From any thread.
     std::weak_ptr<orvex::db::Connection> ConexaoDoResumo() const;

@@ -330,6 +330,8 @@ void TF_RComissoesFaturamentoLiquidacao::B_VisualizaClick(QObject* Sender)
         ppRelatorio->DeviceType = orvex::report::OutputDevice::Screen;
         ppRelatorio->AllowPrintToFile = true;
         Preview(Sender, ppRelatorio);
+        // A preview left before its last page leaves no statement running.
+        Relatorio.LiberarResumo();
     } else {
         ppRelatorio->DeviceType = orvex::report::OutputDevice::Printer;
         ppRelatorio->Print();

@@ -606,6 +606,33 @@ TEST_F(JanelaComissoesTest, ThePreviewLeftDuringTheSummarysStatementStopsIt)
     }
 }
 
+// The preview left at its first page, before the report reaches its
+// summary: the summary's statement, still running beside, stops with it.
+TEST_F(JanelaComissoesTest, ThePreviewLeftBeforeTheSummaryStopsItsStatement)
+{
+    Abrir();
+    Maio();
+    janela->Relatorio.QResumo.SQL().Add(QStringLiteral("select count(*) from (%1) a where :codigo_empresa + "
+                                                       ":codigo_representante + :filtrar_equipe >= 0 and "
+                                                       ":data_inicial <= :data_final")
+                                            .arg(orvex::test::LongStatement(QStringLiteral("t0.n"))));
+    std::weak_ptr<orvex::db::Connection> aoLado;
+    bool corria = false;
+    const orvex::test::WhenReady mostrado([] { return F_Preview && F_Preview->isVisible(); },
+                                          [&] {
+                                              aoLado = janela->Relatorio.ConexaoDoResumo();
+                                              corria = !aoLado.expired();
+                                              QTest::mouseClick(F_Preview->B_Sair, Qt::LeftButton);
+                                          });
+    QTest::mouseClick(janela->B_Visualiza, Qt::LeftButton);
+    EXPECT_TRUE(mostrado.Ran());
+    EXPECT_TRUE(corria);
+    EXPECT_EQ(F_Preview, nullptr);
+    EXPECT_TRUE(aoLado.expired());
+    EXPECT_FALSE(janela->Relatorio.QResumo.Active());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
 // The report's two statements run side by side: "Cancelar" stops both,
 // also the summary's alone once the detail's has run (printing waits for
 // it under the busy bar), and the summary's own connection is closed when
