@@ -20,16 +20,7 @@ using namespace orvex::db::test;
 
 namespace {
 
-class Cancel : public ::testing::TestWithParam<Backend> {
-protected:
-    void SetUp() override
-    {
-        if (!BackendAvailable(GetParam()))
-            GTEST_SKIP() << "no PostgreSQL test cluster (ctest's pg_cluster fixture)";
-        host = std::make_unique<MiniHostSession>(GetParam());
-    }
-    std::unique_ptr<MiniHostSession> host;
-};
+class Cancel : public OnEachBackend { };
 
 TEST_P(Cancel, ARunningStatementStopsWithTheCancelErrorAndTheConnectionGoesOn)
 {

@@ -14,6 +14,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <ostream>
 
@@ -70,6 +72,21 @@ struct MiniHostSession {
     std::unique_ptr<PgMiniHost> pg;
     std::unique_ptr<Connection> conn;
     Database db;
+};
+
+// A test on each engine, the mini host lent under "Data_Base" for each
+// case; on PostgreSQL skipped without the test cluster:
+//   INSTANTIATE_TEST_SUITE_P(Engines, X, ::testing::Values(Backend::SQLite,
+//                            Backend::PostgreSQL), BackendTestName);
+class OnEachBackend : public ::testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override
+    {
+        if (!BackendAvailable(GetParam()))
+            GTEST_SKIP() << "no PostgreSQL test cluster (ctest's pg_cluster fixture)";
+        host = std::make_unique<MiniHostSession>(GetParam());
+    }
+    std::unique_ptr<MiniHostSession> host;
 };
 
 // The lines of a statement text.

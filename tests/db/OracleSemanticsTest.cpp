@@ -26,14 +26,8 @@ using namespace orvex::db::test;
 namespace {
 
 // On each engine: the SQLite host and the same host on PostgreSQL.
-class OracleSemantics : public ::testing::TestWithParam<Backend> {
+class OracleSemantics : public OnEachBackend {
 protected:
-    void SetUp() override
-    {
-        if (!BackendAvailable(GetParam()))
-            GTEST_SKIP() << "no PostgreSQL test cluster (ctest's pg_cluster fixture)";
-        host = std::make_unique<MiniHostSession>(GetParam());
-    }
     bool onSqlite() const { return GetParam() == Backend::SQLite; }
     // The single value of "select <expr> v from dual" as text, "<null>" for NULL.
     QString eval(const QString& expr)
@@ -64,7 +58,6 @@ protected:
         const QString message = errorOf(sql);
         EXPECT_TRUE(message.startsWith(prefix)) << sql.left(200).toStdString() << " gave " << message.toStdString();
     }
-    std::unique_ptr<MiniHostSession> host;
 };
 
 TEST_P(OracleSemantics, FunctionsAndOperatorsGiveTheServersResults)

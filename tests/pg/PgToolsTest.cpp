@@ -256,7 +256,8 @@ TEST(ToolsOnPostgresTest, AReloadKilledMidwayLeavesTheOlderData)
     clock.start();
     while (!backendOf(admin.get(), name) && reload.state() != QProcess::NotRunning && clock.elapsed() < 120000)
         reload.waitForFinished(10);
-    ASSERT_EQ(reload.state(), QProcess::Running) << "the reload ended before it could be killed";
+    ASSERT_EQ(reload.state(), QProcess::Running)
+        << "the reload ended before it could be killed: " << reload.readAllStandardError().toStdString();
     reload.kill();
     reload.waitForFinished();
     // The server rolls the reload back once its backend sees the client

@@ -2,12 +2,10 @@
 // Runs one of the host's tools as a user would, for the tests on the
 // PostgreSQL test clusters.
 
+#include "support/ProgramRun.h"
+
 #include <QByteArray>
 #include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QString>
-#include <QStringList>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -33,22 +31,11 @@ inline ToolRun runTool(const char* program, const QStringList& args, const QStri
     QStringList actual;
     for (QString a : args)
         actual << a.replace(QStringLiteral("{db}"), db).replace(QStringLiteral("{out}"), out);
-    QProcess p;
-    p.setProcessEnvironment(environment);
-    p.start(QString::fromUtf8(program), actual);
-    ToolRun r;
-    if (!p.waitForFinished(120000)) {
-        p.kill();
-        p.waitForFinished();
-        r.err = QStringLiteral("did not finish");
-        return r;
-    }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out =
-        QString::fromUtf8(p.readAllStandardOutput())
-            .replace(QLatin1Char('\'') + db + QLatin1Char('\''), QStringLiteral("{db}")) // a URI quoted for the shell
-            .replace(db, QStringLiteral("{db}"));
-    r.err = QString::fromUtf8(p.readAllStandardError());
+    const ProgramRun run = runProgram(QString::fromUtf8(program), actual, 120000, environment);
+    ToolRun r{run.exitCode, run.out, run.err, {}};
+    r.out
+        .replace(QLatin1Char('\'') + db + QLatin1Char('\''), QStringLiteral("{db}")) // a URI quoted for the shell
+        .replace(db, QStringLiteral("{db}"));
     if (QFile file(out); file.open(QIODevice::ReadOnly))
         r.file = file.readAll();
     return r;

@@ -33,13 +33,13 @@ const char* const Layout = R"({"name": "rel", "page": {"paper": "A4", "margins":
         {"type": "detail", "name": "subDet", "height": 5, "components": [
           {"type": "dbText", "name": "t", "field": "n", "width": 30, "height": 4}]}]}}]}]})";
 
-class RunCancel : public ::testing::TestWithParam<Backend> {
+class RunCancel : public OnEachBackend {
 protected:
     void SetUp() override
     {
-        if (!BackendAvailable(GetParam()))
-            GTEST_SKIP() << "no PostgreSQL test cluster (ctest's pg_cluster fixture)";
-        host = std::make_unique<MiniHostSession>(GetParam());
+        OnEachBackend::SetUp();
+        if (IsSkipped())
+            return;
         for (int i = 1; i <= 80; ++i)
             rows.addRow({QVariant(qlonglong(i))});
         longa.SQL().Add(orvex::test::LongStatement(QStringLiteral("count(*) n")));
@@ -50,7 +50,6 @@ protected:
         report->Interrupt = host->conn->interrupter();
     }
 
-    std::unique_ptr<MiniHostSession> host;
     MemoryRowSource rows{QStringList{QStringLiteral("N")}};
     Query longa{QStringLiteral("Data_Base")};
     QueryRowSource resumo{longa};
