@@ -1,13 +1,18 @@
 // Stopping a running statement from another thread, on each engine: the
 // statement fails with the cancel error, and the connection goes on as
-// before; a stop asked for while nothing runs changes nothing.
+// before; a stop asked for while nothing runs changes nothing; a stop
+// reaches the statements running beside the connection.
 
 #include "MiniHost.h"
 
 #include "platform/db/Connection.h"
+#include "platform/db/Database.h"
 #include "platform/db/Error.h"
 #include "platform/db/Query.h"
+#include "platform/db/sqlite/SqliteEngine.h"
 #include "support/LongStatement.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -68,6 +73,49 @@ TEST_P(Cancel, AStopAskedForWhileNothingRunsChangesNothing)
     host->conn->close();
     std::thread([&] { interrupt(); }).join();
     EXPECT_FALSE(host->conn->isOpen());
+}
+
+// A connection opened beside another (a second statement run at the same
+// time) stops with it: a stop of the session (a host's time limit,
+// "Cancelar") reaches the statements running beside it.
+TEST(CancelBeside, AStopOfAConnectionStopsTheStatementsRunningBesideIt)
+{
+    QTemporaryDir folder;
+    const std::unique_ptr<Connection> first = sqlite::Open(folder.filePath(QStringLiteral("beside.db")));
+    first->executeScript(QStringLiteral("CREATE TABLE t (n INTEGER);"));
+    const std::unique_ptr<Connection> beside = first->openBeside();
+    ASSERT_NE(beside, nullptr);
+    Database db(QStringLiteral("Beside"));
+    db.SetHandle(beside.get());
+
+    const std::function<void()> stopFirst = first->interrupter();
+    const std::function<void()> stopBeside = beside->interrupter();
+    std::atomic<bool> done{false};
+    bool reached = true;
+    std::thread stopper([&] {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (std::chrono::steady_clock::now() < giveUp) {
+                stopFirst();
+            } else {
+                reached = false; // the first's stop never reached it: stop it directly
+                stopBeside();
+            }
+        }
+    });
+    Query q(QStringLiteral("Beside"));
+    q.SQL().Add(orvex::test::LongStatement(QStringLiteral("count(*)")));
+    try {
+        q.Open();
+        ADD_FAILURE() << "the statement ran to its end";
+    } catch (const DatabaseError& e) {
+        EXPECT_TRUE(e.cancelled()) << e.message().toStdString();
+    }
+    done = true;
+    stopper.join();
+    EXPECT_TRUE(reached);
+    db.SetHandle(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Cancel, ::testing::Values(Backend::SQLite, Backend::PostgreSQL), BackendTestName);

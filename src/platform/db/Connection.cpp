@@ -4,7 +4,16 @@
 #include "platform/db/Engine.h"
 #include "platform/db/Error.h"
 
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
 namespace orvex::db {
+
+struct Connection::Beside {
+    std::mutex lock; // drivers against interrupts from other threads
+    std::vector<std::weak_ptr<Driver>> drivers;
+};
 
 namespace {
 
@@ -32,6 +41,7 @@ Connection::Connection(std::shared_ptr<Driver> driver, QString path)
     , m_engine(&m_driver->engine())
     , m_path(std::move(path))
     , m_alive(std::make_shared<int>(0))
+    , m_beside(std::make_shared<Beside>())
 {
 }
 
@@ -39,7 +49,13 @@ Connection::~Connection() { close(); }
 
 std::unique_ptr<Connection> Connection::openBeside() const
 {
-    return m_engine->openBeside && isOpen() ? m_engine->openBeside(*this) : nullptr;
+    std::unique_ptr<Connection> beside = m_engine->openBeside && isOpen() ? m_engine->openBeside(*this) : nullptr;
+    if (beside) {
+        const std::lock_guard guard(m_beside->lock);
+        std::erase_if(m_beside->drivers, [](const std::weak_ptr<Driver>& d) { return d.expired(); });
+        m_beside->drivers.push_back(beside->m_driver);
+    }
+    return beside;
 }
 
 void* Connection::nativeHandle() const { return m_driver ? m_driver->nativeHandle() : nullptr; }
@@ -53,9 +69,15 @@ Driver& Connection::driver() const
 
 std::function<void()> Connection::interrupter() const
 {
-    return [driver = std::weak_ptr<Driver>(m_driver)] {
+    return [driver = std::weak_ptr<Driver>(m_driver), besides = std::weak_ptr<Beside>(m_beside)] {
         if (const std::shared_ptr<Driver> d = driver.lock())
             d->interrupt();
+        if (const std::shared_ptr<Beside> b = besides.lock()) {
+            const std::lock_guard guard(b->lock);
+            for (const std::weak_ptr<Driver>& w : b->drivers)
+                if (const std::shared_ptr<Driver> d = w.lock())
+                    d->interrupt();
+        }
     };
 }
 

@@ -43,7 +43,8 @@ public:
     // one does (dialect, the session's values and its session tables'
     // rows as they are now). nullptr where none is to be had (the engine
     // opens none, the database is in memory, ...): the statements run in
-    // turn on this connection then. The caller closes it.
+    // turn on this connection then. The caller closes it. A stop of this
+    // connection (interrupter) stops its statements too.
     std::unique_ptr<Connection> openBeside() const;
     // The driver's own handle (sqlite3*, PGconn*); nullptr once closed.
     void* nativeHandle() const;
@@ -105,10 +106,10 @@ public:
 
     // The connection's driver; raises "not connected" once closed.
     Driver& driver() const;
-    // Stops the statement running on this connection (Driver::interrupt),
-    // from any thread; it may outlive the connection (then it does
-    // nothing). Take it while no other thread opens or closes the
-    // connection.
+    // Stops the statement running on this connection (Driver::interrupt)
+    // and those running on the connections opened beside it, from any
+    // thread; it may outlive the connection (then it does nothing). Take
+    // it while no other thread opens or closes the connection.
     std::function<void()> interrupter() const;
     // Expires when the connection closes or is destroyed: a query that
     // outlives its connection reports "not connected" instead of crashing.
@@ -122,6 +123,9 @@ private:
     Dialect m_dialect;
     QHash<QString, Translation> m_translations;
     std::shared_ptr<int> m_alive;
+    // The drivers of the connections opened beside this one.
+    struct Beside;
+    std::shared_ptr<Beside> m_beside;
 };
 
 } // namespace orvex::db
