@@ -3,13 +3,16 @@
 #include "controls/NumEditKind.h"
 #include "data/U_Datamodule_Library.h"
 #include "platform/forms/Dialogs.h"
+#include "platform/forms/Dispatch.h"
 #include "platform/report/Report.h"
 #include "platform/report/ViewerKind.h"
 
 #include <QScrollBar>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 using namespace orvex::forms;
 using orvex::controls::TNumEdit;
@@ -194,6 +197,18 @@ void TF_Preview::MostraProgresso()
         }
     }
     ppViewer1StatusChange(ppViewer1);
+    // The report made whole for an export: the export follows, once the
+    // run's own callback has returned. A run stopped again exports nothing.
+    if (!gerando && std::exchange(ExportarAoCompletar, false)) {
+        const orvex::report::Document* doc = ppViewer1->document();
+        if (doc && doc->Complete)
+            QTimer::singleShot(0, this, [this] {
+                orvex::forms::Dispatch(this, [this] {
+                    if (OnExportar && !ppViewer1->Generating())
+                        OnExportar();
+                });
+            });
+    }
 }
 
 bool TF_Preview::ConfirmaIncompleto(const TLangTexts& Texto)
@@ -399,6 +414,18 @@ void TF_Preview::B_ExportarClick(QObject*)
     // The run that stopped asked the report to cancel; the export runs anew.
     if (orvex::report::Report* relatorio = ppViewer1->GetReport())
         relatorio->ResetCancel();
+    const orvex::report::Document* doc = ppViewer1->document();
+    if (doc && !doc->Complete) {
+        // Made whole here first, its statements where "Cancelar" stops them.
+        ExportarAoCompletar = true;
+        try {
+            ppViewer1->GenerateReport();
+        } catch (...) {
+            ExportarAoCompletar = false;
+            throw;
+        }
+        return;
+    }
     OnExportar();
 }
 void TF_Preview::Imprime1Click(QObject*) { B_Imprime->Click(); }

@@ -8,7 +8,8 @@
 // dragged on a page. Given OnExportar, "Exportar" (Ctrl+E) calls it.
 // The pages show as they are generated, with a progress bar; "Cancelar"
 // (or Esc) stops the run and keeps the pages made, and printing or
-// exporting a report that was not made whole asks first.
+// exporting a report that was not made whole asks first; the export then
+// makes it whole here, where "Cancelar" stops it, and follows once it is.
 
 #include "platform/forms/Controls.h"
 #include "platform/forms/Form.h"
@@ -128,6 +129,8 @@ private:
     bool ConfirmaIncompleto(const orvex::lang::TLangTexts& Texto);
     std::size_t Idioma();
     bool Executed = false;
+    // The run under way makes the report whole for an export.
+    bool ExportarAoCompletar = false;
 };
 
 // The preview window being shown, if any.

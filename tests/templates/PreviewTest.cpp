@@ -770,6 +770,7 @@ TEST_F(LivePreviewTest, ACancelKeepsThePagesMadeSaysSoAndPrintingThemAsksFirst)
                 key(Qt::Key_Escape);
             }
             ASSERT_TRUE(waitForTheEnd());
+            onRow = 0; // the runs that follow go to their end
             // Esc stopped the run, not the window.
             EXPECT_TRUE(preview->isVisible());
             EXPECT_EQ(preview->ModalResult(), orvex::forms::mrNone);
@@ -781,12 +782,15 @@ TEST_F(LivePreviewTest, ACancelKeepsThePagesMadeSaysSoAndPrintingThemAsksFirst)
             EXPECT_FALSE(summary->isOpen());
 
             // Printing or exporting them asks first; "No" does nothing.
-            // The export makes the report anew: the cancel is not kept.
+            // The export makes the report whole in the preview first (its
+            // statement where Cancelar stops it), then exports it: the
+            // cancel is not kept.
             const struct {
                 const char* what;
                 Qt::Key key;
                 const int& done;
-            } actions[] = {{"print", Qt::Key_P, asked}, {"export", Qt::Key_E, exported}};
+                bool remakes;
+            } actions[] = {{"print", Qt::Key_P, asked, false}, {"export", Qt::Key_E, exported, true}};
             for (const auto& a : actions) {
                 SCOPED_TRACE(a.what);
                 orvex::forms::TMessageBoxLog log;
@@ -799,7 +803,17 @@ TEST_F(LivePreviewTest, ACancelKeepsThePagesMadeSaysSoAndPrintingThemAsksFirst)
                 log.Answer(orvex::forms::mrYes);
                 key(a.key, Qt::ControlModifier);
                 EXPECT_EQ(log.Shown().size(), 2u);
-                EXPECT_EQ(a.done, 1);
+                if (a.remakes) {
+                    EXPECT_EQ(a.done, 0);
+                    ASSERT_TRUE(waitForStatement());
+                    EXPECT_TRUE(preview->B_Cancelar->isVisible());
+                    summary->release();
+                    ASSERT_TRUE(waitForTheEnd());
+                    EXPECT_TRUE(viewer().document()->Complete);
+                    EXPECT_TRUE(QTest::qWaitFor([&] { return a.done == 1; }, 5000));
+                } else {
+                    EXPECT_EQ(a.done, 1);
+                }
             }
             EXPECT_FALSE(cancelledWhenExported);
             // A second Esc closes.
@@ -808,6 +822,31 @@ TEST_F(LivePreviewTest, ACancelKeepsThePagesMadeSaysSoAndPrintingThemAsksFirst)
         });
         onRow = 0;
     }
+}
+
+// An export of a stopped report makes it whole first; stopped again, it
+// exports nothing and the pages made stay.
+TEST_F(LivePreviewTest, AnExportWhoseRunIsStoppedAgainExportsNothing)
+{
+    int exported = 0;
+    preview->OnExportar = [&] { ++exported; };
+    Run([&] {
+        ASSERT_TRUE(waitForStatement());
+        key(Qt::Key_Escape);
+        ASSERT_TRUE(waitForTheEnd());
+        orvex::forms::TMessageBoxLog log;
+        log.Answer(orvex::forms::mrYes);
+        key(Qt::Key_E, Qt::ControlModifier);
+        ASSERT_TRUE(waitForStatement());
+        key(Qt::Key_Escape);
+        ASSERT_TRUE(waitForTheEnd());
+        QTest::qWait(50);
+        EXPECT_EQ(exported, 0);
+        EXPECT_FALSE(viewer().document()->Complete);
+        EXPECT_EQ(pageNumbers(), (QStringList{QStringLiteral("Página 1 de 2"), QStringLiteral("Página 2 de 2")}));
+        key(Qt::Key_Escape);
+        EXPECT_EQ(preview->ModalResult(), orvex::forms::mrCancel);
+    });
 }
 
 // The run's part of the status line and the question before printing an
