@@ -2,35 +2,15 @@
 
 #include "platform/forms/ResourceTree.h"
 
-#include <QFile>
-#include <QHash>
 #include <QRegularExpression>
 
 namespace orvex::forms {
 
 namespace {
 
-QHash<QString, QString>& RegisteredStatements()
-{
-    static QHash<QString, QString> texts;
-    return texts;
-}
-
 QString StatementPath(const QString& Form, const QString& Name)
 {
     return QStringLiteral(":/forms/%1/%2.sql").arg(Form, Name);
-}
-
-// The text of Form's statement Name; a null string when there is none.
-QString ReadStatement(const QString& Form, const QString& Name)
-{
-    const QString path = StatementPath(Form, Name);
-    if (const auto it = RegisteredStatements().constFind(path); it != RegisteredStatements().constEnd())
-        return *it;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    return QString::fromUtf8(file.readAll());
 }
 
 // Adds Name's lines to Lines, each after Indent; Chain holds the
@@ -41,13 +21,13 @@ void Expand(const QString& Form, const QString& Name, const QString& Indent, QSt
     if (Chain.contains(Name))
         FailResource(QStringLiteral("%1: statement %2 includes itself (%3)")
                          .arg(Form, Name, (Chain + QStringList{Name}).join(QStringLiteral(" -> "))));
-    QString text = ReadStatement(Form, Name);
-    if (text.isNull()) {
+    const QByteArray file = FormResourceText(StatementPath(Form, Name));
+    if (file.isNull()) {
         if (Chain.isEmpty())
             FailResource(QStringLiteral("%1: the window has no statement %2").arg(Form, Name));
         FailResource(QStringLiteral("%1: statement %2 includes an unknown piece %3").arg(Form, Chain.back(), Name));
     }
-    text.remove(u'\r');
+    QString text = QString::fromUtf8(file).remove(u'\r');
     if (text.endsWith(u'\n'))
         text.chop(1);
     Chain.append(Name);
@@ -77,7 +57,7 @@ QStringList FormStatement(const QString& Form, const QString& Name)
 
 void RegisterFormStatement(const QString& Form, const QString& Name, const QString& Sql)
 {
-    RegisteredStatements().insert(StatementPath(Form, Name), Sql);
+    RegisterFormResourceText(StatementPath(Form, Name), Sql.toUtf8());
 }
 
 } // namespace orvex::forms

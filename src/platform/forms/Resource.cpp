@@ -18,18 +18,15 @@ QHash<QString, QByteArray>& RegisteredResources()
     return texts;
 }
 
+QString JsonPath(const QString& name) { return QStringLiteral(":/forms/%1.json").arg(name); }
+
 QJsonObject ReadJson(const QString& window, const QString& name, const QString& requiredBy)
 {
-    QByteArray text = RegisteredResources().value(name);
+    const QByteArray text = FormResourceText(JsonPath(name));
     if (text.isNull()) {
-        QFile file(QStringLiteral(":/forms/%1.json").arg(name));
-        if (!file.open(QIODevice::ReadOnly)) {
-            if (requiredBy.isEmpty())
-                FailResource(QStringLiteral("%1: the window has no resource %2").arg(window, name));
-            FailResource(
-                QStringLiteral("%1: the resource %2 names an unknown ancestor %3").arg(window, requiredBy, name));
-        }
-        text = file.readAll();
+        if (requiredBy.isEmpty())
+            FailResource(QStringLiteral("%1: the window has no resource %2").arg(window, name));
+        FailResource(QStringLiteral("%1: the resource %2 names an unknown ancestor %3").arg(window, requiredBy, name));
     }
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
@@ -111,7 +108,23 @@ TResourceTree ReadResource(const QString& name)
 
 } // namespace
 
-void RegisterFormResource(const QString& Name, const QByteArray& Json) { RegisteredResources().insert(Name, Json); }
+QByteArray FormResourceText(const QString& Path)
+{
+    if (const auto it = RegisteredResources().constFind(Path); it != RegisteredResources().constEnd())
+        return *it;
+    QFile file(Path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    const QByteArray text = file.readAll();
+    return text.isNull() ? QByteArray("") : text; // an empty file is there
+}
+
+void RegisterFormResourceText(const QString& Path, const QByteArray& Text) { RegisteredResources().insert(Path, Text); }
+
+void RegisterFormResource(const QString& Name, const QByteArray& Json)
+{
+    RegisterFormResourceText(JsonPath(Name), Json);
+}
 
 void LoadFormResource(TForm& Form, const TFormDeclaration& Declaration)
 {

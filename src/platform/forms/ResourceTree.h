@@ -4,6 +4,7 @@
 
 #include "platform/forms/Properties.h"
 
+#include <QByteArray>
 #include <QJsonObject>
 #include <QString>
 
@@ -26,5 +27,11 @@ struct TResourceTree {
 };
 
 [[noreturn]] inline void FailResource(const QString& message) { throw EResourceError(message.toStdString()); }
+
+// The text of the window resource at Path (":/forms/..."): the text
+// registered in its place (tests), else the compiled-in file; a null array
+// when there is neither.
+QByteArray FormResourceText(const QString& Path);
+void RegisterFormResourceText(const QString& Path, const QByteArray& Text);
 
 } // namespace orvex::forms
