@@ -238,8 +238,6 @@ void RelatorioComissoes::FecharResumoAoLado()
     QResumo.setDatabaseName(QString::fromLatin1(DataBaseAlias));
 }
 
-void RelatorioComissoes::LiberarResumo() { FecharResumoAoLado(); }
-
 std::weak_ptr<orvex::db::Connection> RelatorioComissoes::ConexaoDoResumo() const
 {
     const std::lock_guard trava(m_conexaoDoResumoMutex);

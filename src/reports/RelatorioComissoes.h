@@ -85,10 +85,10 @@ public:
     // detail (a cancel of ppRelatorio stops it then) and raises what its
     // statement raised there, else opens it.
     void AbrirResumo();
-    // The report is no longer shown: stops QResumo's statement where it
-    // still runs beside the detail and closes QResumo and its connection.
-    // A later AbrirResumo opens QResumo in turn.
-    void LiberarResumo();
+    // Stops QResumo's statement where it still runs beside the detail and
+    // closes QResumo and its connection (the report is no longer shown, or
+    // runs anew). A later AbrirResumo opens QResumo in turn.
+    void FecharResumoAoLado();
     // QResumo's own connection while it is open; expired when the last
     // Abrir ran QResumo in turn. From any thread.
     std::weak_ptr<orvex::db::Connection> ConexaoDoResumo() const;
@@ -146,8 +146,6 @@ private:
     // QResumo beside Q_Relatorio (Abrir); none when it runs in turn.
     class ResumoAoLado;
     void IniciarResumoAoLado();
-    // Stops it when it runs, closes QResumo and its connection.
-    void FecharResumoAoLado();
     std::unique_ptr<ResumoAoLado> m_aoLado;
     mutable std::mutex m_conexaoDoResumoMutex;
     std::weak_ptr<orvex::db::Connection> m_conexaoDoResumo;

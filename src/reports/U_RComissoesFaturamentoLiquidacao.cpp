@@ -331,7 +331,7 @@ void TF_RComissoesFaturamentoLiquidacao::B_VisualizaClick(QObject* Sender)
         ppRelatorio->AllowPrintToFile = true;
         Preview(Sender, ppRelatorio);
         // A preview left before its last page leaves no statement running.
-        Relatorio.LiberarResumo();
+        Relatorio.FecharResumoAoLado();
     } else {
         ppRelatorio->DeviceType = orvex::report::OutputDevice::Printer;
         ppRelatorio->Print();
