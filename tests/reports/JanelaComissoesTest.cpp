@@ -39,6 +39,16 @@ using orvex::forms::TMessageBoxLog;
 
 namespace {
 
+// A statement with the report's parameters that runs far longer than
+// anyone waits (10^18 rows).
+QString InstrucaoSemFim()
+{
+    return QStringLiteral("select count(*) from (%1) a, (%2) b"
+                          " where :codigo_empresa + :codigo_representante + :filtrar_equipe >= 0"
+                          "   and :data_inicial <= :data_final")
+        .arg(orvex::test::LongStatement(QStringLiteral("t0.n")), orvex::test::LongStatement(QStringLiteral("t1.n")));
+}
+
 // The preview is shown and its pages are all there.
 bool PreviewPronto()
 {
@@ -612,10 +622,7 @@ TEST_F(JanelaComissoesTest, ThePreviewLeftBeforeTheSummaryStopsItsStatement)
 {
     Abrir();
     Maio();
-    janela->Relatorio.QResumo.SQL().Add(QStringLiteral("select count(*) from (%1) a where :codigo_empresa + "
-                                                       ":codigo_representante + :filtrar_equipe >= 0 and "
-                                                       ":data_inicial <= :data_final")
-                                            .arg(orvex::test::LongStatement(QStringLiteral("t0.n"))));
+    janela->Relatorio.QResumo.SQL().Add(InstrucaoSemFim());
     std::weak_ptr<orvex::db::Connection> aoLado;
     bool corria = false;
     const orvex::test::WhenReady mostrado([] { return F_Preview && F_Preview->isVisible(); },
@@ -639,12 +646,7 @@ TEST_F(JanelaComissoesTest, ThePreviewLeftBeforeTheSummaryStopsItsStatement)
 // the window answers again.
 TEST_F(JanelaComissoesTest, CancelarStopsBothStatementsSideBySide)
 {
-    // Far longer than anyone waits (10^18 rows), with the report's parameters.
-    const QString longa = QStringLiteral("select count(*) from (%1) a, (%2) b"
-                                         " where :codigo_empresa + :codigo_representante + :filtrar_equipe >= 0"
-                                         "   and :data_inicial <= :data_final")
-                              .arg(orvex::test::LongStatement(QStringLiteral("t0.n")),
-                                   orvex::test::LongStatement(QStringLiteral("t1.n")));
+    const QString longa = InstrucaoSemFim();
     const struct {
         const char* caso;
         bool detalheLongo;
