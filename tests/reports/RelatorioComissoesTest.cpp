@@ -322,7 +322,7 @@ TEST_F(RelatorioComissoesTest, PagesPrintingAndExportsRunEachStatementOnce)
     ASSERT_TRUE(aoLado);
     r.AbrirResumo();
     EXPECT_TRUE(r.QResumo.Active());
-    ContarExecucoes resumoAoLado(orvex::db::sqlite::Handle(*aoLado));
+    std::optional<ContarExecucoes> resumoAoLado(std::in_place, orvex::db::sqlite::Handle(*aoLado));
     const auto visualizado = r.ppRelatorio->generate();
     // An export after the preview reads every row from the first again.
     const QStringList detalhe = Linhas(r.Q_Relatorio);
@@ -331,8 +331,10 @@ TEST_F(RelatorioComissoesTest, PagesPrintingAndExportsRunEachStatementOnce)
     const auto impresso = r.ppRelatorio->generate();
     EXPECT_EQ(sessao.execucoes.detalhe, 1);
     EXPECT_EQ(sessao.execucoes.resumo, 0);
-    EXPECT_EQ(resumoAoLado.execucoes.resumo, 0);
-    EXPECT_EQ(resumoAoLado.execucoes.detalhe, 0);
+    EXPECT_EQ(resumoAoLado->execucoes.resumo, 0);
+    EXPECT_EQ(resumoAoLado->execucoes.detalhe, 0);
+    // Its connection closes with the next Abrir: counted no longer.
+    resumoAoLado.reset();
 
     // The rows read back are the rows of a new run, and so are the pages.
     EXPECT_EQ(Lines(*impresso, 0), Lines(*visualizado, 0));
